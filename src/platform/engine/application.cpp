@@ -1,0 +1,87 @@
+#include "platform/engine/application.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/engine/log.h"
+
+extern char** environ;
+
+namespace pitlane {
+
+std::string_view platform_name(RuntimePlatform p) {
+  switch (p) {
+    case RuntimePlatform::Android: return "Android";
+    case RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
+    case RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
+    case RuntimePlatform::WindowsPlayer: return "WindowsPlayer";
+    case RuntimePlatform::OSXPlayer: return "OSXPlayer";
+  }
+  return "LinuxPlayer";
+}
+
+RuntimePlatform platform_from_name(std::string_view name) {
+  for (auto p : {RuntimePlatform::Android, RuntimePlatform::IPhonePlayer, RuntimePlatform::LinuxPlayer,
+                 RuntimePlatform::WindowsPlayer, RuntimePlatform::OSXPlayer}) {
+    if (platform_name(p) == name) return p;
+  }
+  return RuntimePlatform::LinuxPlayer;
+}
+
+namespace {
+void spawn_system_opener(const std::string& url) {
+  // xdg-open receives the URL as one argument; no shell ever sees it.
+  std::string program = "xdg-open";
+  std::vector<char*> argv = {program.data(), const_cast<char*>(url.c_str()), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0) {
+    // Reap it without blocking the frame; the opener detaches on its own.
+    int status = 0;
+    waitpid(pid, &status, WNOHANG);
+  }
+}
+}  // namespace
+
+Application::Application(Settings settings, Log& log)
+    : settings_(std::move(settings)),
+      log_(&log),
+      platform_(platform_from_name(settings_.get("app.platform", "Android"))),
+      opener_(spawn_system_opener) {}
+
+bool Application::is_openable_url(std::string_view url) {
+  auto starts_with_ci = [&](std::string_view prefix) {
+    if (url.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+    }
+    return true;
+  };
+  std::size_t rest;
+  if (starts_with_ci("http://")) {
+    rest = 7;
+  } else if (starts_with_ci("https://")) {
+    rest = 8;
+  } else {
+    return false;
+  }
+  if (url.size() == rest) return false;
+  return std::none_of(url.begin(), url.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u <= 0x20 || u == 0x7f;
+  });
+}
+
+bool Application::open_url(std::string_view url) {
+  if (!is_openable_url(url)) {
+    log_->warning("open url refused: " + std::string(url));
+    return false;
+  }
+  opened_.emplace_back(url);
+  if (opener_) opener_(opened_.back());
+  return true;
+}
+
+}  // namespace pitlane

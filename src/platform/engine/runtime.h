@@ -1,0 +1,233 @@
+#pragma once
+// Runtime: everything process-wide — clock and time scale, objects and scenes, scheduler, store,
+// log, input, application services, and the game's own statics. The game has one per process;
+// a test makes a fresh one to stand for a fresh process. The most recently constructed runtime
+// is Runtime::current() until it is destroyed.
+//
+// One frame (frame(unscaled_dt)), in this order:
+//   0. begin-frame hooks (finished downloads are handed over here);
+//   1. pending start calls;
+//   2. fixed steps: the accumulator gains unscaled_dt * time_scale; while it holds a step
+//      (fixed_delta_time, at most max_fixed_steps_per_frame a frame): fixed_update on every
+//      component, then the physics hooks (one physics step and its trigger-enter callbacks).
+//      At time scale 0 no fixed step runs;
+//   3. update on every active, enabled component (also at time scale 0);
+//   4. scheduler: scaled time advances by unscaled_dt * time_scale; due routines and invokes run;
+//   5. after-scheduler hooks (tweens advance in scaled time);
+//   6. late_update;
+//   7. render hooks (front end only);
+//   8. end of frame: deferred destruction, then a requested scene load (the last request wins),
+//      then end-frame hooks and input edges cleared.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/application.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/input.h"
+#include "platform/engine/log.h"
+#include "platform/engine/object.h"
+#include "platform/engine/random.h"
+#include "platform/engine/scene_manager.h"
+#include "platform/engine/scheduler.h"
+#include "platform/engine/settings.h"
+#include "platform/engine/store.h"
+#include "platform/engine/time.h"
+
+namespace pitlane {
+
+struct RuntimeOptions {
+  // Directory of prefs.sqlite3. Empty: Store::default_directory(). memory_store: no file at all.
+  std::filesystem::path data_dir;
+  bool memory_store = false;
+  bool log_to_stderr = false;
+  std::filesystem::path log_file;
+  Settings settings;
+  std::uint64_t seed = 1;
+};
+
+enum class FramePhase { BeginFrame, Physics, AfterScheduler, Render, EndFrame };
+
+class Runtime {
+ public:
+  explicit Runtime(RuntimeOptions options = {});
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+  ~Runtime();
+
+  static Runtime& current();
+  static bool has_current();
+
+  // --- frames -------------------------------------------------------------------------------
+  void frame(float unscaled_dt);
+  [[nodiscard]] Time& time() { return time_; }
+  [[nodiscard]] const Time& time() const { return time_; }
+  [[nodiscard]] float time_scale() const { return time_.time_scale; }
+  void set_time_scale(float scale) { time_.time_scale = scale < 0 ? 0 : scale; }
+
+  // --- objects ------------------------------------------------------------------------------
+  // Creates an active object in the loaded scene (or under `parent`).
+  GameObject& create_object(std::string name, Transform* parent = nullptr);
+  // Deferred: the object (with its children) goes at the end of the frame.
+  void destroy(GameObject& object);
+  void destroy(Component& component);
+  // At once: on_disable and on_destroy run inside the call.
+  void destroy_immediate(GameObject& object);
+  void destroy_immediate(Component& component);
+  // Marks the root of `object` to survive scene loads.
+  void dont_destroy_on_load(GameObject& object);
+
+  // Find among active objects, in creation order.
+  [[nodiscard]] GameObject* find(std::string_view name) const;
+  [[nodiscard]] GameObject* find_with_tag(std::string_view tag) const;
+  [[nodiscard]] std::vector<GameObject*> find_objects_with_tag(std::string_view tag) const;
+  // First active object of that name, else the first inactive one (tools and scripts).
+  [[nodiscard]] GameObject* find_any(std::string_view name) const;
+  template <class T>
+  [[nodiscard]] T* find_object_of_type(bool include_inactive = false) const;
+  template <class T>
+  [[nodiscard]] std::vector<T*> find_objects_of_type(bool include_inactive = false) const;
+  // Every live object in creation order (inactive ones included).
+  [[nodiscard]] std::vector<GameObject*> all_objects() const;
+  [[nodiscard]] std::size_t object_count() const { return live_objects_; }
+
+  // Runs `build` as a scene build: awake (and on_enable) of everything it creates is held
+  // until it returns, so builders can set fields after add_component.
+  void build(const std::function<void()>& build);
+  [[nodiscard]] bool building() const { return build_depth_ > 0; }
+
+  // --- scenes -------------------------------------------------------------------------------
+  [[nodiscard]] SceneManager& scenes() { return scenes_; }
+  void load_scene(std::string_view name) { scenes_.load_scene(name); }
+  // Loads at once (the first scene, tools and tests); same steps as a deferred load.
+  void load_scene_now(std::string_view name);
+
+  // --- services -----------------------------------------------------------------------------
+  [[nodiscard]] Scheduler& scheduler() { return scheduler_; }
+  [[nodiscard]] Log& log() { return log_; }
+  [[nodiscard]] Store& store() { return *store_; }
+  [[nodiscard]] Input& input() { return input_; }
+  [[nodiscard]] Application& app() { return app_; }
+  [[nodiscard]] Random& random() { return random_; }
+  [[nodiscard]] ObjectRegistry& registry() { return registry_; }
+
+  // The global audio pause (the listener's pause flag).
+  [[nodiscard]] bool audio_paused() const { return audio_paused_; }
+  void set_audio_paused(bool paused) { audio_paused_ = paused; }
+
+  // A process-wide instance of T made on first use with T(Runtime&) or T(), destroyed with the
+  // runtime after every object. Packages keep their singletons here and the game its statics.
+  template <class T>
+  T& service();
+  template <class T>
+  [[nodiscard]] T* find_service() const;
+
+  using HookId = std::uint64_t;
+  HookId add_hook(FramePhase phase, std::function<void(float dt)> hook);
+  void remove_hook(HookId id);
+
+ private:
+  friend class GameObject;
+  friend class Component;
+
+  void register_component(Component& c);
+  void activate_tree(GameObject& root);  // recompute active_in_hierarchy below root
+  void on_became_active(GameObject& o);
+  void on_became_inactive(GameObject& o);
+  void run_awake(Component& c);
+  void queue_start(Component& c);
+  void kill_object(GameObject& o);  // destroy_immediate without the checks
+  void kill_component(Component& c);
+  void run_hooks(FramePhase phase, float dt);
+  void end_of_frame();
+  void compact();
+  void perform_load(const std::string& name);
+
+  struct Hook {
+    HookId id;
+    FramePhase phase;
+    std::function<void(float)> fn;
+  };
+
+  RuntimeOptions options_;
+  Runtime* previous_current_ = nullptr;
+  Log log_;
+  ObjectRegistry registry_;
+  Time time_;
+  double accumulator_ = 0;
+  Scheduler scheduler_{log_};
+  SceneManager scenes_;
+  std::unique_ptr<Store> store_;
+  Input input_;
+  Application app_;
+  Random random_;
+  bool audio_paused_ = false;
+
+  std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null once destroyed
+  std::vector<Component*> components_;                 // creation order; null once destroyed
+  std::size_t live_objects_ = 0;
+  std::size_t dead_entries_ = 0;
+  std::vector<Ref<Component>> pending_starts_;
+  std::vector<Ref<GameObject>> pending_object_destroys_;
+  std::vector<Ref<Component>> pending_component_destroys_;
+  std::vector<Component*> pending_awakes_;  // held during a build
+  int build_depth_ = 0;
+
+  std::vector<Hook> hooks_;
+  HookId next_hook_ = 1;
+
+  std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+  std::vector<std::shared_ptr<void>> service_order_;  // destroyed in reverse creation order
+};
+
+template <class T>
+T& Runtime::service() {
+  auto it = services_.find(std::type_index(typeid(T)));
+  if (it != services_.end()) return *static_cast<T*>(it->second.get());
+  std::shared_ptr<T> made;
+  if constexpr (std::is_constructible_v<T, Runtime&>) {
+    made = std::make_shared<T>(*this);
+  } else {
+    made = std::make_shared<T>();
+  }
+  services_.emplace(std::type_index(typeid(T)), made);
+  service_order_.push_back(made);
+  return *made;
+}
+
+template <class T>
+T* Runtime::find_service() const {
+  auto it = services_.find(std::type_index(typeid(T)));
+  return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+}
+
+template <class T>
+T* Runtime::find_object_of_type(bool include_inactive) const {
+  for (const auto& o : objects_) {
+    if (!o || (!include_inactive && !o->active_in_hierarchy())) continue;
+    if (T* t = o->get_component<T>()) return t;
+  }
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> Runtime::find_objects_of_type(bool include_inactive) const {
+  std::vector<T*> out;
+  for (const auto& o : objects_) {
+    if (!o || (!include_inactive && !o->active_in_hierarchy())) continue;
+    for (T* t : o->get_components<T>()) out.push_back(t);
+  }
+  return out;
+}
+
+// Writes an info line to the current runtime's log (the game's Debug.Log).
+void log_line(std::string_view line);
+
+}  // namespace pitlane

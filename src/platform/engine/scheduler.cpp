@@ -1,0 +1,233 @@
+#include "platform/engine/scheduler.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/engine/component.h"
+#include "platform/engine/log.h"
+
+namespace pitlane {
+
+namespace detail {
+void schedule_seconds(Scheduler& s, RoutineId id, float seconds) {
+  s.queue_.push({s.now_ + static_cast<double>(seconds), s.seq_++, id.slot, id.generation, Scheduler::Kind::Routine});
+}
+void schedule_next_frame(Scheduler& s, RoutineId id) { s.next_frame_.push_back({id, {}}); }
+void schedule_until(Scheduler& s, RoutineId id, std::function<bool()> predicate) {
+  s.until_.push_back({id, std::move(predicate)});
+}
+}  // namespace detail
+
+Scheduler::~Scheduler() {
+  for (auto& r : routines_) {
+    if (r.handle) r.handle.destroy();
+  }
+}
+
+RoutineId Scheduler::start(Component& owner, Routine routine) {
+  assert(routine.valid() && "a routine can be started once");
+  Routine::Handle handle = routine.release();
+  if (!handle) return {};
+  std::uint32_t slot;
+  if (!free_routines_.empty()) {
+    slot = free_routines_.back();
+    free_routines_.pop_back();
+  } else {
+    slot = static_cast<std::uint32_t>(routines_.size());
+    routines_.push_back({});
+  }
+  RoutineSlot& r = routines_[slot];
+  r.handle = handle;
+  r.owner = &owner;
+  r.running = false;
+  r.kill_after_step = false;
+  const RoutineId id{slot, r.generation};
+  handle.promise().scheduler = this;
+  handle.promise().id = id;
+  owner.routine_slots_.push_back(slot);
+  ++live_routines_;
+  step(id);
+  return routine_live(id) ? id : RoutineId{};
+}
+
+bool Scheduler::routine_live(RoutineId id) const {
+  return id.slot < routines_.size() && routines_[id.slot].generation == id.generation &&
+         routines_[id.slot].handle;
+}
+
+bool Scheduler::is_running(RoutineId id) const {
+  return routine_live(id) && !routines_[id.slot].kill_after_step;
+}
+
+void Scheduler::step(RoutineId id) {
+  if (!routine_live(id)) return;
+  RoutineSlot* r = &routines_[id.slot];
+  if (r->kill_after_step || r->running) return;
+  r->running = true;
+  Routine::Handle h = r->handle;
+  h.resume();
+  r = &routines_[id.slot];  // the slot vector may have grown while the routine ran
+  r->running = false;
+  if (h.promise().error) {
+    try {
+      std::rethrow_exception(h.promise().error);
+    } catch (const std::exception& e) {
+      log_->error(std::string("routine ended by an exception: ") + e.what());
+    } catch (...) {
+      log_->error("routine ended by an exception");
+    }
+  }
+  if (r->kill_after_step || h.done()) finish(id.slot);
+}
+
+void Scheduler::finish(std::uint32_t slot) {
+  RoutineSlot& r = routines_[slot];
+  if (r.owner != nullptr) {
+    auto& owned = r.owner->routine_slots_;
+    owned.erase(std::remove(owned.begin(), owned.end(), slot), owned.end());
+  }
+  Routine::Handle h = r.handle;
+  r.handle = {};
+  r.owner = nullptr;
+  r.kill_after_step = false;
+  ++r.generation;
+  free_routines_.push_back(slot);
+  --live_routines_;
+  if (h) h.destroy();
+}
+
+void Scheduler::stop(RoutineId id) {
+  if (!routine_live(id)) return;
+  RoutineSlot& r = routines_[id.slot];
+  if (r.running) {
+    r.kill_after_step = true;
+  } else {
+    finish(id.slot);
+  }
+}
+
+void Scheduler::stop_all(Component& owner) {
+  std::vector<std::uint32_t> owned;
+  owned.swap(owner.routine_slots_);
+  for (std::uint32_t slot : owned) {
+    RoutineSlot& r = routines_[slot];
+    if (r.owner != &owner || !r.handle) continue;
+    r.owner = nullptr;  // the owner's list is already empty
+    if (r.running) {
+      r.kill_after_step = true;
+    } else {
+      finish(slot);
+    }
+  }
+}
+
+void Scheduler::invoke(Component& owner, std::string name, std::function<void()> fn, double delay, double period) {
+  std::uint32_t slot;
+  if (!free_invokes_.empty()) {
+    slot = free_invokes_.back();
+    free_invokes_.pop_back();
+  } else {
+    slot = static_cast<std::uint32_t>(invokes_.size());
+    invokes_.push_back({});
+  }
+  InvokeSlot& s = invokes_[slot];
+  s.owner = &owner;
+  s.name = std::move(name);
+  s.fn = std::move(fn);
+  s.period = period;
+  s.live = true;
+  owner.invoke_slots_.push_back(slot);
+  queue_.push({now_ + delay, seq_++, slot, s.generation, Kind::Invoke});
+}
+
+void Scheduler::release_invoke(std::uint32_t slot) {
+  InvokeSlot& s = invokes_[slot];
+  if (!s.live) return;
+  s.live = false;
+  s.owner = nullptr;
+  s.fn = nullptr;
+  s.name.clear();
+  ++s.generation;
+  free_invokes_.push_back(slot);
+}
+
+void Scheduler::cancel_invoke(Component& owner, std::string_view name) {
+  auto& owned = owner.invoke_slots_;
+  for (std::uint32_t slot : owned) {
+    InvokeSlot& s = invokes_[slot];
+    if (s.live && s.owner == &owner && (name.empty() || s.name == name)) release_invoke(slot);
+  }
+  owned.erase(std::remove_if(owned.begin(), owned.end(),
+                             [&](std::uint32_t slot) { return !invokes_[slot].live || invokes_[slot].owner != &owner; }),
+              owned.end());
+}
+
+void Scheduler::cancel_all_invokes(Component& owner) { cancel_invoke(owner, {}); }
+
+bool Scheduler::is_invoking(const Component& owner, std::string_view name) const {
+  return std::any_of(owner.invoke_slots_.begin(), owner.invoke_slots_.end(), [&](std::uint32_t slot) {
+    const InvokeSlot& s = invokes_[slot];
+    return s.live && s.owner == &owner && (name.empty() || s.name == name);
+  });
+}
+
+void Scheduler::advance(double scaled_dt) {
+  now_ += scaled_dt;
+  const std::uint64_t cutoff = seq_;
+
+  if (!next_frame_.empty()) {
+    scratch_.clear();
+    scratch_.swap(next_frame_);
+    for (const Waiting& w : scratch_) step(w.id);
+    scratch_.clear();
+  }
+
+  if (!until_.empty()) {
+    std::vector<Waiting> checking;
+    checking.swap(until_);
+    std::vector<Waiting> kept;
+    for (Waiting& w : checking) {
+      if (!routine_live(w.id)) continue;
+      if (w.predicate()) {
+        step(w.id);
+      } else {
+        kept.push_back(std::move(w));
+      }
+    }
+    // Waits added while checking go after the ones that were already waiting.
+    for (Waiting& w : until_) kept.push_back(std::move(w));
+    until_.swap(kept);
+  }
+
+  while (!queue_.empty() && queue_.top().due <= now_) {
+    const Timed t = queue_.top();
+    queue_.pop();
+    if (t.seq >= cutoff) {
+      deferred_.push_back(t);
+      continue;
+    }
+    if (t.kind == Kind::Routine) {
+      step({t.slot, t.generation});
+      continue;
+    }
+    InvokeSlot* s = &invokes_[t.slot];
+    if (!s->live || s->generation != t.generation) continue;
+    std::function<void()> fn = std::move(s->fn);
+    const std::uint32_t generation = s->generation;
+    if (s->period >= 0) {
+      queue_.push({t.due + s->period, seq_++, t.slot, generation, Kind::Invoke});
+    } else {
+      Component* owner = s->owner;
+      release_invoke(t.slot);
+      auto& owned = owner->invoke_slots_;
+      owned.erase(std::remove(owned.begin(), owned.end(), t.slot), owned.end());
+    }
+    fn();
+    s = &invokes_[t.slot];
+    if (s->live && s->generation == generation && !s->fn) s->fn = std::move(fn);
+  }
+  for (const Timed& t : deferred_) queue_.push(t);
+  deferred_.clear();
+}
+
+}  // namespace pitlane

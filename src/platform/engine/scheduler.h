@@ -1,0 +1,104 @@
+#pragma once
+// Scheduler: routines and invokes, resumed in the scheduler phase of a frame, in scaled time.
+// Timed entries live in a priority queue ordered by (due time, arrival), so a frame in which
+// nothing is due costs O(1) whatever the number of pending waits. Entries of routines or
+// invokes that ended meanwhile are recognised by their generation and dropped when they
+// surface.
+
+#include <cstdint>
+#include <functional>
+#include <queue>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/routine.h"
+
+namespace pitlane {
+
+class Component;
+class Log;
+
+class Scheduler {
+ public:
+  explicit Scheduler(Log& log) : log_(&log) {}
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+  ~Scheduler();
+
+  // Scaled seconds since start, as the scheduler sees it (advanced by advance()).
+  [[nodiscard]] double now() const { return now_; }
+
+  RoutineId start(Component& owner, Routine routine);
+  void stop(RoutineId id);
+  void stop_all(Component& owner);
+  [[nodiscard]] bool is_running(RoutineId id) const;
+
+  void invoke(Component& owner, std::string name, std::function<void()> fn, double delay, double period);
+  void cancel_invoke(Component& owner, std::string_view name);  // empty name: all of them
+  [[nodiscard]] bool is_invoking(const Component& owner, std::string_view name) const;
+  void cancel_all_invokes(Component& owner);
+
+  // Advances scaled time and runs everything that became due: next-frame waits, then
+  // predicate waits, then timed waits and invokes in (due, arrival) order. Entries scheduled
+  // while this runs wait for the next call.
+  void advance(double scaled_dt);
+
+  [[nodiscard]] std::size_t pending_timed() const { return queue_.size(); }
+  [[nodiscard]] std::size_t live_routines() const { return live_routines_; }
+
+ private:
+  friend void detail::schedule_seconds(Scheduler&, RoutineId, float);
+  friend void detail::schedule_next_frame(Scheduler&, RoutineId);
+  friend void detail::schedule_until(Scheduler&, RoutineId, std::function<bool()>);
+
+  struct RoutineSlot {
+    Routine::Handle handle{};
+    Component* owner = nullptr;
+    std::uint32_t generation = 1;
+    bool running = false;
+    bool kill_after_step = false;
+  };
+  struct InvokeSlot {
+    Component* owner = nullptr;
+    std::string name;
+    std::function<void()> fn;
+    double period = -1;  // < 0: once
+    std::uint32_t generation = 1;
+    bool live = false;
+  };
+  enum class Kind : std::uint8_t { Routine, Invoke };
+  struct Timed {
+    double due;
+    std::uint64_t seq;
+    std::uint32_t slot;
+    std::uint32_t generation;
+    Kind kind;
+    bool operator>(const Timed& o) const { return due != o.due ? due > o.due : seq > o.seq; }
+  };
+  struct Waiting {
+    RoutineId id;
+    std::function<bool()> predicate;  // empty for next-frame waits
+  };
+
+  void step(RoutineId id);  // resumes one routine for one step
+  void finish(std::uint32_t slot);
+  void release_invoke(std::uint32_t slot);
+  [[nodiscard]] bool routine_live(RoutineId id) const;
+
+  Log* log_;
+  double now_ = 0;
+  std::uint64_t seq_ = 0;
+  std::vector<RoutineSlot> routines_;
+  std::vector<std::uint32_t> free_routines_;
+  std::vector<InvokeSlot> invokes_;
+  std::vector<std::uint32_t> free_invokes_;
+  std::priority_queue<Timed, std::vector<Timed>, std::greater<>> queue_;
+  std::vector<Timed> deferred_;
+  std::vector<Waiting> next_frame_;
+  std::vector<Waiting> until_;
+  std::vector<Waiting> scratch_;
+  std::size_t live_routines_ = 0;
+};
+
+}  // namespace pitlane

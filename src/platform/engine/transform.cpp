@@ -1,0 +1,109 @@
+#include "platform/engine/transform.h"
+
+#include <algorithm>
+#include <cassert>
+#include <string_view>
+
+#include "platform/engine/game_object.h"
+
+namespace pitlane {
+
+Vec3 Transform::position() const {
+  if (parent_ == nullptr) return local_position_;
+  return parent_->transform_point(local_position_);
+}
+
+void Transform::set_position(Vec3 world) {
+  local_position_ = parent_ == nullptr ? world : parent_->inverse_transform_point(world);
+}
+
+Quat Transform::rotation() const {
+  if (parent_ == nullptr) return local_rotation_;
+  return (parent_->rotation() * local_rotation_).normalized();
+}
+
+void Transform::set_rotation(Quat world) {
+  local_rotation_ =
+      parent_ == nullptr ? world.normalized() : (parent_->rotation().inverse() * world).normalized();
+}
+
+Vec3 Transform::lossy_scale() const {
+  if (parent_ == nullptr) return local_scale_;
+  return scale(parent_->lossy_scale(), local_scale_);
+}
+
+Vec3 Transform::transform_point(Vec3 local) const {
+  return position() + rotation() * scale(lossy_scale(), local);
+}
+
+Vec3 Transform::inverse_transform_point(Vec3 world) const {
+  const Vec3 s = lossy_scale();
+  const Vec3 r = rotation().inverse() * (world - position());
+  auto safe = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
+  return {safe(r.x, s.x), safe(r.y, s.y), safe(r.z, s.z)};
+}
+
+void Transform::translate(Vec3 delta, bool self_space) {
+  set_position(position() + (self_space ? rotation() * delta : delta));
+}
+
+void Transform::rotate(Vec3 euler_deg, bool self_space) {
+  const Quat q = Quat::euler(euler_deg);
+  if (self_space) {
+    set_local_rotation(local_rotation_ * q);
+  } else {
+    set_rotation(q * rotation());
+  }
+}
+
+void Transform::look_at(Vec3 world_target, Vec3 up) {
+  const Vec3 dir = world_target - position();
+  if (dir.sqr_length() < 1e-12f) return;
+  set_rotation(Quat::look_rotation(dir, up));
+}
+
+void Transform::set_parent(Transform* parent, bool keep_world) {
+  if (parent == parent_) return;
+  assert((parent == nullptr || !parent->is_child_of(*this)) && "a transform cannot be its own ancestor");
+  const Vec3 world_pos = position();
+  const Quat world_rot = rotation();
+  if (parent_ != nullptr) {
+    auto& siblings = parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+  parent_ = parent;
+  if (parent_ != nullptr) parent_->children_.push_back(this);
+  if (keep_world) {
+    set_position(world_pos);
+    set_rotation(world_rot);
+  }
+  owner_->on_parent_changed();
+}
+
+Transform& Transform::root() {
+  Transform* t = this;
+  while (t->parent_ != nullptr) t = t->parent_;
+  return *t;
+}
+
+bool Transform::is_child_of(const Transform& other) const {
+  for (const Transform* t = this; t != nullptr; t = t->parent_) {
+    if (t == &other) return true;
+  }
+  return false;
+}
+
+Transform* Transform::find(std::string_view name) const {
+  for (Transform* c : children_) {
+    if (c->game_object().name() == name) return c;
+  }
+  return nullptr;
+}
+
+std::size_t Transform::sibling_index() const {
+  if (parent_ == nullptr) return 0;
+  const auto& s = parent_->children_;
+  return static_cast<std::size_t>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+}  // namespace pitlane

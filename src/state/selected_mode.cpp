@@ -1,0 +1,14 @@
+#include "state/selected_mode.h"
+
+#include "platform/engine/runtime.h"
+
+namespace pitlane {
+
+SelectedMode& SelectedMode::get() { return Runtime::current().service<SelectedMode>(); }
+
+ModeFlags& SelectedMode::begin_visit() {
+  current_ = std::make_shared<ModeFlags>();
+  return *current_;
+}
+
+}  // namespace pitlane

@@ -1,0 +1,83 @@
+#include "support/world.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace pitlane::testing {
+
+namespace {
+std::filesystem::path make_temp_dir() {
+  static std::atomic<int> counter{0};
+  auto base = std::filesystem::temp_directory_path() /
+              ("pitlane-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(base);
+  std::filesystem::create_directories(base);
+  return base;
+}
+}  // namespace
+
+World::World(Settings settings) : dir_(make_temp_dir()), settings_(std::move(settings)) { make_runtime(); }
+
+World::~World() {
+  runtime_.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+void World::make_runtime() {
+  RuntimeOptions o;
+  o.data_dir = dir_;
+  o.settings = settings_;
+  runtime_ = std::make_unique<Runtime>(std::move(o));
+  runtime_->app().set_url_opener([](const std::string&) {});
+  for (const auto& [name, builder] : scenes_) runtime_->scenes().register_scene(name, builder);
+}
+
+void World::restart() {
+  runtime_.reset();
+  make_runtime();
+}
+
+void World::crash_and_restart() {
+  runtime_->store().discard_pending();
+  runtime_.reset();
+  make_runtime();
+}
+
+void World::scene(std::string name, SceneBuilder builder) {
+  runtime_->scenes().register_scene(name, builder);
+  scenes_.emplace_back(std::move(name), std::move(builder));
+}
+
+void World::load(std::string_view name) { runtime_->load_scene_now(name); }
+
+void World::run_frames(int n, float dt) {
+  for (int i = 0; i < n; ++i) runtime_->frame(dt);
+}
+
+void World::run_seconds(double seconds, float dt) {
+  double t = 0;
+  while (t + 1e-9 < seconds) {
+    runtime_->frame(dt);
+    t += dt;
+  }
+}
+
+void World::run_fixed_steps(int n) {
+  const float dt = runtime_->time().fixed_delta_time;
+  for (int i = 0; i < n; ++i) runtime_->frame(dt);
+}
+
+bool World::run_until(const std::function<bool()>& done, double max_seconds, float dt) {
+  double t = 0;
+  while (t < max_seconds) {
+    if (done()) return true;
+    runtime_->frame(dt);
+    t += dt;
+  }
+  return done();
+}
+
+}  // namespace pitlane::testing
