@@ -1,0 +1,15 @@
+#include "flow/splash_scene.h"
+
+#include "flow/scene_names.h"
+#include "platform/engine/runtime.h"
+
+namespace pitlane {
+
+void SplashScene::start() { start_routine(lateStart()); }
+
+Routine SplashScene::lateStart() {
+  co_await wait_seconds(kWaitSeconds);
+  runtime().load_scene(scenes::kMainMenu);
+}
+
+}  // namespace pitlane
