@@ -1,0 +1,318 @@
+#include "platform/net/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/runtime.h"
+
+namespace pitlane {
+
+namespace {
+
+std::once_flag g_curl_init;
+
+bool is_http_url(std::string_view url) {
+  auto starts_with_ci = [&](std::string_view prefix) {
+    if (url.size() <= prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+    }
+    return true;
+  };
+  return starts_with_ci("http://") || starts_with_ci("https://");
+}
+
+long to_ms(double seconds) { return seconds <= 0 ? 0 : static_cast<long>(seconds * 1000.0 + 0.5); }
+
+}  // namespace
+
+// One transfer as the worker sees it. Shared with the main thread only through the atomics and,
+// once finished, through the completion queue (whose mutex orders the result fields).
+struct Transfer {
+  std::uint64_t id = 0;
+  std::string url;
+  std::size_t cap = 0;
+  HttpOptions options;
+  std::atomic<bool> cancel{false};
+  std::atomic<std::uint64_t> received{0};
+  std::atomic<std::int64_t> expected{-1};
+
+  // Worker only until finished.
+  CURL* easy = nullptr;
+  std::string body;
+  bool over_cap = false;
+  char errbuf[CURL_ERROR_SIZE] = {};
+
+  // Result, written by the worker before it queues the transfer as finished.
+  int status = 0;
+  std::string error;
+};
+
+struct HttpClient::Impl {
+  explicit Impl(Runtime& rt) : runtime(&rt) {}
+
+  Runtime* runtime;
+  Runtime::HookId hook = 0;
+  HttpOptions options;
+
+  // Main thread only.
+  struct Pending {
+    std::shared_ptr<Transfer> transfer;
+    std::weak_ptr<Download> download;
+  };
+  std::vector<Pending> pending;
+  std::vector<std::pair<std::weak_ptr<Download>, std::string>> refused;  // failed before starting
+  std::uint64_t next_id = 1;
+
+  // Shared with the worker.
+  std::mutex mutex;
+  std::vector<std::shared_ptr<Transfer>> submitted;
+  std::vector<std::shared_ptr<Transfer>> finished;
+  bool stop = false;
+  CURLM* multi = nullptr;
+
+  // Worker only.
+  std::unordered_map<CURL*, std::shared_ptr<Transfer>> active;
+  std::thread worker;
+
+  void run();
+  void start_transfer(const std::shared_ptr<Transfer>& t);
+  void finish_transfer(CURL* easy, CURLcode code);
+  void drop_cancelled();
+  void hand_over();
+  void wake() {
+    if (multi != nullptr) curl_multi_wakeup(multi);
+  }
+};
+
+namespace {
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  if (t->cancel.load(std::memory_order_relaxed)) return 0;
+  if (n > t->cap - std::min(t->cap, t->body.size())) {
+    // Refuse the rest at once: a body over its cap is an error, and nothing of it is kept.
+    t->over_cap = true;
+    return 0;
+  }
+  t->body.append(data, n);
+  t->received.store(t->body.size(), std::memory_order_relaxed);
+  return n;
+}
+
+int on_progress(void* user, curl_off_t dltotal, curl_off_t /*dlnow*/, curl_off_t /*ultotal*/, curl_off_t /*ulnow*/) {
+  auto* t = static_cast<Transfer*>(user);
+  if (dltotal > 0) t->expected.store(static_cast<std::int64_t>(dltotal), std::memory_order_relaxed);
+  return t->cancel.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+}  // namespace
+
+void HttpClient::Impl::start_transfer(const std::shared_ptr<Transfer>& t) {
+  CURL* easy = curl_easy_init();
+  if (easy == nullptr) {
+    t->error = "cannot start a transfer";
+    std::lock_guard lock(mutex);
+    finished.push_back(t);
+    return;
+  }
+  t->easy = easy;
+  curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, t->options.max_redirects);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, to_ms(t->options.connect_timeout_seconds));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, to_ms(t->options.total_timeout_seconds));
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, t->options.low_speed_limit);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                   std::max(1L, static_cast<long>(t->options.low_speed_time_seconds + 0.5)));
+  // An announced length over the cap fails before the body is read.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->cap));
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, t.get());
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errbuf);
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, "pitlane");
+  curl_multi_add_handle(multi, easy);
+  active.emplace(easy, t);
+}
+
+void HttpClient::Impl::finish_transfer(CURL* easy, CURLcode code) {
+  auto it = active.find(easy);
+  if (it == active.end()) return;
+  std::shared_ptr<Transfer> t = std::move(it->second);
+  active.erase(it);
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  t->status = static_cast<int>(status);
+  if (t->over_cap || code == CURLE_FILESIZE_EXCEEDED) {
+    t->error = "body larger than " + std::to_string(t->cap) + " bytes";
+  } else if (code != CURLE_OK) {
+    t->error = t->errbuf[0] != '\0' ? std::string(t->errbuf) : std::string(curl_easy_strerror(code));
+  } else if (status >= 400) {
+    t->error = "HTTP " + std::to_string(status);
+  } else if (status == 0) {
+    t->error = "no answer";
+  }
+  if (!t->error.empty()) t->body.clear();
+  curl_multi_remove_handle(multi, easy);
+  curl_easy_cleanup(easy);
+  t->easy = nullptr;
+  std::lock_guard lock(mutex);
+  finished.push_back(std::move(t));
+}
+
+void HttpClient::Impl::drop_cancelled() {
+  for (auto it = active.begin(); it != active.end();) {
+    if (it->second->cancel.load(std::memory_order_relaxed)) {
+      curl_multi_remove_handle(multi, it->first);
+      curl_easy_cleanup(it->first);
+      it->second->easy = nullptr;
+      it = active.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void HttpClient::Impl::run() {
+  for (;;) {
+    std::vector<std::shared_ptr<Transfer>> incoming;
+    {
+      std::lock_guard lock(mutex);
+      if (stop) break;
+      incoming.swap(submitted);
+    }
+    for (const auto& t : incoming) start_transfer(t);
+    drop_cancelled();
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+      if (msg->msg == CURLMSG_DONE) finish_transfer(msg->easy_handle, msg->data.result);
+    }
+    // Sleeps until a socket is ready, a time-out of a transfer is due, or wake() is called.
+    curl_multi_poll(multi, nullptr, 0, 200, nullptr);
+  }
+  for (auto& [easy, t] : active) {
+    curl_multi_remove_handle(multi, easy);
+    curl_easy_cleanup(easy);
+    t->easy = nullptr;
+  }
+  active.clear();
+}
+
+void HttpClient::Impl::hand_over() {
+  std::vector<std::shared_ptr<Transfer>> done;
+  {
+    std::lock_guard lock(mutex);
+    done.swap(finished);
+  }
+  for (auto& [weak, error] : refused) {
+    if (auto d = weak.lock()) {
+      d->error_ = error;
+      d->progress_ = 0;
+      d->done_ = true;
+    }
+  }
+  refused.clear();
+
+  bool cancelled_any = false;
+  for (auto it = pending.begin(); it != pending.end();) {
+    Transfer& t = *it->transfer;
+    const bool is_finished = std::any_of(done.begin(), done.end(), [&](const auto& f) { return f.get() == &t; });
+    std::shared_ptr<Download> d = it->download.lock();
+    if (!d) {
+      // Nobody waits for it any more: stop the transfer and forget it.
+      if (!is_finished) {
+        t.cancel.store(true, std::memory_order_relaxed);
+        cancelled_any = true;
+      }
+      it = pending.erase(it);
+      continue;
+    }
+    if (is_finished) {
+      d->status_ = t.status;
+      d->error_ = t.error;
+      d->body_ = std::move(t.body);
+      d->progress_ = t.error.empty() ? 1.0f : 0.0f;
+      d->done_ = true;
+      it = pending.erase(it);
+      continue;
+    }
+    const auto expected = t.expected.load(std::memory_order_relaxed);
+    if (expected > 0) {
+      const double f = static_cast<double>(t.received.load(std::memory_order_relaxed)) / static_cast<double>(expected);
+      // 1 is kept for a finished, complete body.
+      d->progress_ = static_cast<float>(std::clamp(f, 0.0, 0.999));
+    }
+    ++it;
+  }
+  if (cancelled_any) wake();
+}
+
+HttpClient::HttpClient(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)) {
+  std::call_once(g_curl_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  const Settings& s = runtime.app().settings();
+  HttpOptions o;
+  o.connect_timeout_seconds = s.get_number("net.connect_timeout", o.connect_timeout_seconds);
+  o.total_timeout_seconds = s.get_number("net.timeout", o.total_timeout_seconds);
+  o.low_speed_limit = static_cast<long>(s.get_number("net.low_speed_limit", static_cast<double>(o.low_speed_limit)));
+  o.low_speed_time_seconds = s.get_number("net.low_speed_time", o.low_speed_time_seconds);
+  impl_->options = o;
+  impl_->multi = curl_multi_init();
+  impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
+  impl_->hook = runtime.add_hook(FramePhase::BeginFrame, [impl = impl_.get()](float) { impl->hand_over(); });
+}
+
+HttpClient::~HttpClient() {
+  impl_->runtime->remove_hook(impl_->hook);
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stop = true;
+  }
+  impl_->wake();
+  if (impl_->worker.joinable()) impl_->worker.join();
+  curl_multi_cleanup(impl_->multi);
+  impl_->multi = nullptr;
+}
+
+std::shared_ptr<Download> HttpClient::http_get(std::string url, std::size_t body_cap) {
+  auto d = std::make_shared<Download>(url);
+  if (!is_http_url(url)) {
+    impl_->refused.emplace_back(d, "unsupported URL (http and https only): " + url);
+    return d;
+  }
+  auto t = std::make_shared<Transfer>();
+  t->id = impl_->next_id++;
+  t->url = std::move(url);
+  t->cap = body_cap;
+  t->options = impl_->options;
+  impl_->pending.push_back({t, d});
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->submitted.push_back(std::move(t));
+  }
+  impl_->wake();
+  return d;
+}
+
+void HttpClient::set_options(const HttpOptions& options) { impl_->options = options; }
+HttpOptions HttpClient::options() const { return impl_->options; }
+std::size_t HttpClient::in_flight() const { return impl_->pending.size() + impl_->refused.size(); }
+
+}  // namespace pitlane

@@ -1,0 +1,64 @@
+#pragma once
+// HttpClient: HTTP GET downloads for the game (the promotion feed and its pictures), a runtime
+// service (runtime.service<HttpClient>()). Transfers run on one worker thread (libcurl's multi
+// interface); finished ones are handed to their Download at the begin-frame phase of the next
+// frame, on the main thread, so game code never sees another thread.
+//
+// Limits, because feeds and pictures are outside input: http and https only, redirects
+// included; at most `max_redirects` redirects; a connect time-out, a total time-out and a
+// low-speed limit; a body cap per download, enforced while receiving (a larger body is cut off
+// and reported as an error, never kept).
+//
+// Options come from the settings "net.connect_timeout", "net.timeout" (seconds),
+// "net.low_speed_limit" (bytes a second) and "net.low_speed_time" (seconds) when present.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/net/download.h"
+
+namespace pitlane {
+
+class Runtime;
+
+struct HttpOptions {
+  double connect_timeout_seconds = 10;
+  double total_timeout_seconds = 30;
+  // A transfer slower than low_speed_limit bytes a second for low_speed_time seconds is ended.
+  long low_speed_limit = 64;
+  double low_speed_time_seconds = 10;
+  long max_redirects = 3;
+};
+
+class HttpClient {
+ public:
+  static constexpr std::size_t kFeedBodyCap = std::size_t{1} << 20;     // 1 MiB
+  static constexpr std::size_t kPictureBodyCap = std::size_t{8} << 20;  // 8 MiB
+
+  explicit HttpClient(Runtime& runtime);
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+  // Ends every transfer still running and joins the worker.
+  ~HttpClient();
+
+  // Starts a GET of `url`. A URL that is not http or https fails without touching the network
+  // (reported, like every result, at the next frame).
+  [[nodiscard]] std::shared_ptr<Download> http_get(std::string url, std::size_t body_cap);
+
+  // Applies to downloads started afterwards.
+  void set_options(const HttpOptions& options);
+  [[nodiscard]] HttpOptions options() const;
+
+  // Transfers started and not yet handed over or dropped (main-thread view).
+  [[nodiscard]] std::size_t in_flight() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pitlane
