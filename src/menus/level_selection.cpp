@@ -1,6 +1,14 @@
 #include "menus/level_selection.h"
 
+#include <string>
+
+#include "flow/scene_names.h"
+#include "platform/ads/ads_manager.h"
+#include "platform/audio/audio_source.h"
 #include "platform/engine/runtime.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "state/preferences.h"
 
 namespace pitlane {
 
@@ -8,6 +16,10 @@ namespace {
 struct LevelSelectionInstance {
   Ref<LevelSelection> ref;
 };
+
+void set_active(const Ref<GameObject>& object, bool active) {
+  if (object) object->set_active(active);
+}
 }  // namespace
 
 LevelSelection::LevelSelection() : LevelSelection(SelectedMode::get().begin_visit()) {}
@@ -19,8 +31,94 @@ void LevelSelection::awake() {
   runtime().service<LevelSelectionInstance>().ref = Ref<LevelSelection>(this);
 }
 
-Ref<LevelSelection> LevelSelection::instance() {
-  return Runtime::current().service<LevelSelectionInstance>().ref;
+Ref<LevelSelection> LevelSelection::instance() { return Runtime::current().service<LevelSelectionInstance>().ref; }
+
+void LevelSelection::start() {
+  AdsManager& ads = AdsManager::instance();
+  ads.hide_banner();
+  ads.show_banner(BannerPosition::Top, BannerType::Standard);
+  // The player may arrive from a scene that left time stopped; the 1 s wait needs it running.
+  runtime().set_time_scale(1.0f);
+  lock_pass(2, levelsm2, "lockm2", multipleLockSpritem2, lockSpritem2);
+  lock_pass(3, levelsm3, "lockm3", multipleLockSpritem3, lockSpritem3);
+  srcBtnClick = game_object().add_component<AudioSource>();
 }
+
+void LevelSelection::lock_pass(int mode, const std::vector<Ref<Button>>& buttons, std::string_view lock_child,
+                               const std::vector<Sprite>& multiple, const Sprite& single) {
+  Log& log = runtime().log();
+  for (std::size_t j = 0; j < buttons.size(); ++j) {
+    const int u = Preferences::Instance().unlock_of_mode(mode);
+    Button* button = buttons[j].get();
+    if (button == nullptr) {
+      log.warning("LevelSelection: level button " + std::to_string(j + 1) + " of mode " + std::to_string(mode) +
+                  " is missing");
+      continue;
+    }
+    // Compared in 64 bits: an unlocked count of INT_MIN must not wrap when 1 is taken off.
+    const bool locked = static_cast<long long>(j) > static_cast<long long>(u) - 1;
+    Transform* child = button->transform().find(lock_child);
+    if (locked) {
+      button->interactable = false;
+      Image* lock = child != nullptr ? child->game_object().get_component<Image>() : nullptr;
+      if (lock == nullptr) {
+        log.warning("LevelSelection: level button " + std::to_string(j + 1) + " of mode " + std::to_string(mode) +
+                    " has no " + std::string(lock_child) + " image");
+        continue;
+      }
+      if (!multipleLocks) {
+        lock->sprite = single;
+      } else if (j < multiple.size()) {
+        lock->sprite = multiple[j];
+      } else {
+        log.warning("LevelSelection: no lock picture for level " + std::to_string(j + 1) + " of mode " +
+                    std::to_string(mode));
+      }
+    } else {
+      button->interactable = true;
+      if (child != nullptr) child->game_object().set_active(false);
+    }
+  }
+}
+
+void LevelSelection::choose(int mode, int level) {
+  if (mode == 1) m1 = true;
+  if (mode == 2) m2 = true;
+  if (mode == 3) m3 = true;
+  // Saved before the wait: a crash during the second must not lose the choice.
+  Preferences::Instance().set_level_of_mode(mode, level);
+  start_routine(LoadLoading());
+}
+
+void LevelSelection::btnSelectLevel(int levelNum) { choose(1, levelNum); }
+void LevelSelection::btnSelectLevelm2(int levelNumm2) { choose(2, levelNumm2); }
+void LevelSelection::btnSelectLevelm3(int levelNumm3) { choose(3, levelNumm3); }
+
+Routine LevelSelection::LoadLoading() {
+  co_await wait_seconds(kLoadDelaySeconds);
+  runtime().load_scene(scenes::kLoadingScene);
+}
+
+void LevelSelection::modeone() {
+  set_active(mode1, true);
+  set_active(mode2, false);
+  set_active(mode3, false);
+}
+
+void LevelSelection::modetwo() {
+  set_active(mode2, true);
+  set_active(mode1, false);
+  set_active(mode3, false);
+}
+
+void LevelSelection::modethree() {
+  set_active(mode3, true);
+  set_active(mode1, false);
+  set_active(mode2, false);
+}
+
+void LevelSelection::btn_back12() { set_active(mode1, false); }
+
+void LevelSelection::btn_back() { runtime().load_scene(scenes::kCarShop); }
 
 }  // namespace pitlane
