@@ -1,0 +1,38 @@
+#pragma once
+// Renderer: what the front end draws for an object: a simple mesh of a given size with its
+// own material. Each renderer owns its material, so scrolling one road's texture moves no
+// other road.
+
+#include <string_view>
+
+#include "platform/engine/component.h"
+#include "platform/engine/math.h"
+#include "platform/engine/texture.h"
+
+namespace pitlane {
+
+enum class MeshKind { Box, Sphere, Cylinder, Capsule, Plane };
+
+struct Material {
+  static constexpr std::string_view kMainTexture = "_MainTex";
+
+  Texture main_texture;            // none: plain colour
+  Vec2 main_texture_offset{0, 0};  // texture coordinates, wrapping
+  Vec2 main_texture_scale{1, 1};
+  Color color = Color::white();
+
+  // Offset of a texture property by its shader name; only "_MainTex" exists here, other names
+  // are ignored and answer false.
+  bool set_texture_offset(std::string_view property, Vec2 offset);
+  [[nodiscard]] Vec2 texture_offset(std::string_view property) const;
+};
+
+class Renderer : public Component {
+ public:
+  Material material;
+  MeshKind mesh = MeshKind::Box;
+  Vec3 size{1, 1, 1};  // world units along the local axes, before the transform's scale
+  bool cast_shadows = true;
+};
+
+}  // namespace pitlane
