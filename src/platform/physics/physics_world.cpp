@@ -1,0 +1,781 @@
+#include "platform/physics/physics_world.h"
+
+// [SECTION] conversions and shapes
+// [SECTION] entries: what the world keeps per collider and per body
+// [SECTION] building and syncing (refresh)
+// [SECTION] the step and its trigger contacts
+// [SECTION] queries
+//
+// Ownership: the world owns every Bullet object. A collider without a body owns a static body
+// (or, for a trigger, a ghost object); a Rigidbody owns a btRigidBody whose compound shape holds
+// the shapes of the colliders that move with it. Components only register and unregister; the
+// Bullet side is rebuilt lazily (refresh) when a component's fields, hierarchy or scale change.
+
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/game_object.h"
+#include "platform/engine/runtime.h"
+#include "platform/physics/character_controller.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
+
+namespace pitlane {
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] conversions and shapes
+
+namespace {
+
+btVector3 to_bt(Vec3 v) { return {v.x, v.y, v.z}; }
+Vec3 to_vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btQuaternion to_bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+Quat to_quat(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+btTransform pose(Vec3 p, Quat q) { return btTransform(to_bt(q), to_bt(p)); }
+
+constexpr int kColliderTag = 1;  // btCollisionObject user index: user pointer is a ColliderEntry
+constexpr int kBodyTag = 2;      // ... a BodyEntry
+constexpr float kMinExtent = 1e-3f;
+
+Vec3 abs_vec(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+std::unique_ptr<btCollisionShape> make_shape(const ColliderShape& s, Vec3 scale) {
+  const Vec3 a = abs_vec(scale);
+  switch (s.kind) {
+    case ColliderShape::Kind::Box: {
+      const Vec3 half = pitlane::scale(abs_vec(s.size), a) * 0.5f;
+      return std::make_unique<btBoxShape>(
+          btVector3(std::max(half.x, kMinExtent), std::max(half.y, kMinExtent), std::max(half.z, kMinExtent)));
+    }
+    case ColliderShape::Kind::Sphere: {
+      const float r = std::fabs(s.radius) * std::max({a.x, a.y, a.z});
+      return std::make_unique<btSphereShape>(std::max(r, kMinExtent));
+    }
+    case ColliderShape::Kind::Capsule: {
+      const float r = std::max(std::fabs(s.radius) * std::max(a.x, a.z), kMinExtent);
+      const float h = std::fabs(s.height) * a.y;
+      const float cylinder = h - 2 * r;
+      if (cylinder <= kMinExtent) return std::make_unique<btSphereShape>(r);
+      return std::make_unique<btCapsuleShape>(r, cylinder);
+    }
+  }
+  return std::make_unique<btSphereShape>(0.5f);
+}
+
+bool same(Vec3 a, Vec3 b) { return a == b; }
+bool same(Quat a, Quat b) { return a == b; }
+bool same(const btTransform& a, const btTransform& b) {
+  return a.getOrigin() == b.getOrigin() && a.getRotation() == b.getRotation();
+}
+
+// Bullet's damping multiplies the velocity by (1 - d)^dt each step; the engine's drag divides
+// it by (1 + drag * dt). Solve for d at the fixed step so both agree exactly.
+float bullet_damping(float drag, float dt) {
+  if (drag <= 0 || dt <= 0) return 0;
+  const double factor = 1.0 / (1.0 + static_cast<double>(drag) * dt);
+  return static_cast<float>(std::clamp(1.0 - std::pow(factor, 1.0 / dt), 0.0, 1.0));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] entries
+
+namespace {
+
+struct BodyEntry;
+
+// What the Bullet side of a collider was built for; a difference means a rebuild.
+struct ColliderConfig {
+  bool trigger = false;
+  const Rigidbody* attached = nullptr;
+  ColliderShape shape;
+  Vec3 center{};
+  Vec3 scale{1, 1, 1};
+  btTransform local = btTransform::getIdentity();  // pose inside the attached body
+
+  bool operator==(const ColliderConfig& o) const {
+    return trigger == o.trigger && attached == o.attached && shape == o.shape && center == o.center &&
+           scale == o.scale && same(local, o.local);
+  }
+};
+
+struct ColliderEntry {
+  Collider* collider = nullptr;
+  bool is_character = false;
+  bool built = false;
+  ColliderConfig config;
+  std::unique_ptr<btCollisionShape> shape;
+  // Own object (static body, kinematic character body or trigger ghost); null for a part of a
+  // body's compound.
+  std::unique_ptr<btCollisionObject> object;
+  BodyEntry* body = nullptr;  // the body whose compound holds this collider's shape
+  btTransform pushed = btTransform::getIdentity();
+
+  // Moves with something (so it can enter triggers, and triggers on it can be entered by
+  // scenery).
+  [[nodiscard]] bool moving() const { return config.attached != nullptr || is_character; }
+};
+
+struct BodyEntry {
+  Rigidbody* rb = nullptr;
+  std::unique_ptr<btDefaultMotionState> motion;
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<ColliderEntry*> parts;  // index = compound child index
+  bool in_world = false;
+  // The body properties last given to Bullet.
+  float mass = -1;
+  bool kinematic = false;
+  bool gravity = true;
+  float drag = -1;
+  float angular_drag = -1;
+  bool has_parts = false;
+  // The transform's pose as last written (or read) by the world, to spot moves made by code.
+  Vec3 pos{};
+  Quat rot{};
+};
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+  Runtime& runtime;
+  Runtime::HookId hook = 0;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btGhostPairCallback ghost_pairs;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  std::int64_t steps = 0;
+
+  std::vector<std::unique_ptr<ColliderEntry>> colliders;  // registration order
+  std::unordered_map<const Collider*, ColliderEntry*> collider_index;
+  std::vector<std::unique_ptr<BodyEntry>> bodies;
+  std::unordered_map<const Rigidbody*, BodyEntry*> body_index;
+
+  // Trigger contacts: `touching` holds the pairs found in the last step, sorted by key, so the
+  // next step can tell which contacts are new. `found` keeps this step's pairs in the order
+  // they were found, which is the order their callbacks run in.
+  struct Pair {
+    Collider* trigger;
+    Collider* other;
+    [[nodiscard]] std::pair<const Collider*, const Collider*> key() const {
+      return trigger < other ? std::pair<const Collider*, const Collider*>{trigger, other}
+                             : std::pair<const Collider*, const Collider*>{other, trigger};
+    }
+  };
+  std::vector<std::pair<const Collider*, const Collider*>> touching;
+  std::vector<Pair> found;
+  std::vector<std::pair<Ref<Collider>, Ref<Collider>>> events;
+  std::vector<Ref<Component>> receivers;
+  std::vector<std::unique_ptr<btCollisionShape>> graveyard;  // freed once no compound uses them
+
+  explicit Impl(Runtime& rt) : runtime(rt) {
+    broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghost_pairs);
+    world.setGravity(btVector3(0, -9.81f, 0));
+  }
+
+  ~Impl() {
+    for (auto& b : bodies) {
+      if (b->in_world) world.removeRigidBody(b->body.get());
+    }
+    for (auto& c : colliders) remove_own_object(*c);
+  }
+
+  // --- helpers --------------------------------------------------------------------------------
+
+  static btTransform object_pose(const Transform& t) { return pose(t.position(), t.rotation()); }
+
+  static btTransform collider_pose(const Collider& c) {
+    const Transform& t = c.transform();
+    const Vec3 offset = scale(c.center, t.lossy_scale());
+    return pose(t.position() + t.rotation() * offset, t.rotation());
+  }
+
+  ColliderEntry* entry_of(const Collider& c) {
+    auto it = collider_index.find(&c);
+    return it == collider_index.end() ? nullptr : it->second;
+  }
+  BodyEntry* body_of(const Rigidbody& rb) const {
+    auto it = body_index.find(&rb);
+    return it == body_index.end() ? nullptr : it->second;
+  }
+
+  // The nearest registered Rigidbody on the collider's object or a parent.
+  const Rigidbody* find_attached(const Collider& c) const {
+    for (const Transform* t = &c.transform(); t != nullptr; t = t->parent()) {
+      for (const auto& comp : t->game_object().components()) {
+        const auto* rb = dynamic_cast<const Rigidbody*>(comp.get());
+        if (rb != nullptr && body_index.count(rb) != 0) return rb;
+      }
+    }
+    return nullptr;
+  }
+
+  Collider* collider_of(const btCollisionObject* o, int index) const {
+    if (o == nullptr) return nullptr;
+    if (o->getUserIndex() == kColliderTag) return static_cast<ColliderEntry*>(o->getUserPointer())->collider;
+    if (o->getUserIndex() == kBodyTag) {
+      const auto* b = static_cast<const BodyEntry*>(o->getUserPointer());
+      if (b->parts.empty()) return nullptr;
+      if (index >= 0 && static_cast<std::size_t>(index) < b->parts.size()) return b->parts[index]->collider;
+      return b->parts.front()->collider;
+    }
+    return nullptr;
+  }
+
+  void wake_all() {
+    for (auto& b : bodies) {
+      if (b->body && !b->kinematic) b->body->activate(true);
+    }
+  }
+
+  void remove_own_object(ColliderEntry& e) {
+    if (!e.object) return;
+    if (auto* rb = btRigidBody::upcast(e.object.get())) {
+      world.removeRigidBody(rb);
+    } else {
+      world.removeCollisionObject(e.object.get());
+    }
+    e.object.reset();
+  }
+
+  void forget_pairs(const Collider* c) {
+    std::erase_if(touching, [c](const auto& k) { return k.first == c || k.second == c; });
+    std::erase_if(found, [c](const Pair& p) { return p.trigger == c || p.other == c; });
+  }
+
+  // --- bodies -----------------------------------------------------------------------------------
+
+  void rebuild_compound(BodyEntry& b) {
+    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.parts.size()));
+    for (std::size_t i = 0; i < b.parts.size(); ++i) {
+      compound->addChildShape(b.parts[i]->config.local, b.parts[i]->shape.get());
+    }
+    b.has_parts = !b.parts.empty();
+    if (b.body) {
+      if (b.in_world) world.removeRigidBody(b.body.get());
+      b.body->setCollisionShape(compound.get());
+      b.in_world = false;
+    }
+    b.compound = std::move(compound);
+    b.mass = -1;  // inertia follows the shape: re-add with fresh mass properties
+  }
+
+  void detach_part(ColliderEntry& e) {
+    if (e.body == nullptr) return;
+    BodyEntry& b = *e.body;
+    std::erase(b.parts, &e);
+    e.body = nullptr;
+    rebuild_compound(b);
+  }
+
+  void create_body(BodyEntry& b) {
+    Rigidbody& rb = *b.rb;
+    const Transform& t = rb.transform();
+    b.pos = t.position();
+    b.rot = t.rotation();
+    b.motion = std::make_unique<btDefaultMotionState>(pose(b.pos, b.rot));
+    if (!b.compound) b.compound = std::make_unique<btCompoundShape>();
+    btRigidBody::btRigidBodyConstructionInfo info(1.0f, b.motion.get(), b.compound.get(), btVector3(1, 1, 1));
+    b.body = std::make_unique<btRigidBody>(info);
+    b.body->setUserIndex(kBodyTag);
+    b.body->setUserPointer(&b);
+    b.body->setLinearVelocity(to_bt(rb.pending_velocity_));
+    b.body->setAngularVelocity(to_bt(rb.pending_angular_velocity_));
+    rb.pending_velocity_ = {};
+    rb.pending_angular_velocity_ = {};
+    b.mass = -1;
+  }
+
+  // Brings the body's Bullet properties in line with the component's fields.
+  void apply_body_props(BodyEntry& b) {
+    Rigidbody& rb = *b.rb;
+    const float mass = std::max(rb.mass, kMinExtent);
+    const bool kinematic = rb.is_kinematic;
+    const bool gravity = rb.use_gravity;
+    if (!b.in_world || mass != b.mass || kinematic != b.kinematic || gravity != b.gravity) {
+      btRigidBody& body = *b.body;
+      if (b.in_world) world.removeRigidBody(&body);
+      const bool was_kinematic = b.kinematic && b.mass >= 0;
+      int flags =
+          body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+      if (kinematic) {
+        flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        body.setMassProps(0, btVector3(0, 0, 0));
+        body.setActivationState(DISABLE_DEACTIVATION);
+      } else {
+        btVector3 inertia(1, 1, 1);
+        if (b.has_parts) b.compound->calculateLocalInertia(mass, inertia);
+        body.setMassProps(mass, inertia);
+        if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
+        if (was_kinematic) {
+          // Released: start from rest, not with the speed the kinematic motion implied.
+          body.setLinearVelocity(btVector3(0, 0, 0));
+          body.setAngularVelocity(btVector3(0, 0, 0));
+        }
+      }
+      body.setCollisionFlags(flags);
+      body.updateInertiaTensor();
+      if (gravity) {
+        body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+      } else {
+        body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(btVector3(0, 0, 0));
+      }
+      // A body without shapes collides with nothing (mask 0), as an empty body should.
+      const int group = btBroadphaseProxy::DefaultFilter;
+      const int mask = b.has_parts ? btBroadphaseProxy::AllFilter : 0;
+      world.addRigidBody(&body, group, mask);
+      if (!gravity) body.setGravity(btVector3(0, 0, 0));
+      body.activate(true);
+      b.in_world = true;
+      b.mass = mass;
+      b.kinematic = kinematic;
+      b.gravity = gravity;
+    }
+    if (rb.drag != b.drag || rb.angular_drag != b.angular_drag) {
+      const float dt = runtime.time().fixed_delta_time;
+      b.body->setDamping(bullet_damping(rb.drag, dt), bullet_damping(rb.angular_drag, dt));
+      b.drag = rb.drag;
+      b.angular_drag = rb.angular_drag;
+    }
+    if (rb.pending_force_.sqr_length() > 0) {
+      b.body->applyCentralForce(to_bt(rb.pending_force_));
+      b.body->activate(true);
+      rb.pending_force_ = {};
+    }
+  }
+
+  // Moves the body to its transform when code (not physics) moved the transform; a kinematic
+  // body follows its transform every step.
+  void follow_transform(BodyEntry& b) {
+    const Transform& t = b.rb->transform();
+    const Vec3 p = t.position();
+    const Quat q = t.rotation();
+    if (same(p, b.pos) && same(q, b.rot)) return;
+    const btTransform to = pose(p, q);
+    b.motion->setWorldTransform(to);
+    if (!b.kinematic) {
+      b.body->setWorldTransform(to);
+      b.body->setInterpolationWorldTransform(to);
+      b.body->activate(true);
+      world.updateSingleAabb(b.body.get());
+    }
+    b.pos = p;
+    b.rot = q;
+  }
+
+  // --- colliders --------------------------------------------------------------------------------
+
+  ColliderConfig desired_config(const ColliderEntry& e) const {
+    const Collider& c = *e.collider;
+    ColliderConfig cfg;
+    cfg.trigger = c.is_trigger && !e.is_character;
+    cfg.attached = e.is_character ? nullptr : find_attached(c);
+    cfg.shape = c.shape();
+    cfg.center = c.center;
+    cfg.scale = c.transform().lossy_scale();
+    if (cfg.attached != nullptr && !cfg.trigger) {
+      cfg.local = object_pose(cfg.attached->transform()).inverse() * collider_pose(c);
+    }
+    return cfg;
+  }
+
+  void build_collider(ColliderEntry& e, ColliderConfig cfg) {
+    detach_part(e);
+    remove_own_object(e);
+    if (e.shape) graveyard.push_back(std::move(e.shape));
+    e.config = std::move(cfg);
+    e.shape = make_shape(e.config.shape, e.config.scale);
+    e.built = true;
+    if (e.config.attached != nullptr && !e.config.trigger) {
+      BodyEntry* b = body_of(*e.config.attached);
+      e.body = b;
+      b->parts.push_back(&e);
+      rebuild_compound(*b);
+      return;
+    }
+    e.pushed = collider_pose(*e.collider);
+    if (e.config.trigger) {
+      auto ghost = std::make_unique<btPairCachingGhostObject>();
+      ghost->setCollisionShape(e.shape.get());
+      ghost->setCollisionFlags(ghost->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      ghost->setWorldTransform(e.pushed);
+      ghost->setUserIndex(kColliderTag);
+      ghost->setUserPointer(&e);
+      world.addCollisionObject(ghost.get(), btBroadphaseProxy::SensorTrigger, btBroadphaseProxy::AllFilter);
+      e.object = std::move(ghost);
+      return;
+    }
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, e.shape.get());
+    info.m_startWorldTransform = e.pushed;
+    auto body = std::make_unique<btRigidBody>(info);
+    body->setUserIndex(kColliderTag);
+    body->setUserPointer(&e);
+    if (e.is_character) {
+      // Moved by code every step; as a kinematic body it shoves dynamic bodies aside.
+      body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+      body->setActivationState(DISABLE_DEACTIVATION);
+      world.addRigidBody(body.get(), btBroadphaseProxy::KinematicFilter,
+                         btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::KinematicFilter);
+    } else {
+      world.addRigidBody(body.get(), btBroadphaseProxy::StaticFilter,
+                         btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    }
+    e.object = std::move(body);
+    wake_all();  // something may now stand on it, or in its way
+  }
+
+  // Keeps a collider's own object at its transform.
+  void push_pose(ColliderEntry& e) {
+    if (!e.object) return;
+    const btTransform p = collider_pose(*e.collider);
+    if (same(p, e.pushed)) return;
+    e.object->setWorldTransform(p);
+    if (auto* rb = btRigidBody::upcast(e.object.get()); rb != nullptr && !e.is_character) {
+      rb->setInterpolationWorldTransform(p);
+      wake_all();
+    }
+    world.updateSingleAabb(e.object.get());
+    e.pushed = p;
+  }
+
+  // [SECTION] building and syncing ------------------------------------------------------------
+
+  void refresh() {
+    for (auto& b : bodies) {
+      if (!b->body) create_body(*b);
+    }
+    for (auto& e : colliders) {
+      ColliderConfig cfg = desired_config(*e);
+      if (!e->built || !(cfg == e->config)) build_collider(*e, std::move(cfg));
+    }
+    for (auto& b : bodies) {
+      apply_body_props(*b);
+      follow_transform(*b);
+    }
+    for (auto& e : colliders) push_pose(*e);
+    graveyard.clear();
+  }
+
+  // Writes the poses of moving bodies to their transforms.
+  void write_back() {
+    for (auto& b : bodies) {
+      if (b->kinematic || !b->body->isActive()) continue;
+      const btTransform& t = b->body->getWorldTransform();
+      Transform& tr = b->rb->transform();
+      tr.set_position(to_vec(t.getOrigin()));
+      tr.set_rotation(to_quat(t.getRotation()));
+      b->pos = tr.position();
+      b->rot = tr.rotation();
+    }
+  }
+
+  // [SECTION] the step and its trigger contacts -----------------------------------------------
+
+  struct ConfirmCallback : btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* other;
+    int indices[8] = {};
+    int count = 0;
+    explicit ConfirmCallback(const btCollisionObject* o) : other(o) {}
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int /*part0*/, int index0,
+                             const btCollisionObjectWrapper* w1, int /*part1*/, int index1) override {
+      if (cp.getDistance() > 0) return 0;
+      const int index = w0->getCollisionObject() == other ? index0 : (w1->getCollisionObject() == other ? index1 : -1);
+      for (int i = 0; i < count; ++i) {
+        if (indices[i] == index) return 0;
+      }
+      if (count < 8) indices[count++] = index;
+      return 0;
+    }
+  };
+
+  void find_contacts() {
+    found.clear();
+    for (auto& ep : colliders) {
+      ColliderEntry& e = *ep;
+      if (!e.config.trigger || !e.object) continue;
+      auto* ghost = static_cast<btPairCachingGhostObject*>(e.object.get());
+      btBroadphasePairArray& pairs = ghost->getOverlappingPairCache()->getOverlappingPairArray();
+      for (int i = 0; i < pairs.size(); ++i) {
+        const btBroadphasePair& p = pairs[i];
+        auto* a = static_cast<btCollisionObject*>(p.m_pProxy0->m_clientObject);
+        auto* b = static_cast<btCollisionObject*>(p.m_pProxy1->m_clientObject);
+        btCollisionObject* other = a == ghost ? b : a;
+        ConfirmCallback cb(other);
+        world.contactPairTest(ghost, other, cb);
+        for (int k = 0; k < cb.count; ++k) {
+          Collider* oc = collider_of(other, cb.indices[k]);
+          if (oc == nullptr || oc == e.collider) continue;
+          ColliderEntry* oe = entry_of(*oc);
+          if (oe == nullptr) continue;
+          if (!e.moving() && !oe->moving()) continue;  // scenery never enters scenery
+          if (e.config.attached != nullptr && e.config.attached == oe->config.attached) continue;
+          if (&oc->game_object() == &e.collider->game_object()) continue;
+          const Pair pair{e.collider, oc};
+          if (oe->config.trigger) {
+            // Two triggers see each other from both sides; keep the first.
+            const auto key = pair.key();
+            if (std::any_of(found.begin(), found.end(), [&](const Pair& f) { return f.key() == key; })) continue;
+          }
+          found.push_back(pair);
+        }
+      }
+    }
+    events.clear();
+    for (const Pair& p : found) {
+      if (!std::binary_search(touching.begin(), touching.end(), p.key())) events.emplace_back(p.trigger, p.other);
+    }
+    touching.clear();
+    for (const Pair& p : found) touching.push_back(p.key());
+    std::sort(touching.begin(), touching.end());
+  }
+
+  void call_side(Collider& self, const Ref<Collider>& other) {
+    receivers.clear();
+    for (const auto& c : self.game_object().components()) {
+      if (!c->is_destroyed() && c->enabled()) receivers.emplace_back(c.get());
+    }
+    // Receivers are copied: a callback may add or remove components.
+    std::vector<Ref<Component>> batch;
+    batch.swap(receivers);
+    for (auto& r : batch) {
+      if (!other) break;
+      Component* c = r.get();
+      if (c == nullptr || c->is_destroyed() || !c->enabled()) continue;
+      c->on_trigger_enter(*other);
+    }
+    batch.clear();
+    receivers.swap(batch);  // keep the capacity for the next call
+  }
+
+  void dispatch(Collider& a, Collider& b) {
+    const Ref<Collider> ra(a);
+    const Ref<Collider> rb(b);
+    call_side(a, rb);
+    if (ra && rb) call_side(b, ra);
+  }
+
+  void dispatch_events() {
+    // Events are copied: a callback may step nothing, but it may remove colliders, which
+    // rewrites the contact lists.
+    auto batch = std::move(events);
+    events.clear();
+    for (auto& [ra, rb] : batch) {
+      Collider* a = ra.get();
+      Collider* b = rb.get();
+      if (a == nullptr || b == nullptr) continue;
+      // A collider that left the world during an earlier callback of this step has no contacts.
+      if (entry_of(*a) == nullptr || entry_of(*b) == nullptr) continue;
+      dispatch(*a, *b);
+    }
+    batch.clear();
+    if (events.empty()) events = std::move(batch);
+  }
+
+  void step(float dt) {
+    refresh();
+    world.stepSimulation(dt, 0, dt);
+    ++steps;
+    write_back();
+    for (auto& e : colliders) push_pose(*e);
+    world.updateAabbs();
+    world.computeOverlappingPairs();
+    find_contacts();
+    dispatch_events();
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)) {
+  impl_->hook = runtime.add_hook(FramePhase::Physics, [this](float dt) { step(dt); });
+}
+
+PhysicsWorld::~PhysicsWorld() { impl_->runtime.remove_hook(impl_->hook); }
+
+void PhysicsWorld::step(float dt) { impl_->step(dt); }
+void PhysicsWorld::refresh() { impl_->refresh(); }
+std::int64_t PhysicsWorld::step_count() const { return impl_->steps; }
+std::size_t PhysicsWorld::contact_count() const { return impl_->touching.size(); }
+void* PhysicsWorld::native_world() const { return &impl_->world; }
+
+Vec3 PhysicsWorld::gravity() const { return to_vec(impl_->world.getGravity()); }
+
+void PhysicsWorld::set_gravity(Vec3 g) {
+  impl_->world.setGravity(to_bt(g));
+  for (auto& b : impl_->bodies) {
+    if (b->body && b->gravity) {
+      b->body->setGravity(to_bt(g));
+      b->body->activate(true);
+    }
+  }
+}
+
+void PhysicsWorld::add_collider(Collider& c) {
+  if (impl_->entry_of(c) != nullptr) return;
+  auto e = std::make_unique<ColliderEntry>();
+  e->collider = &c;
+  e->is_character = dynamic_cast<CharacterController*>(&c) != nullptr;
+  impl_->collider_index.emplace(&c, e.get());
+  impl_->colliders.push_back(std::move(e));
+}
+
+void PhysicsWorld::remove_collider(Collider& c) {
+  ColliderEntry* e = impl_->entry_of(c);
+  if (e == nullptr) return;
+  impl_->detach_part(*e);
+  impl_->remove_own_object(*e);
+  impl_->forget_pairs(&c);
+  std::erase_if(impl_->events, [&](const auto& ev) { return ev.first.get() == &c || ev.second.get() == &c; });
+  impl_->collider_index.erase(&c);
+  std::erase_if(impl_->colliders, [e](const auto& p) { return p.get() == e; });
+  impl_->graveyard.clear();
+  impl_->wake_all();  // whatever rested on it falls
+}
+
+void PhysicsWorld::add_rigidbody(Rigidbody& rb) {
+  if (impl_->body_of(rb) != nullptr) return;
+  auto b = std::make_unique<BodyEntry>();
+  b->rb = &rb;
+  impl_->body_index.emplace(&rb, b.get());
+  impl_->bodies.push_back(std::move(b));
+}
+
+void PhysicsWorld::remove_rigidbody(Rigidbody& rb) {
+  BodyEntry* b = impl_->body_of(rb);
+  if (b == nullptr) return;
+  if (b->body) {
+    rb.pending_velocity_ = to_vec(b->body->getLinearVelocity());
+    rb.pending_angular_velocity_ = to_vec(b->body->getAngularVelocity());
+    if (b->in_world) impl_->world.removeRigidBody(b->body.get());
+  }
+  // Its colliders fall back to static ones (or join a body further up) at the next refresh.
+  for (ColliderEntry* part : b->parts) {
+    part->body = nullptr;
+    part->built = false;
+  }
+  for (auto& e : impl_->colliders) {
+    if (e->config.attached == &rb) e->built = false;
+  }
+  impl_->body_index.erase(&rb);
+  std::erase_if(impl_->bodies, [b](const auto& p) { return p.get() == b; });
+  impl_->wake_all();
+}
+
+bool PhysicsWorld::has_rigidbody(const Rigidbody& rb) const { return impl_->body_of(rb) != nullptr; }
+
+void* PhysicsWorld::native_body(const Rigidbody& rb) {
+  if (impl_->body_of(rb) == nullptr) return nullptr;
+  impl_->refresh();
+  BodyEntry* b = impl_->body_of(rb);
+  return b != nullptr ? b->body.get() : nullptr;
+}
+
+void* PhysicsWorld::find_native_body(const Rigidbody& rb) const {
+  BodyEntry* b = impl_->body_of(rb);
+  return b != nullptr ? b->body.get() : nullptr;
+}
+
+void PhysicsWorld::inject_trigger_enter(Collider& a, Collider& b) { impl_->dispatch(a, b); }
+
+// [SECTION] queries ------------------------------------------------------------------------------
+
+namespace {
+
+bool is_trigger_object(const btCollisionObject* o) {
+  return (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+}
+
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+  bool hit_triggers;
+  int index = -1;
+  RayCallback(const btVector3& from, const btVector3& to, bool triggers)
+      : ClosestRayResultCallback(from, to), hit_triggers(triggers) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    return hit_triggers || !is_trigger_object(o);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+    index = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
+    return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
+  }
+};
+
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+  const btCollisionObject* ignore;
+  int index = -1;
+  SweepCallback(const btVector3& from, const btVector3& to, const btCollisionObject* ign)
+      : ClosestConvexResultCallback(from, to), ignore(ign) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!ClosestConvexResultCallback::needsCollision(proxy)) return false;
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    return o != ignore && !is_trigger_object(o);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
+    if (r.m_hitCollisionObject == ignore) return 1;
+    index = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
+    return ClosestConvexResultCallback::addSingleResult(r, normal_in_world);
+  }
+};
+
+}  // namespace
+
+bool PhysicsWorld::raycast(Vec3 from, Vec3 dir, float max_distance, RaycastHit* out, bool hit_triggers) {
+  const Vec3 d = dir.normalized();
+  if (d.sqr_length() == 0 || !(max_distance > 0)) return false;
+  impl_->refresh();
+  const btVector3 a = to_bt(from);
+  const btVector3 b = to_bt(from + d * max_distance);
+  RayCallback cb(a, b, hit_triggers);
+  impl_->world.rayTest(a, b, cb);
+  if (!cb.hasHit()) return false;
+  if (out != nullptr) {
+    out->point = to_vec(cb.m_hitPointWorld);
+    out->normal = to_vec(cb.m_hitNormalWorld.normalized());
+    out->distance = cb.m_closestHitFraction * max_distance;
+    out->collider = impl_->collider_of(cb.m_collisionObject, cb.index);
+  }
+  return true;
+}
+
+bool PhysicsWorld::sweep_capsule(Vec3 from, Vec3 to, float radius, float height, const Collider* ignore,
+                                 RaycastHit* out) {
+  const float length = (to - from).length();
+  if (length <= 0) return false;
+  const float r = std::max(radius, kMinExtent);
+  const float cylinder = height - 2 * r;
+  std::unique_ptr<btConvexShape> shape;
+  if (cylinder > kMinExtent) {
+    shape = std::make_unique<btCapsuleShape>(r, cylinder);
+  } else {
+    shape = std::make_unique<btSphereShape>(r);
+  }
+  const btCollisionObject* ignored = nullptr;
+  if (ignore != nullptr) {
+    if (ColliderEntry* e = impl_->entry_of(*ignore); e != nullptr) ignored = e->object.get();
+  }
+  const btTransform a = pose(from, Quat::identity());
+  const btTransform b = pose(to, Quat::identity());
+  SweepCallback cb(a.getOrigin(), b.getOrigin(), ignored);
+  impl_->world.convexSweepTest(shape.get(), a, b, cb);
+  if (!cb.hasHit()) return false;
+  if (out != nullptr) {
+    out->point = to_vec(cb.m_hitPointWorld);
+    out->normal = to_vec(cb.m_hitNormalWorld.normalized());
+    out->distance = cb.m_closestHitFraction * length;
+    out->collider = impl_->collider_of(cb.m_hitCollisionObject, cb.index);
+  }
+  return true;
+}
+
+}  // namespace pitlane

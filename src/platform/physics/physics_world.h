@@ -1,0 +1,89 @@
+#pragma once
+// PhysicsWorld: the runtime's physics service (runtime.service<PhysicsWorld>()), a Bullet
+// dynamics world behind this header.
+//
+// It advances only in fixed steps: once per fixed step, after every component's fixed_update
+// (FramePhase::Physics hook), it applies the changes components made since the last step,
+// steps the simulation by fixed_delta_time, writes the poses of moving bodies back to their
+// transforms and then calls on_trigger_enter for every trigger contact that began in that
+// step. At time scale 0 no fixed step runs, so nothing moves and no contact fires.
+//
+// Trigger contacts: a trigger collider and another collider begin touching (their shapes
+// overlap, not just their bounding boxes) and at least one of them moves with a Rigidbody or is
+// a CharacterController, as static scenery never "enters" anything. Each new contact calls
+// on_trigger_enter(other) on every enabled component of both objects, the trigger's object
+// first. A contact fires again only after the two have been apart (or one left the world).
+// A callback may deactivate or destroy objects; later callbacks of that step skip them.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/engine/math.h"
+
+namespace pitlane {
+
+class Runtime;
+class Collider;
+class Rigidbody;
+
+struct RaycastHit {
+  Vec3 point{};
+  Vec3 normal{};
+  float distance = 0;
+  Collider* collider = nullptr;  // valid during the current frame only
+};
+
+class PhysicsWorld {
+ public:
+  explicit PhysicsWorld(Runtime& runtime);
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  [[nodiscard]] Vec3 gravity() const;
+  void set_gravity(Vec3 g);  // default (0, -9.81, 0)
+
+  // Tests and tools: calls on_trigger_enter on both parties at once, as a real contact would
+  // (b's components see a, a's components see b), a's components first.
+  void inject_trigger_enter(Collider& a, Collider& b);
+
+  // First non-trigger collider along the ray from `from` in direction `dir` (need not be unit)
+  // within `max_distance`; fills `out` when given. Triggers are ignored unless hit_triggers.
+  bool raycast(Vec3 from, Vec3 dir, float max_distance, RaycastHit* out = nullptr, bool hit_triggers = false);
+
+  // Sweeps an upright capsule (total height, caps included) from `from` to `to` and reports the
+  // first non-trigger collider it would touch, ignoring `ignore`. `out->distance` is the
+  // distance travelled before the touch.
+  bool sweep_capsule(Vec3 from, Vec3 to, float radius, float height, const Collider* ignore, RaycastHit* out);
+
+  // Applies pending component changes (new, changed or moved colliders and bodies) now instead
+  // of at the next step. Queries call it themselves.
+  void refresh();
+
+  // Steps taken so far (tests and diagnostics).
+  [[nodiscard]] std::int64_t step_count() const;
+  // Trigger contacts currently touching (diagnostics).
+  [[nodiscard]] std::size_t contact_count() const;
+
+  // For engine packages (the vehicle): the btDiscreteDynamicsWorld behind this service.
+  [[nodiscard]] void* native_world() const;
+  // Bodies and colliders call these as they are enabled and disabled.
+  void add_collider(Collider& c);
+  void remove_collider(Collider& c);
+  void add_rigidbody(Rigidbody& rb);
+  void remove_rigidbody(Rigidbody& rb);
+  [[nodiscard]] bool has_rigidbody(const Rigidbody& rb) const;
+  // The btRigidBody of a registered Rigidbody after a refresh, or nullptr.
+  [[nodiscard]] void* native_body(const Rigidbody& rb);
+  // The same without a refresh (nullptr until the body has been built).
+  [[nodiscard]] void* find_native_body(const Rigidbody& rb) const;
+
+  // Called by the fixed-step hook.
+  void step(float dt);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pitlane

@@ -1,0 +1,87 @@
+#include "platform/physics/rigidbody.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+
+#include "platform/engine/runtime.h"
+#include "platform/physics/physics_world.h"
+
+namespace pitlane {
+
+namespace {
+
+btRigidBody* body_of(const Rigidbody& rb) {
+  const PhysicsWorld* world = rb.runtime().find_service<PhysicsWorld>();
+  return world != nullptr ? static_cast<btRigidBody*>(world->find_native_body(rb)) : nullptr;
+}
+
+Vec3 to_vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btVector3 to_bt(Vec3 v) { return {v.x, v.y, v.z}; }
+
+}  // namespace
+
+Vec3 Rigidbody::velocity() const {
+  const btRigidBody* body = body_of(*this);
+  return body != nullptr ? to_vec(body->getLinearVelocity()) : pending_velocity_;
+}
+
+void Rigidbody::set_velocity(Vec3 v) {
+  if (btRigidBody* body = body_of(*this)) {
+    body->setLinearVelocity(to_bt(v));
+    if (v.sqr_length() > 0) body->activate(true);
+  } else {
+    pending_velocity_ = v;
+  }
+}
+
+Vec3 Rigidbody::angular_velocity() const {
+  const btRigidBody* body = body_of(*this);
+  return body != nullptr ? to_vec(body->getAngularVelocity()) : pending_angular_velocity_;
+}
+
+void Rigidbody::set_angular_velocity(Vec3 w) {
+  if (btRigidBody* body = body_of(*this)) {
+    body->setAngularVelocity(to_bt(w));
+    if (w.sqr_length() > 0) body->activate(true);
+  } else {
+    pending_angular_velocity_ = w;
+  }
+}
+
+void Rigidbody::add_force(Vec3 force) {
+  // Kept until the next step's refresh, which hands it to Bullet for that one step.
+  pending_force_ += force;
+}
+
+void Rigidbody::add_impulse(Vec3 impulse) {
+  if (is_kinematic) return;
+  if (btRigidBody* body = body_of(*this); body != nullptr && body->getInvMass() > 0) {
+    body->applyCentralImpulse(to_bt(impulse));
+    body->activate(true);
+  } else {
+    pending_velocity_ += impulse / std::max(mass, 1e-3f);
+  }
+}
+
+bool Rigidbody::is_sleeping() const {
+  const btRigidBody* body = body_of(*this);
+  return body != nullptr && !body->isActive();
+}
+
+void Rigidbody::wake_up() {
+  if (btRigidBody* body = body_of(*this)) body->activate(true);
+}
+
+void* Rigidbody::native_body() const {
+  PhysicsWorld* world = runtime().find_service<PhysicsWorld>();
+  return world != nullptr ? world->native_body(*this) : nullptr;
+}
+
+void Rigidbody::on_enable() { runtime().service<PhysicsWorld>().add_rigidbody(*this); }
+
+void Rigidbody::on_disable() {
+  if (PhysicsWorld* world = runtime().find_service<PhysicsWorld>()) world->remove_rigidbody(*this);
+}
+
+}  // namespace pitlane
