@@ -1,0 +1,147 @@
+#include "gameplay/game_manager.h"
+
+#include <string>
+
+#include "flow/scene_names.h"
+#include "gameplay/level_manager.h"
+#include "platform/ads/ads_manager.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/runtime.h"
+#include "state/keys.h"
+#include "state/preferences.h"
+#include "state/selected_mode.h"
+
+namespace pitlane {
+
+namespace {
+
+// Held by the runtime so the static outlives nothing: it tests false once the scene is gone.
+struct GameManagerInstance {
+  Ref<GameManager> ref;
+};
+
+void set_active(const Ref<GameObject>& object, bool active) {
+  if (object) object->set_active(active);
+}
+
+bool mode_selected(int mode) {
+  const ModeFlags* flags = SelectedMode::get().instance();
+  return flags != nullptr && flags->mode(mode);
+}
+
+}  // namespace
+
+Ref<GameManager> GameManager::instance() { return Runtime::current().service<GameManagerInstance>().ref; }
+
+void GameManager::awake() {
+  // awake runs before any start of the scene, so every trigger that starts sees this manager.
+  runtime().service<GameManagerInstance>().ref = Ref<GameManager>(this);
+}
+
+void GameManager::start() {
+  AdsManager& ads = AdsManager::instance();
+  ads.hide_banner();
+  ads.show_interstitial();
+  runtime().set_audio_paused(false);
+  set_active(pnPleaseWait, false);
+  if (!levelManager) levelManager = runtime().find_object_of_type<LevelManager>();
+}
+
+void GameManager::LevelComplete() {
+  if (isCompleted) return;
+  isCompleted = true;
+  runtime().log().info("Level Complete Fun");
+  if (!isOver) start_routine(LevelCompleteRoutine());
+}
+
+void GameManager::GameOver() {
+  if (isOver) return;
+  isOver = true;
+  runtime().log().info("Game Over Fun");
+  if (!isCompleted) start_routine(GameOverRoutine());
+}
+
+std::int32_t GameManager::level_count(int mode) {
+  if (!levelManager) levelManager = runtime().find_object_of_type<LevelManager>();
+  if (!levelManager) {
+    runtime().log().warning("GameManager: the scene has no LevelManager; mode " + std::to_string(mode) +
+                            " is left as it is");
+    return -1;
+  }
+  return levelManager->level_count(mode);
+}
+
+Routine GameManager::LevelCompleteRoutine() {
+  Runtime& rt = runtime();
+  rt.log().info("Level Complete");
+  AdsManager::instance().show_interstitial();
+  Preferences& prefs = Preferences::Instance();
+  for (int mode = 1; mode <= 3; ++mode) {
+    if (!mode_selected(mode)) continue;
+    const std::int32_t n = level_count(mode);
+    if (n < 0) continue;
+    if (prefs.level_of_mode(mode) == prefs.unlock_of_mode(mode) && prefs.unlock_of_mode(mode) < n) {
+      prefs.set_unlock_of_mode(mode, prefs.unlock_of_mode(mode) + 1);
+    }
+    if (prefs.level_of_mode(mode) >= n) set_active(nextButton, false);
+  }
+  coinss = rt.store().get_int(keys::kCoins, 0);
+  // Wraps like the 32-bit balance it is instead of overflowing (undefined) near INT_MAX.
+  rt.store().set_int(keys::kCoins,
+                     static_cast<std::int32_t>(static_cast<std::uint32_t>(coinss) + std::uint32_t{kLevelReward}));
+  set_active(pnGamePlay, false);
+  set_active(pnLevelComplete, true);
+  rt.set_time_scale(0.0f);
+  co_await wait_seconds(kAudioPauseSeconds);
+  rt.set_audio_paused(true);
+}
+
+Routine GameManager::GameOverRoutine() {
+  AdsManager::instance().show_interstitial();
+  set_active(pnGameOver, true);
+  set_active(pnGamePlay, false);
+  co_await wait_seconds(kGameOverStopSeconds);
+  runtime().set_time_scale(0.0f);
+}
+
+void GameManager::btn_Next() {
+  Preferences& prefs = Preferences::Instance();
+  for (int mode = 1; mode <= 3; ++mode) {
+    if (!mode_selected(mode)) continue;
+    const std::int32_t n = level_count(mode);
+    if (n >= 0 && prefs.level_of_mode(mode) < n) prefs.set_level_of_mode(mode, prefs.level_of_mode(mode) + 1);
+  }
+  set_active(pnPleaseWait, true);
+  runtime().load_scene(scenes::kLoadingScene);
+}
+
+void GameManager::btn_Replay() {
+  set_active(pnPleaseWait, true);
+  runtime().load_scene(scenes::kLoadingScene);
+}
+
+void GameManager::btn_MainMenu() {
+  runtime().set_time_scale(1.0f);
+  start_routine(MainMenuRoutine());
+}
+
+Routine GameManager::MainMenuRoutine() {
+  set_active(pnPleaseWait, true);
+  co_await wait_seconds(kMenuDelaySeconds);
+  runtime().load_scene(scenes::kMainMenu);
+}
+
+void GameManager::btn_pause() {
+  AdsManager::instance().show_interstitial();
+  runtime().set_time_scale(0.0f);
+  set_active(pnGamePlay, false);
+  set_active(pnPause, true);
+}
+
+void GameManager::btn_resume() {
+  runtime().set_time_scale(1.0f);
+  set_active(pnGamePlay, true);
+  set_active(pnPause, false);
+}
+
+}  // namespace pitlane
