@@ -1,0 +1,279 @@
+#include "platform/net/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/engine/component.h"
+#include "platform/engine/runtime.h"
+#include "platform/net/loopback_server.h"
+#include "platform/net/picture_decoder.h"
+#include "support/world.h"
+
+namespace pitlane {
+namespace {
+
+using testing::LoopbackServer;
+using testing::pump_until;
+using testing::World;
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<Download> get(const std::string& path, std::size_t cap = HttpClient::kFeedBodyCap) {
+    return http().http_get(server.url(path), cap);
+  }
+  HttpClient& http() { return world->service<HttpClient>(); }
+  bool finish(const std::shared_ptr<Download>& d, double wall = 10.0) {
+    return pump_until(
+        world, [&] { return d->is_done(); }, wall);
+  }
+
+  // Declared first so it outlives the runtime, whose client may still hold transfers to it.
+  LoopbackServer server;
+  World world;
+};
+
+TEST_F(HttpClientTest, BodyArrivesAtALaterFrameWithProgressOne) {
+  server.set_body("/feed.xml", "<games/>");
+  auto d = get("/feed.xml");
+  EXPECT_FALSE(d->is_done()) << "results are handed over at a frame, never inside http_get";
+  EXPECT_LT(d->progress(), 1.0f);
+  ASSERT_TRUE(finish(d));
+  EXPECT_EQ(d->error(), "");
+  EXPECT_EQ(d->status(), 200);
+  EXPECT_EQ(d->body(), "<games/>");
+  EXPECT_EQ(d->progress(), 1.0f);
+  EXPECT_EQ(http().in_flight(), 0u);
+}
+
+struct FailureCase {
+  const char* name;
+  LoopbackServer::Reply reply;
+  std::size_t cap;
+  const char* error_contains;  // empty: any non-empty description
+  int status;                  // -1: not checked
+};
+
+class HttpFailureTest : public HttpClientTest, public ::testing::WithParamInterface<FailureCase> {};
+
+LoopbackServer::Reply with(int status, std::string body = "x", std::string location = {}, bool chunked = false) {
+  LoopbackServer::Reply r;
+  r.status = status;
+  r.body = std::move(body);
+  r.location = std::move(location);
+  r.chunked = chunked;
+  return r;
+}
+
+TEST_P(HttpFailureTest, ReportsAnErrorWithoutBodyOrFullProgress) {
+  const FailureCase& c = GetParam();
+  server.set("/r", c.reply);
+  auto d = get("/r", c.cap);
+  ASSERT_TRUE(finish(d));
+  EXPECT_FALSE(d->error().empty());
+  EXPECT_NE(d->error().find(c.error_contains), std::string::npos) << d->error();
+  if (c.status >= 0) {
+    EXPECT_EQ(d->status(), c.status);
+  }
+  EXPECT_EQ(d->body(), "") << "a failed download keeps no body";
+  EXPECT_LT(d->progress(), 1.0f);
+  EXPECT_FALSE(d->ok());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HttpFailureTest,
+    ::testing::Values(
+        FailureCase{"not_found", with(404, "missing"), HttpClient::kFeedBodyCap, "HTTP 404", 404},
+        FailureCase{"server_error", with(503, "busy"), HttpClient::kFeedBodyCap, "HTTP 503", 503},
+        FailureCase{"redirect_to_file", with(302, "", "file:///etc/passwd"), HttpClient::kFeedBodyCap, "", -1},
+        FailureCase{"redirect_to_ftp", with(301, "", "ftp://127.0.0.1/x"), HttpClient::kFeedBodyCap, "", -1},
+        FailureCase{"announced_body_over_cap", with(200, std::string(1025, 'a')), 1024, "body larger than 1024 bytes",
+                    -1},
+        FailureCase{"chunked_body_over_cap", with(200, std::string((1 << 20) + 1, 'a'), {}, true),
+                    HttpClient::kFeedBodyCap, "body larger than 1048576 bytes", -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpClientTest, BodyExactlyAtTheCapIsKept) {
+  server.set("/cap", with(200, std::string(4096, 'b'), {}, true));
+  auto d = get("/cap", 4096);
+  ASSERT_TRUE(finish(d));
+  EXPECT_EQ(d->error(), "");
+  EXPECT_EQ(d->body().size(), 4096u);
+}
+
+TEST_F(HttpClientTest, FollowsAtMostThreeRedirects) {
+  // /hop0 -> /hop1 -> /hop2 -> /hop3 -> /end: four redirects to reach the body from /hop0.
+  server.set_body("/end", "arrived");
+  server.set("/hop3", with(302, "", server.url("/end")));
+  server.set("/hop2", with(302, "", server.url("/hop3")));
+  server.set("/hop1", with(302, "", server.url("/hop2")));
+  server.set("/hop0", with(302, "", server.url("/hop1")));
+
+  auto three = get("/hop1");
+  auto four = get("/hop0");
+  ASSERT_TRUE(finish(three));
+  ASSERT_TRUE(finish(four));
+  EXPECT_EQ(three->error(), "");
+  EXPECT_EQ(three->body(), "arrived");
+  EXPECT_FALSE(four->error().empty());
+  EXPECT_EQ(four->body(), "");
+}
+
+TEST_F(HttpClientTest, RefusesNonHttpUrlsWithoutTouchingTheNetwork) {
+  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "ftp://127.0.0.1/", "", "http://"}) {
+    auto d = http().http_get(url, HttpClient::kFeedBodyCap);
+    EXPECT_FALSE(d->is_done());
+    world.frame();
+    ASSERT_TRUE(d->is_done()) << url;
+    EXPECT_NE(d->error().find("unsupported URL"), std::string::npos) << url;
+    EXPECT_EQ(d->body(), "");
+  }
+}
+
+TEST_F(HttpClientTest, NoConnectionIsAnError) {
+  int closed_port = 0;
+  {
+    LoopbackServer other;
+    closed_port = other.port();
+  }
+  auto d = http().http_get("http://127.0.0.1:" + std::to_string(closed_port) + "/x", HttpClient::kFeedBodyCap);
+  ASSERT_TRUE(finish(d));
+  EXPECT_FALSE(d->error().empty());
+  EXPECT_EQ(d->status(), 0);
+}
+
+TEST_F(HttpClientTest, StallingServersAreCutOffWhileFramesGoOn) {
+  HttpOptions o = http().options();
+  o.total_timeout_seconds = 1.5;
+  o.low_speed_time_seconds = 1;
+  o.low_speed_limit = 100;
+  http().set_options(o);
+
+  LoopbackServer::Reply silent;
+  silent.stall = true;
+  server.set("/silent", silent);
+  LoopbackServer::Reply trickle;
+  trickle.body = std::string(20000, 'z');
+  trickle.stall_in_body = true;
+  server.set("/trickle", trickle);
+
+  auto a = get("/silent");
+  auto b = get("/trickle");
+  const auto frames_before = world->time().frame_count;
+  ASSERT_TRUE(finish(a, 15));
+  ASSERT_TRUE(finish(b, 15));
+  EXPECT_GT(world->time().frame_count - frames_before, 10) << "waiting must not block the frames";
+  EXPECT_FALSE(a->error().empty());
+  EXPECT_FALSE(b->error().empty());
+  EXPECT_EQ(b->body(), "") << "a cut-off body is not kept";
+  EXPECT_LT(b->progress(), 1.0f);
+}
+
+TEST_F(HttpClientTest, OptionsComeFromSettings) {
+  Settings s;
+  s.set("net.connect_timeout", "2");
+  s.set("net.timeout", "4.5");
+  s.set("net.low_speed_limit", "10");
+  s.set("net.low_speed_time", "3");
+  World other(s);
+  const HttpOptions o = other->service<HttpClient>().options();
+  EXPECT_DOUBLE_EQ(o.connect_timeout_seconds, 2);
+  EXPECT_DOUBLE_EQ(o.total_timeout_seconds, 4.5);
+  EXPECT_EQ(o.low_speed_limit, 10);
+  EXPECT_DOUBLE_EQ(o.low_speed_time_seconds, 3);
+  const HttpOptions defaults = http().options();
+  EXPECT_DOUBLE_EQ(defaults.connect_timeout_seconds, 10);
+  EXPECT_DOUBLE_EQ(defaults.total_timeout_seconds, 30);
+  EXPECT_EQ(defaults.max_redirects, 3);
+}
+
+TEST_F(HttpClientTest, DroppedDownloadIsCancelledAndForgotten) {
+  LoopbackServer::Reply held;
+  held.body = "late";
+  held.gated = true;
+  server.set("/held", held);
+  std::weak_ptr<Download> weak;
+  {
+    auto d = get("/held");
+    weak = d;
+    ASSERT_TRUE(pump_until(world, [&] { return server.waiting("/held") == 1; }));
+  }
+  EXPECT_TRUE(weak.expired());
+  world.frame();
+  EXPECT_EQ(http().in_flight(), 0u);
+  server.open_gate("/held");
+  world.run_frames(20);
+  EXPECT_EQ(http().in_flight(), 0u);
+}
+
+TEST_F(HttpClientTest, RuntimeEndsWithTransfersInFlight) {
+  LoopbackServer::Reply held;
+  held.gated = true;
+  server.set("/held", held);
+  auto d = get("/held");
+  ASSERT_TRUE(pump_until(world, [&] { return server.waiting("/held") == 1; }));
+  world.restart();  // the client of the old process joins its worker; nothing is handed over
+  EXPECT_FALSE(d->is_done());
+  world.run_frames(5);
+  EXPECT_FALSE(d->is_done());
+}
+
+class Waiter : public Component {
+ public:
+  std::string url;
+  std::shared_ptr<Download> result;
+  std::int64_t resumed_at = -1;
+  void start() override { start_routine(fetch()); }
+  Routine fetch() {
+    auto d = runtime().service<HttpClient>().http_get(url, HttpClient::kFeedBodyCap);
+    co_await wait_until(d);
+    result = d;
+    resumed_at = runtime().time().frame_count;
+  }
+};
+
+TEST_F(HttpClientTest, RoutineWaitsForTheDownloadWithoutHoldingFrames) {
+  LoopbackServer::Reply held;
+  held.body = "done";
+  held.gated = true;
+  server.set("/held", held);
+  auto& w = world->create_object("Waiter").add_component<Waiter>();
+  w.url = server.url("/held");
+  ASSERT_TRUE(pump_until(world, [&] { return server.waiting("/held") == 1; }));
+  world.run_frames(30);
+  EXPECT_EQ(w.resumed_at, -1);
+  server.open_gate("/held");
+  ASSERT_TRUE(pump_until(world, [&] { return w.resumed_at >= 0; }));
+  EXPECT_EQ(w.result->body(), "done");
+}
+
+TEST_F(HttpClientTest, TextureOfAFailedOrUndecodableDownloadIsThePlaceholder) {
+  server.set("/bad", with(404, "nope"));
+  server.set_body("/text", "not a picture", "image/png");
+  Picture p;
+  p.width = 2;
+  p.height = 1;
+  p.rgba = {255, 0, 0, 255, 0, 0, 255, 255};
+  server.set_body("/good.png", encode_png(p), "image/png");
+  auto bad = get("/bad", HttpClient::kPictureBodyCap);
+  auto text = get("/text", HttpClient::kPictureBodyCap);
+  auto good = get("/good.png", HttpClient::kPictureBodyCap);
+  ASSERT_TRUE(finish(bad));
+  ASSERT_TRUE(finish(text));
+  ASSERT_TRUE(finish(good));
+  for (auto* d : {bad.get(), text.get()}) {
+    Texture t = d->texture();
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->name, "placeholder");
+    EXPECT_EQ(t->width, 8);
+  }
+  Texture g = good->texture();
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->width, 2);
+  EXPECT_EQ(g->rgba, p.rgba);
+  EXPECT_EQ(good->texture().get(), g.get()) << "decoded once and kept";
+}
+
+}  // namespace
+}  // namespace pitlane

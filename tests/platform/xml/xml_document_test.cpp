@@ -1,0 +1,191 @@
+#include "platform/xml/xml_document.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pitlane {
+namespace {
+
+struct Int16Case {
+  const char* text;
+  std::optional<std::int16_t> expected;
+};
+
+TEST(ParseInt16, ConversionTable) {
+  const Int16Case cases[] = {
+      {"3", 3},
+      {"0", 0},
+      {"-0", 0},
+      {"+7", 7},
+      {" 12", 12},
+      {"12 ", 12},
+      {" \t\r\n+12\n\t ", 12},
+      {"\v5\f", 5},
+      {"0003", 3},
+      {"000000000000000000000032767", 32767},
+      {"32767", 32767},
+      {"-32768", -32768},
+      {"32768", std::nullopt},
+      {"-32769", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {"- 3", std::nullopt},
+      {"+-3", std::nullopt},
+      {"--3", std::nullopt},
+      {"3 4", std::nullopt},
+      {"3a", std::nullopt},
+      {"a3", std::nullopt},
+      {"3.0", std::nullopt},
+      {"1e3", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1,000", std::nullopt},
+      {"\xc2\xa0"
+       "7",
+       std::nullopt},                  // no-break space is not white space here
+      {"\xef\xbc\x93", std::nullopt},  // full-width digit three
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_int16(c.text), c.expected) << '"' << c.text << '"';
+  }
+}
+
+XmlDocument parse_ok(std::string_view text) {
+  std::string error;
+  auto doc = XmlDocument::parse(text, &error);
+  EXPECT_TRUE(doc) << error << "\n" << text;
+  if (!doc) return std::move(*XmlDocument::parse("<empty/>"));
+  return std::move(*doc);
+}
+
+TEST(XmlDocument, SelectsByRelativePathInDocumentOrder) {
+  const XmlDocument doc = parse_ok(
+      "<games><count id='1'/><game id='a'/><other><game id='nested'/></other>"
+      "<count id='2'/><game id='b'/><Game id='case'/></games>");
+  auto games = doc.select_nodes("games/game");
+  ASSERT_EQ(games.size(), 2u);
+  EXPECT_EQ(games[0].attribute("id"), "a");
+  EXPECT_EQ(games[1].attribute("id"), "b");
+  auto counts = doc.select_nodes("games/count");
+  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_EQ(counts[1].attribute("id"), "2");
+  EXPECT_EQ(games[0].name(), "game");
+  EXPECT_EQ(doc.select_nodes("games/other/game").size(), 1u);
+  EXPECT_TRUE(doc.select_nodes("game").empty());
+  EXPECT_TRUE(doc.select_nodes("").empty());
+  EXPECT_TRUE(doc.select_nodes("games//game").empty());
+}
+
+TEST(XmlDocument, OtherDocumentElementYieldsNoNodes) {
+  const XmlDocument doc = parse_ok("<feed><game id='1'/></feed>");
+  EXPECT_TRUE(doc.select_nodes("games/game").empty());
+}
+
+TEST(XmlDocument, AttributesAndChildren) {
+  const XmlDocument doc = parse_ok(
+      "<games><game id=' 2 ' ID='x' note='a &amp; b &lt;c&gt; &#65;'>"
+      "<promoText>first</promoText><promoText>second</promoText><Link>l</Link></game></games>");
+  const XmlNode game = doc.select_nodes("games/game").at(0);
+  EXPECT_EQ(game.attribute("id"), " 2 ");
+  EXPECT_EQ(game.attribute("ID"), "x");
+  EXPECT_EQ(game.attribute("note"), "a & b <c> A");
+  EXPECT_EQ(game.attribute("missing"), std::nullopt);
+  EXPECT_EQ(game.child("promoText").inner_text(), "first");
+  EXPECT_FALSE(game.child("thumbURL"));
+  EXPECT_FALSE(game.child("link")) << "names are case-sensitive";
+  EXPECT_EQ(game.child("thumbURL").inner_text(), "");
+  EXPECT_EQ(game.child("thumbURL").attribute("id"), std::nullopt);
+}
+
+TEST(XmlDocument, InnerTextKeepsEverythingButMarkup) {
+  struct Case {
+    const char* xml;
+    const char* text;
+  } cases[] = {
+      {"<t>plain</t>", "plain"},
+      {"<t>  padded \n line </t>", "  padded \n line "},
+      {"<t>   </t>", "   "},
+      {"<t></t>", ""},
+      {"<t/>", ""},
+      {"<t>Fish &amp; Chips &quot;&apos;&#x263A;</t>", "Fish & Chips \"'\xe2\x98\xba"},
+      {"<t>a<b>b<c>c</c></b> d<!-- no -->e<?pi no?></t>", "abc de"},
+      {"<t><![CDATA[<raw> & ]]>x</t>", "<raw> & x"},
+      {"<t>one\r\ntwo</t>", "one\ntwo"},  // line ends are normalised by XML itself
+  };
+  for (const auto& c : cases) {
+    const XmlDocument doc = parse_ok(c.xml);
+    EXPECT_EQ(doc.root().child("t").inner_text(), c.text) << c.xml;
+  }
+}
+
+TEST(XmlDocument, MalformedTextIsAParseFailure) {
+  for (std::string_view text :
+       {std::string_view{""}, std::string_view{"   "}, std::string_view{"<games>"}, std::string_view{"<games></game>"},
+        std::string_view{"<games><game id='1></games>"}, std::string_view{"not xml"}, std::string_view{"<a>\0</a>", 8},
+        std::string_view{"<games><!-- unterminated </games>"}}) {
+    std::string error;
+    EXPECT_FALSE(XmlDocument::parse(text, &error)) << text;
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+std::string nested(int depth, bool self_closing_leaf = false) {
+  std::string s;
+  for (int i = 0; i < depth - (self_closing_leaf ? 1 : 0); ++i) s += "<a>";
+  if (self_closing_leaf) s += "<a/>";
+  for (int i = 0; i < depth - (self_closing_leaf ? 1 : 0); ++i) s += "</a>";
+  return s;
+}
+
+TEST(XmlDocument, NestingDepthLimit) {
+  EXPECT_TRUE(XmlDocument::parse(nested(XmlDocument::kMaxDepth)));
+  EXPECT_TRUE(XmlDocument::parse(nested(XmlDocument::kMaxDepth, true)));
+  std::string error;
+  EXPECT_FALSE(XmlDocument::parse(nested(XmlDocument::kMaxDepth + 1), &error));
+  EXPECT_NE(error.find("deeper than 64"), std::string::npos) << error;
+  EXPECT_FALSE(XmlDocument::parse(nested(XmlDocument::kMaxDepth + 1, true)));
+  // Far too deep to build (and free) as a tree: refused by the scan alone.
+  std::string hostile;
+  for (int i = 0; i < 300000; ++i) hostile += "<a>";
+  EXPECT_FALSE(XmlDocument::parse(hostile));
+  EXPECT_FALSE(XmlDocument::parse(nested(200000)));
+}
+
+TEST(XmlDocument, DepthScanSeesOnlyRealElements) {
+  struct Case {
+    std::string text;
+    int depth;
+  } cases[] = {
+      {"<a/>", 1},
+      {"<a><b/><c><d/></c></a>", 3},
+      {"<a x='/>' y=\">\"><b/></a>", 2},
+      {"<a><!-- <b><c><d> --></a>", 1},
+      {"<a><![CDATA[<b><c>]]></a>", 1},
+      {"<?xml version='1.0'?><a><?pi <b><c> ?></a>", 1},
+      {"<!DOCTYPE a [<!ENTITY e \"<b>\"> <!-- > --> <![IGNORE[ <c> ]]>]><a><b/></a>", 2},
+      {"<a>" + std::string(100, '>') + "</a>", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(xml_nesting_depth(c.text), c.depth) << c.text;
+  }
+  // Depth hidden where the scan must not count it leaves a document that parses.
+  std::string deep_comment = "<games><!--" + nested(100) + "--><count id='1'/></games>";
+  auto doc = XmlDocument::parse(deep_comment);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->select_nodes("games/count").size(), 1u);
+}
+
+TEST(XmlDocument, NodesStayValidWhenTheDocumentMoves) {
+  auto doc = XmlDocument::parse("<games><game id='4'><promoText>hi</promoText></game></games>");
+  ASSERT_TRUE(doc);
+  auto nodes = doc->select_nodes("games/game");
+  XmlDocument moved = std::move(*doc);
+  ASSERT_EQ(nodes.size(), 1u);
+  EXPECT_EQ(nodes[0].child("promoText").inner_text(), "hi");
+}
+
+}  // namespace
+}  // namespace pitlane
