@@ -1,0 +1,116 @@
+#include "promo/promo_feed.h"
+
+#include "platform/engine/runtime.h"
+#include "platform/net/http_client.h"
+
+namespace pitlane {
+
+namespace {
+std::string server_address() {
+  if (!Runtime::has_current()) return {};
+  std::string server = Runtime::current().app().settings().get("promo.server");
+  while (!server.empty() && server.back() == '/') server.pop_back();
+  return server;
+}
+}  // namespace
+
+PromoFeed::PromoFeed() {
+  const std::string server = server_address();
+  crossPromoXMLUrlAndroid = server + std::string(kAndroidFeedPath);
+  crossPromoXMLUrlIOS = server + std::string(kIosFeedPath);
+  crossPromoXMLUrlWeb = server + std::string(kWebFeedPath);
+}
+
+std::string PromoFeed::feed_url() const {
+  switch (runtime().app().platform()) {
+    case RuntimePlatform::Android:
+      return crossPromoXMLUrlAndroid;
+    case RuntimePlatform::IPhonePlayer:
+      return crossPromoXMLUrlIOS;
+    default:
+      return crossPromoXMLUrlWeb;
+  }
+}
+
+void PromoFeed::start() { restart_fetch(); }
+
+void PromoFeed::log_error(std::string_view what) {
+  runtime().log().error(std::string(error_prefix()) + std::string(what));
+}
+
+bool PromoFeed::is_own_link(std::string_view url) const {
+  // An empty identifier would be "contained" in every link and make the presenter fetch
+  // forever; a game without an identifier has no own entry.
+  const std::string id = runtime().app().identifier();
+  return !id.empty() && url.find(id) != std::string_view::npos;
+}
+
+Routine PromoFeed::fetchPromoFeed() {
+  if (!prepare()) co_return;
+  auto www = runtime().service<HttpClient>().http_get(feed_url(), HttpClient::kFeedBodyCap);
+  co_await wait_until(www);
+  if (!www->error().empty()) {
+    log_error(www->error());
+    co_return;
+  }
+  std::string why;
+  const auto doc = XmlDocument::parse(www->body(), &why);
+  if (!doc) {
+    log_error("feed is not readable XML: " + why);
+    co_return;
+  }
+  if (!ProcessGamesCount(doc->select_nodes("games/count"))) co_return;
+  if (!ProcessGames(doc->select_nodes("games/game"))) co_return;
+  feed_processed();
+}
+
+bool PromoFeed::ProcessGamesCount(const std::vector<XmlNode>& nodes) {
+  for (const XmlNode& node : nodes) {
+    const auto id = node.attribute("id");
+    const auto value = id ? parse_int16(*id) : std::nullopt;
+    if (!value) {
+      log_error(id ? "count id is not a 16-bit number: \"" + *id + "\"" : std::string("count without an id"));
+      return false;
+    }
+    countAds = *value;
+  }
+  return true;
+}
+
+bool PromoFeed::ProcessGames(const std::vector<XmlNode>& nodes) {
+  // One step of the rotation per processed feed, before any entry is looked at.
+  double& pick = pickGame();
+  if (pick < countAds) {
+    pick += 1;
+  } else {
+    pick = 1;
+  }
+  for (const XmlNode& node : nodes) {
+    const auto id = node.attribute("id");
+    const auto value = id ? parse_int16(*id) : std::nullopt;
+    if (!value) {
+      log_error(id ? "game id is not a 16-bit number: \"" + *id + "\"" : std::string("game without an id"));
+      return false;
+    }
+    if (static_cast<double>(*value) != pick) continue;
+    for (auto [name, field] : {std::pair<const char*, std::string*>{"promoText", &promoText},
+                               std::pair<const char*, std::string*>{"thumbURL", &thumbURL},
+                               std::pair<const char*, std::string*>{"Link", &link}}) {
+      const XmlNode child = node.child(name);
+      if (!child) {
+        log_error("game " + std::to_string(*value) + " has no " + name);
+        return false;
+      }
+      *field = child.inner_text();
+    }
+    if (is_own_link(link)) {
+      runtime().log().info(own_entry_text());
+      restart_fetch();
+      return true;
+    }
+    entry_chosen();
+  }
+  return true;
+}
+
+}  // namespace pitlane

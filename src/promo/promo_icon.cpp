@@ -1,0 +1,10 @@
+#include "promo/promo_icon.h"
+
+#include "platform/engine/runtime.h"
+#include "promo/promo_rotation.h"
+
+namespace pitlane {
+
+double& PromoIcon::pickGame() { return runtime().service<PromoRotation>().PromoIcon; }
+
+}  // namespace pitlane

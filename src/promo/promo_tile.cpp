@@ -1,0 +1,38 @@
+#include "promo/promo_tile.h"
+
+#include "platform/engine/runtime.h"
+#include "platform/net/http_client.h"
+#include "platform/ui/canvas_group.h"
+
+namespace pitlane {
+
+void PromoTile::set_alpha(float alpha) {
+  if (auto* group = game_object().get_component<CanvasGroup>()) group->alpha = alpha;
+}
+
+bool PromoTile::prepare() {
+  set_alpha(0);
+  return true;
+}
+
+void PromoTile::entry_chosen() {
+  runtime().log().info("starting thumb setting : " + thumbURL);
+  start_routine(setThumb());
+}
+
+Routine PromoTile::setThumb() {
+  auto download = runtime().service<HttpClient>().http_get(thumbURL, HttpClient::kPictureBodyCap);
+  co_await wait_until(download);
+  if (download->progress() != 1.0f) co_return;
+  if (promoImage) promoImage->texture = download->texture();
+  if (Ref<Text>& title = title_target()) title->text = promoText;
+  set_alpha(1);
+}
+
+void PromoTile::goPromoGame() {
+  // open_url refuses anything but http and https (with a log line): the link comes from the feed.
+  runtime().app().open_url(link);
+  restart_fetch();
+}
+
+}  // namespace pitlane
