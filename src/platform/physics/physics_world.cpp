@@ -481,19 +481,33 @@ struct PhysicsWorld::Impl {
 
   // [SECTION] the step and its trigger contacts -----------------------------------------------
 
+  // Narrow-phase confirmation of a ghost's bounding-box pairs. A new contact needs the shapes
+  // to touch; one that already touches holds until they are kKeepDistance apart, so a body
+  // resting on a trigger's face does not enter it again at every step.
+  static constexpr float kKeepDistance = 0.02f;
+
   struct ConfirmCallback : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* other;
     int indices[8] = {};
+    float distances[8] = {};
     int count = 0;
-    explicit ConfirmCallback(const btCollisionObject* o) : other(o) {}
+    explicit ConfirmCallback(const btCollisionObject* o) : other(o) { m_closestDistanceThreshold = kKeepDistance; }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int /*part0*/, int index0,
                              const btCollisionObjectWrapper* w1, int /*part1*/, int index1) override {
-      if (cp.getDistance() > 0) return 0;
+      const float d = cp.getDistance();
+      if (d > kKeepDistance) return 0;
       const int index = w0->getCollisionObject() == other ? index0 : (w1->getCollisionObject() == other ? index1 : -1);
       for (int i = 0; i < count; ++i) {
-        if (indices[i] == index) return 0;
+        if (indices[i] == index) {
+          distances[i] = std::min(distances[i], d);
+          return 0;
+        }
       }
-      if (count < 8) indices[count++] = index;
+      if (count < 8) {
+        indices[count] = index;
+        distances[count] = d;
+        ++count;
+      }
       return 0;
     }
   };
@@ -521,6 +535,7 @@ struct PhysicsWorld::Impl {
           if (e.config.attached != nullptr && e.config.attached == oe->config.attached) continue;
           if (&oc->game_object() == &e.collider->game_object()) continue;
           const Pair pair{e.collider, oc};
+          if (cb.distances[k] > 0 && !std::binary_search(touching.begin(), touching.end(), pair.key())) continue;
           if (oe->config.trigger) {
             // Two triggers see each other from both sides; keep the first.
             const auto key = pair.key();

@@ -1,0 +1,317 @@
+#include "platform/physics/physics_world.h"
+
+#include <gtest/gtest.h>
+
+#include "physics_test_util.h"
+#include "platform/physics/capsule_collider.h"
+#include "support/world.h"
+
+namespace pitlane::testing {
+namespace {
+
+// A ball dropped from y = 6 through a trigger box around y = 3 onto the floor.
+class DropThroughTrigger : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    make_floor(world.rt());
+    trigger = &make_trigger_box(world.rt(), {0, 3, 0}, {4, 1, 4});
+    trigger_log = &trigger->add_component<TriggerLog>();
+    second_log = &trigger->add_component<TriggerLog>();
+    disabled_log = &trigger->add_component<TriggerLog>();
+    disabled_log->set_enabled(false);
+    ball = &make_ball(world.rt(), {0, 6, 0});
+    ball_log = &ball->add_component<TriggerLog>();
+  }
+
+  PhysicsWorld& physics() { return world->service<PhysicsWorld>(); }
+
+  World world;
+  GameObject* trigger = nullptr;
+  GameObject* ball = nullptr;
+  TriggerLog* trigger_log = nullptr;
+  TriggerLog* second_log = nullptr;
+  TriggerLog* disabled_log = nullptr;
+  TriggerLog* ball_log = nullptr;
+};
+
+TEST_F(DropThroughTrigger, FiresOnceOnEveryEnabledComponentOfBothParties) {
+  world.run_seconds(4.0);
+  ASSERT_NEAR(ball->transform().position().y, 0.5f, 0.05f) << "the trigger did not stop the ball";
+  ASSERT_EQ(trigger_log->hits.size(), 1u);
+  EXPECT_EQ(trigger_log->hits[0].other, "Ball");
+  ASSERT_EQ(second_log->hits.size(), 1u);
+  EXPECT_TRUE(disabled_log->hits.empty());
+  ASSERT_EQ(ball_log->hits.size(), 1u);
+  EXPECT_EQ(ball_log->hits[0].other, "Trigger");
+}
+
+TEST_F(DropThroughTrigger, CallbackRunsAfterTheStepInWhichTheContactBegan) {
+  // Step until the first callback, checking the overlap one step at a time.
+  std::int64_t first_touching_step = -1;
+  for (int i = 0; i < 200 && trigger_log->hits.empty(); ++i) {
+    world.run_fixed_steps(1);
+    const float y = ball->transform().position().y;
+    if (first_touching_step < 0 && y - 0.5f <= 3.5f) first_touching_step = physics().step_count();
+  }
+  ASSERT_EQ(trigger_log->hits.size(), 1u);
+  const auto& hit = trigger_log->hits[0];
+  // Same step as the overlap began, and the ball was already where that step put it.
+  EXPECT_EQ(hit.physics_steps, first_touching_step);
+  EXPECT_LE(hit.other_position.y - 0.5f, 3.5f);
+  EXPECT_GT(hit.other_position.y + 0.5f, 2.5f);
+  EXPECT_EQ(ball_log->hits[0].physics_steps, first_touching_step);
+}
+
+TEST_F(DropThroughTrigger, NothingFiresAtTimeScaleZero) {
+  ball->transform().set_position({0, 3.2f, 0});  // already inside the volume
+  world->set_time_scale(0);
+  world.run_seconds(2.0);
+  EXPECT_TRUE(trigger_log->hits.empty());
+  EXPECT_TRUE(ball_log->hits.empty());
+  world->set_time_scale(1);
+  world.run_fixed_steps(1);
+  EXPECT_EQ(trigger_log->hits.size(), 1u);
+  EXPECT_EQ(ball_log->hits.size(), 1u);
+}
+
+TEST_F(DropThroughTrigger, DestroyedTriggerLeavesTheWorldWithoutACallback) {
+  world.run_seconds(0.2);
+  world->destroy(*trigger);
+  world.run_seconds(3.0);
+  EXPECT_TRUE(ball_log->hits.empty());
+  EXPECT_NEAR(ball->transform().position().y, 0.5f, 0.05f);
+}
+
+TEST_F(DropThroughTrigger, DestroyedBallLeavesTheWorldWithoutACallback) {
+  world.run_seconds(0.2);
+  world->destroy_immediate(*ball);
+  world.run_seconds(3.0);
+  EXPECT_TRUE(trigger_log->hits.empty());
+}
+
+// A party destroyed by the other party's callback gets no callback of its own, and nothing
+// touches the freed collider.
+struct DestroyOther : Component {
+  int calls = 0;
+  void on_trigger_enter(Collider& other) override {
+    ++calls;
+    runtime().destroy_immediate(other.game_object());
+  }
+};
+
+TEST_F(DropThroughTrigger, PartyDestroyedDuringTheCallbackIsSkipped) {
+  auto& killer = trigger->add_component<DestroyOther>();
+  world.run_seconds(3.0);
+  EXPECT_EQ(killer.calls, 1);
+  EXPECT_EQ(world->find("Ball"), nullptr);
+  EXPECT_EQ(physics().contact_count(), 0u);
+}
+
+TEST_F(DropThroughTrigger, DeactivatedTriggerFiresAgainWhenReactivatedAroundTheBall) {
+  ball->get_component<Rigidbody>()->is_kinematic = true;
+  ball->transform().set_position({0, 3, 0});
+  world.run_fixed_steps(2);
+  ASSERT_EQ(trigger_log->hits.size(), 1u);
+  world.run_fixed_steps(10);
+  EXPECT_EQ(trigger_log->hits.size(), 1u) << "staying inside is not a new contact";
+  trigger->set_active(false);
+  world.run_fixed_steps(5);
+  EXPECT_EQ(trigger_log->hits.size(), 1u);
+  trigger->set_active(true);
+  world.run_fixed_steps(1);
+  EXPECT_EQ(trigger_log->hits.size(), 2u);
+  EXPECT_EQ(ball_log->hits.size(), 2u);
+}
+
+// The end trigger of a level deactivates itself in its callback; the car still hears of it.
+struct DeactivateSelf : Component {
+  void on_trigger_enter(Collider& /*other*/) override { game_object().set_active(false); }
+};
+
+TEST_F(DropThroughTrigger, TriggerThatDeactivatesItselfStillReachesTheOtherParty) {
+  trigger->add_component<DeactivateSelf>();
+  world.run_seconds(3.0);
+  EXPECT_FALSE(trigger->active_self());
+  EXPECT_EQ(ball_log->hits.size(), 1u);
+}
+
+TEST(Triggers, NarrowPhaseDecidesNotTheBoundingBoxes) {
+  World world;
+  // A box turned 45 degrees: its bounding box reaches 1.41 from the centre, its faces only 1.
+  GameObject& trigger = make_trigger_box(world.rt(), {0, 0, 0}, {2, 2, 2});
+  trigger.transform().set_euler_angles({0, 45, 0});
+  auto& log = trigger.add_component<TriggerLog>();
+  GameObject& probe = make_ball(world.rt(), {1.2f, 0, 1.2f}, 0.1f, "Probe");
+  probe.get_component<Rigidbody>()->is_kinematic = true;
+  world.run_fixed_steps(5);
+  EXPECT_TRUE(log.hits.empty()) << "inside the bounding box, outside the shape";
+  probe.transform().set_position({0.6f, 0, 0.6f});
+  world.run_fixed_steps(1);
+  EXPECT_EQ(log.hits.size(), 1u);
+}
+
+TEST(Triggers, BodyGrazingATriggersFaceEntersOnce) {
+  World world;
+  GameObject& pad = make_trigger_box(world.rt(), {0, 0.5f, 0}, {4, 1, 4}, "Pad");
+  auto& log = pad.add_component<TriggerLog>();
+  GameObject& ball = make_ball(world.rt(), {0, 1.5f, 0});
+  ball.get_component<Rigidbody>()->is_kinematic = true;
+  // Resting on the top face, with the jitter of a settling body.
+  for (int i = 0; i < 60; ++i) {
+    ball.transform().set_position({0, 1.5f + ((i % 3) - 1) * 0.004f, 0});
+    world.run_fixed_steps(1);
+  }
+  EXPECT_EQ(log.hits.size(), 1u);
+  ball.transform().set_position({0, 2.0f, 0});
+  world.run_fixed_steps(1);
+  ball.transform().set_position({0, 1.45f, 0});
+  world.run_fixed_steps(1);
+  EXPECT_EQ(log.hits.size(), 2u) << "after leaving, touching again is a new contact";
+}
+
+TEST(Triggers, SceneryOverlappingATriggerIsNoContact) {
+  World world;
+  make_floor(world.rt());
+  GameObject& goal = make_trigger_box(world.rt(), {0, 0, 0}, {4, 4, 4}, "Goal");
+  auto& log = goal.add_component<TriggerLog>();
+  world.run_seconds(1.0);
+  EXPECT_TRUE(log.hits.empty());
+}
+
+TEST(Triggers, MovingTriggerEntersARestingBody) {
+  World world;
+  make_floor(world.rt());
+  GameObject& crate = world->create_object("Crate");
+  crate.transform().set_position({0, 0.5f, 0});
+  crate.add_component<BoxCollider>();
+  crate.add_component<Rigidbody>();
+  auto& crate_log = crate.add_component<TriggerLog>();
+  world.run_seconds(2.0);
+
+  // A trigger on a child of a kinematic body, as a sensor on a vehicle would be.
+  GameObject& sweeper = world->create_object("Sweeper");
+  sweeper.transform().set_position({-5, 1.3f, 0});
+  sweeper.add_component<Rigidbody>().is_kinematic = true;
+  GameObject& sensor = world->create_object("Sensor", &sweeper.transform());
+  auto& sphere = sensor.add_component<SphereCollider>();
+  sphere.radius = 1;
+  sphere.is_trigger = true;
+  auto& sensor_log = sensor.add_component<TriggerLog>();
+  for (int i = 0; i < 100; ++i) {
+    sweeper.transform().translate({0.1f, 0, 0}, false);
+    world.run_fixed_steps(1);
+  }
+  ASSERT_EQ(sensor_log.hits.size(), 1u);
+  EXPECT_EQ(sensor_log.hits[0].other, "Crate");
+  ASSERT_EQ(crate_log.hits.size(), 1u);
+  EXPECT_EQ(crate_log.hits[0].other, "Sensor");
+  EXPECT_NEAR(crate.transform().position().x, 0, 0.01f) << "a trigger pushes nothing";
+}
+
+TEST(Triggers, TwoMovingTriggersMeetOnce) {
+  World world;
+  auto make = [&](const char* name, float x, float vx) -> TriggerLog& {
+    GameObject& o = make_ball(world.rt(), {x, 0, 0}, 0.5f, name);
+    o.get_component<SphereCollider>()->is_trigger = true;
+    auto& rb = *o.get_component<Rigidbody>();
+    rb.use_gravity = false;
+    rb.set_velocity({vx, 0, 0});
+    return o.add_component<TriggerLog>();
+  };
+  TriggerLog& a = make("A", -3, 2);
+  TriggerLog& b = make("B", 3, -2);
+  world.run_seconds(2.0);
+  ASSERT_EQ(a.hits.size(), 1u);
+  ASSERT_EQ(b.hits.size(), 1u);
+  EXPECT_EQ(a.hits[0].other, "B");
+  EXPECT_EQ(b.hits[0].other, "A");
+}
+
+TEST(Triggers, ContactWithAPartOfACompoundNamesThatPart) {
+  World world;
+  GameObject& trigger = make_trigger_box(world.rt(), {5, 0, 0}, {1, 4, 4});
+  auto& log = trigger.add_component<TriggerLog>();
+  GameObject& body = world->create_object("Body");
+  auto& rb = body.add_component<Rigidbody>();
+  rb.use_gravity = false;
+  body.add_component<SphereCollider>().radius = 0.5f;
+  GameObject& nose = world->create_object("Nose", &body.transform());
+  nose.transform().set_local_position({2, 0, 0});
+  nose.add_component<BoxCollider>().size = {0.5f, 0.5f, 0.5f};
+  rb.set_velocity({2, 0, 0});
+  world.run_seconds(1.5);  // the nose is in, the sphere not yet
+  ASSERT_EQ(log.hits.size(), 1u);
+  EXPECT_EQ(log.hits[0].other, "Nose");
+  world.run_seconds(1.0);
+  ASSERT_EQ(log.hits.size(), 2u);
+  EXPECT_EQ(log.hits[1].other, "Body");
+}
+
+TEST(Triggers, InjectedContactCallsBothSidesAtOnce) {
+  World world;
+  GameObject& a = make_trigger_box(world.rt(), {0, 0, 0}, {1, 1, 1}, "A");
+  GameObject& b = make_trigger_box(world.rt(), {100, 0, 0}, {1, 1, 1}, "B");
+  auto& la = a.add_component<TriggerLog>();
+  auto& lb = b.add_component<TriggerLog>();
+  world->service<PhysicsWorld>().inject_trigger_enter(*a.get_component<Collider>(), *b.get_component<Collider>());
+  ASSERT_EQ(la.hits.size(), 1u);
+  ASSERT_EQ(lb.hits.size(), 1u);
+  EXPECT_EQ(la.hits[0].other, "B");
+  EXPECT_EQ(lb.hits[0].other, "A");
+  EXPECT_EQ(la.hits[0].physics_steps, 0);
+}
+
+// --- queries -----------------------------------------------------------------------------------
+
+TEST(Raycast, HitsTheFirstSolidColliderAndSkipsTriggers) {
+  World world;
+  make_floor(world.rt());
+  make_trigger_box(world.rt(), {0, 3, 0}, {2, 2, 2});
+  PhysicsWorld& physics = world->service<PhysicsWorld>();
+  RaycastHit hit;
+  ASSERT_TRUE(physics.raycast({0, 10, 0}, {0, -2, 0}, 50, &hit));
+  EXPECT_EQ(hit.collider->name(), "Floor");
+  EXPECT_NEAR(hit.distance, 10, 1e-3f);
+  EXPECT_NEAR(hit.point.y, 0, 1e-3f);
+  EXPECT_NEAR(hit.normal.y, 1, 1e-3f);
+
+  ASSERT_TRUE(physics.raycast({0, 10, 0}, {0, -1, 0}, 50, &hit, /*hit_triggers=*/true));
+  EXPECT_EQ(hit.collider->name(), "Trigger");
+  EXPECT_NEAR(hit.distance, 6, 1e-3f);
+
+  EXPECT_FALSE(physics.raycast({0, 10, 0}, {0, -1, 0}, 9.5f)) << "beyond max_distance";
+  EXPECT_FALSE(physics.raycast({0, 10, 0}, {0, 1, 0}, 50));
+  EXPECT_FALSE(physics.raycast({0, 10, 0}, {0, 0, 0}, 50)) << "no direction";
+}
+
+TEST(Raycast, SeesCollidersAddedAndMovedThisFrame) {
+  World world;
+  PhysicsWorld& physics = world->service<PhysicsWorld>();
+  GameObject& wall = world->create_object("Wall");
+  wall.transform().set_position({0, 0, 5});
+  wall.add_component<BoxCollider>().size = {4, 4, 1};
+  RaycastHit hit;
+  ASSERT_TRUE(physics.raycast({0, 0, 0}, {0, 0, 1}, 20, &hit));
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+  wall.transform().set_position({0, 0, 8});
+  ASSERT_TRUE(physics.raycast({0, 0, 0}, {0, 0, 1}, 20, &hit));
+  EXPECT_NEAR(hit.distance, 7.5f, 1e-3f);
+  wall.set_active(false);
+  EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 1}, 20));
+}
+
+TEST(Gravity, CanBeChanged) {
+  World world;
+  GameObject& ball = make_ball(world.rt(), {0, 0, 0});
+  PhysicsWorld& physics = world->service<PhysicsWorld>();
+  EXPECT_NEAR(physics.gravity().y, -9.81f, 1e-5f);
+  physics.set_gravity({0, 0, 0});
+  world.run_seconds(1.0);
+  EXPECT_EQ(ball.transform().position(), (Vec3{0, 0, 0}));
+  physics.set_gravity({2, 0, 0});
+  world.run_fixed_steps(50);
+  EXPECT_NEAR(ball.get_component<Rigidbody>()->velocity().x, 2, 1e-3f);
+}
+
+}  // namespace
+}  // namespace pitlane::testing
