@@ -1,32 +1,36 @@
 #include "platform/tween/tweens.h"
 
-#include <tweeny.h>
 #include <algorithm>
 #include <cstdint>  // tweeny needs the fixed-width integers in scope first
 #include <utility>
+
+#include <tweeny.h>
 
 #include "platform/engine/runtime.h"
 
 namespace pitlane {
 
-// tweeny evaluates the curve; durations are kept here in seconds, so the curve is run by
-// progress (0..1) with an arbitrary internal length.
+// tweeny's easing equations shape the moves. Its tween object is not used to run them: it
+// quantises progress to whole steps of its integer duration, and a move here is timed in
+// seconds of scaled time, so the curve is evaluated straight from the progress.
 struct TweenCurve {
-  tweeny::tween<float, float, float> curve;
+  Vec3 from;
+  Vec3 to;
+  Ease ease;
+
+  [[nodiscard]] Vec3 at(float p) const {
+    if (ease == Ease::OutBack) {
+      return {tweeny::easing::backOut.run(p, from.x, to.x), tweeny::easing::backOut.run(p, from.y, to.y),
+              tweeny::easing::backOut.run(p, from.z, to.z)};
+    }
+    return {tweeny::easing::linear.run(p, from.x, to.x), tweeny::easing::linear.run(p, from.y, to.y),
+            tweeny::easing::linear.run(p, from.z, to.z)};
+  }
 };
 
 namespace {
-constexpr int kCurveSteps = 1000;
-
 std::unique_ptr<TweenCurve> make_curve(Vec3 from, Vec3 to, Ease ease) {
-  auto c = std::make_unique<TweenCurve>();
-  c->curve = tweeny::from(from.x, from.y, from.z).to(to.x, to.y, to.z).during(kCurveSteps);
-  if (ease == Ease::OutBack) {
-    c->curve.via(tweeny::easing::backOut);
-  } else {
-    c->curve.via(tweeny::easing::linear);
-  }
-  return c;
+  return std::make_unique<TweenCurve>(TweenCurve{from, to, ease});
 }
 }  // namespace
 
@@ -119,8 +123,7 @@ bool Tween::advance(double& dt) {
     return true;
   }
   dt = 0;
-  const auto& v = curve_->curve.seek(static_cast<float>(elapsed_ / duration_), true);
-  write({std::get<0>(v), std::get<1>(v), std::get<2>(v)});
+  write(curve_->at(static_cast<float>(elapsed_ / duration_)));
   return false;
 }
 
@@ -262,13 +265,14 @@ void Tweens::kill_all() {
 }
 
 std::size_t Tweens::active_count() const {
-  return static_cast<std::size_t>(
-      std::count_if(live_.begin(), live_.end(), [](const auto& t) { return t && t->is_active(); }));
+  return static_cast<std::size_t>(std::count_if(
+      live_.begin(), live_.end(), [](const auto& t) { return t && t->is_active() && t->targets_alive(); }));
 }
 
 bool Tweens::is_tweening(const Transform& target) const {
-  return std::any_of(live_.begin(), live_.end(),
-                     [&](const auto& t) { return t && t->is_active() && t->depends_on(target.game_object()); });
+  return std::any_of(live_.begin(), live_.end(), [&](const auto& t) {
+    return t && t->is_active() && t->targets_alive() && t->depends_on(target.game_object());
+  });
 }
 
 void Tweens::advance(float scaled_dt) {

@@ -51,7 +51,8 @@ class Tweens {
   int kill(const GameObject& target);
   void kill_all();
 
-  // Tweens (and sequences) not yet ended, parts of sequences not counted.
+  // Tweens (and sequences) not yet ended whose targets still exist; parts of sequences are
+  // not counted.
   [[nodiscard]] std::size_t active_count() const;
   [[nodiscard]] bool is_tweening(const Transform& target) const;
 
