@@ -1,0 +1,90 @@
+#include "app/app_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace pitlane::app {
+
+namespace {
+
+bool parse_double(const std::string& text, double& out) {
+  try {
+    std::size_t used = 0;
+    out = std::stod(text, &used);
+    return used == text.size() && std::isfinite(out);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::string usage_text() {
+  return "usage: pitlane [--headless] [--data-dir DIR] [--log FILE] [--script FILE] [--seed N]\n"
+         "               [--settings FILE] [--frame-dt S] [--help]\n"
+         "  --headless       run without a window (frames of a fixed length)\n"
+         "  --data-dir DIR   where the save file prefs.sqlite3 lives\n"
+         "  --log FILE       write every log line to FILE\n"
+         "  --script FILE    drive the run with a script (see README)\n"
+         "  --seed N         seed of the game's random source\n"
+         "  --settings FILE  key = value settings over the built-in defaults\n"
+         "  --frame-dt S     headless frame length in seconds (default 1/60)\n";
+}
+
+ParsedOptions parse_options(const std::vector<std::string>& args) {
+  ParsedOptions parsed;
+  AppOptions& o = parsed.options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        parsed.error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--data-dir") {
+      if (!value(v)) return parsed;
+      o.data_dir = v;
+    } else if (a == "--log") {
+      if (!value(v)) return parsed;
+      o.log_file = v;
+    } else if (a == "--script") {
+      if (!value(v)) return parsed;
+      o.script_file = v;
+    } else if (a == "--settings") {
+      if (!value(v)) return parsed;
+      o.settings_file = v;
+    } else if (a == "--seed") {
+      if (!value(v)) return parsed;
+      std::uint64_t seed = 0;
+      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
+      if (ec != std::errc() || end != v.data() + v.size()) {
+        parsed.error = "--seed needs a whole number, got " + v;
+        return parsed;
+      }
+      o.seed = seed;
+    } else if (a == "--frame-dt") {
+      if (!value(v)) return parsed;
+      double dt = 0;
+      if (!parse_double(v, dt) || dt <= 0 || dt > 1) {
+        parsed.error = "--frame-dt needs a number of seconds in (0, 1], got " + v;
+        return parsed;
+      }
+      o.frame_dt = dt;
+    } else {
+      parsed.error = "unknown option " + a;
+      return parsed;
+    }
+  }
+  return parsed;
+}
+
+}  // namespace pitlane::app

@@ -1,0 +1,30 @@
+#pragma once
+// Command-line options of the `pitlane` executable.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pitlane::app {
+
+struct AppOptions {
+  bool headless = false;
+  bool help = false;
+  std::filesystem::path data_dir;  // empty: the user's data directory
+  std::filesystem::path log_file;
+  std::filesystem::path script_file;
+  std::filesystem::path settings_file;
+  std::optional<std::uint64_t> seed;
+  double frame_dt = 1.0 / 60.0;  // headless frame length in unscaled seconds
+};
+
+struct ParsedOptions {
+  AppOptions options;
+  std::string error;  // empty when the command line was understood
+};
+
+ParsedOptions parse_options(const std::vector<std::string>& args);
+std::string usage_text();
+
+}  // namespace pitlane::app

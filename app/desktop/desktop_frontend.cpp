@@ -1,0 +1,315 @@
+#include "app/desktop/desktop_frontend.h"
+
+// libepoxy first: SDL must not bring in a GL header of its own.
+#include <epoxy/gl.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "app/desktop/font_atlas.h"
+#include "app/desktop/gl_device.h"
+#include "app/desktop/png_writer.h"
+#include "app/desktop/ui_painter.h"
+#include "app/desktop/world_painter.h"
+#include "platform/engine/input.h"
+#include "platform/engine/runtime.h"
+#include "platform/ui/ui_system.h"
+
+namespace pitlane::app {
+
+namespace {
+
+constexpr float kMaxFrameSeconds = 0.1f;
+// Without vsync (Xvfb, some drivers) the loop would spin a core; sleep to about this rate.
+constexpr double kFallbackFrameSeconds = 1.0 / 60.0;
+
+std::optional<KeyCode> key_of(SDL_Keycode sym) {
+  if (sym >= SDLK_a && sym <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (sym - SDLK_a));
+  if (sym >= SDLK_0 && sym <= SDLK_9) return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (sym - SDLK_0));
+  switch (sym) {
+    case SDLK_UP:
+      return KeyCode::UpArrow;
+    case SDLK_DOWN:
+      return KeyCode::DownArrow;
+    case SDLK_LEFT:
+      return KeyCode::LeftArrow;
+    case SDLK_RIGHT:
+      return KeyCode::RightArrow;
+    case SDLK_SPACE:
+      return KeyCode::Space;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK:  // a phone's back button is Escape to the game
+      return KeyCode::Escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return KeyCode::Return;
+    case SDLK_BACKSPACE:
+      return KeyCode::Backspace;
+    case SDLK_TAB:
+      return KeyCode::Tab;
+    case SDLK_LSHIFT:
+      return KeyCode::LeftShift;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+struct DesktopFrontend::Impl {
+  explicit Impl(Runtime& r) : runtime(&r) {}
+  ~Impl() { close(); }
+
+  Runtime* runtime;
+  bool video_started = false;
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  FontAtlas font;
+  std::unique_ptr<GlDevice> device;
+  std::unique_ptr<WorldPainter> world;
+  std::unique_ptr<UiPainter> ui;
+  bool closed = false;
+  bool vsync = false;
+  std::vector<KeyCode> held;  // released on focus loss, so no key sticks down
+  std::string error;
+
+  void close() {
+    ui.reset();
+    world.reset();
+    if (context != nullptr) {
+      SDL_GL_MakeCurrent(window, context);
+      device.reset();
+      SDL_GL_DeleteContext(context);
+      context = nullptr;
+    }
+    if (window != nullptr) {
+      SDL_DestroyWindow(window);
+      window = nullptr;
+    }
+    if (video_started) {
+      // All of SDL, not just video: SDL_Quit also lets go of its D-Bus connection.
+      SDL_Quit();
+      video_started = false;
+    }
+  }
+
+  void drawable_size(int& w, int& h) const {
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+  }
+
+  // Window coordinates (top-left origin, points) to screen pixels (bottom-left origin).
+  Vec2 to_screen(int x, int y) const {
+    int ww = 1;
+    int wh = 1;
+    SDL_GetWindowSize(window, &ww, &wh);
+    int dw = 1;
+    int dh = 1;
+    drawable_size(dw, dh);
+    const float px = (static_cast<float>(x) + 0.5f) * static_cast<float>(dw) / static_cast<float>(std::max(ww, 1));
+    const float py = (static_cast<float>(y) + 0.5f) * static_cast<float>(dh) / static_cast<float>(std::max(wh, 1));
+    return {px, static_cast<float>(dh) - py};
+  }
+
+  void press(KeyCode k) {
+    runtime->input().press(k);
+    if (std::find(held.begin(), held.end(), k) == held.end()) held.push_back(k);
+  }
+  void release(KeyCode k) {
+    runtime->input().release(k);
+    held.erase(std::remove(held.begin(), held.end(), k), held.end());
+  }
+
+  void handle(const SDL_Event& e) {
+    Input& input = runtime->input();
+    switch (e.type) {
+      case SDL_QUIT:
+        closed = true;
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.repeat == 0) {
+          if (auto k = key_of(e.key.keysym.sym)) press(*k);
+        }
+        break;
+      case SDL_KEYUP:
+        if (auto k = key_of(e.key.keysym.sym)) release(*k);
+        break;
+      case SDL_MOUSEMOTION: {
+        const Vec2 p = to_screen(e.motion.x, e.motion.y);
+        input.set_pointer_position({p.x, p.y, 0});
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          const Vec2 p = to_screen(e.button.x, e.button.y);
+          input.set_pointer_position({p.x, p.y, 0});
+          press(KeyCode::Mouse0);
+          sync_screen_size();
+          runtime->service<UiSystem>().click(p);
+        }
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT) release(KeyCode::Mouse0);
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          const std::vector<KeyCode> keys = held;
+          for (KeyCode k : keys) release(k);
+        } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+          closed = true;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  void pump() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) handle(e);
+  }
+
+  void sync_screen_size() {
+    int w = 1;
+    int h = 1;
+    drawable_size(w, h);
+    runtime->service<UiSystem>().set_screen_size(static_cast<float>(w), static_cast<float>(h));
+  }
+
+  void draw() {
+    int w = 1;
+    int h = 1;
+    drawable_size(w, h);
+    sync_screen_size();
+    glViewport(0, 0, w, h);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    world->paint(*runtime, w, h);
+    ui->paint(*runtime, w, h);
+    device->collect_garbage();
+  }
+};
+
+bool DesktopFrontend::display_available() {
+  const bool asked = std::getenv("SDL_VIDEODRIVER") != nullptr;
+  const bool has_server = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+  if (!asked && !has_server) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const bool ok = SDL_GetNumVideoDisplays() > 0;
+  SDL_Quit();
+  return ok;
+}
+
+DesktopFrontend::DesktopFrontend(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)) {}
+
+DesktopFrontend::~DesktopFrontend() = default;
+
+const std::string& DesktopFrontend::last_error() const { return impl_->error; }
+
+bool DesktopFrontend::open(int width, int height, std::string& error) {
+  Impl& s = *impl_;
+  if (s.window != nullptr) return true;
+  auto fail = [&](std::string why) {
+    error = std::move(why);
+    s.error = error;
+    s.close();
+    return false;
+  };
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("cannot start video: ") + SDL_GetError());
+  s.video_started = true;
+
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  s.window = SDL_CreateWindow("Pitlane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(width, 64),
+                              std::max(height, 64), SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (s.window == nullptr) return fail(std::string("cannot open a window: ") + SDL_GetError());
+  s.context = SDL_GL_CreateContext(s.window);
+  if (s.context == nullptr) return fail(std::string("cannot create a GL 3.3 core context: ") + SDL_GetError());
+  if (SDL_GL_MakeCurrent(s.window, s.context) != 0) return fail(std::string("cannot use the GL context: ") + SDL_GetError());
+  if (epoxy_gl_version() < 33) return fail("OpenGL 3.3 is not available");
+  s.vsync = SDL_GL_SetSwapInterval(1) == 0;
+
+  std::string font_error;
+  if (!s.font.load(FontAtlas::default_font_path(), font_error)) {
+    // Still playable without labels; say why they are missing.
+    s.runtime->log().warning("frontend: " + font_error + " (install fonts-dejavu-core); text is not drawn");
+  }
+  s.device = std::make_unique<GlDevice>();
+  std::string gl_error;
+  if (!s.device->init(&s.font, gl_error)) return fail(gl_error);
+  s.world = std::make_unique<WorldPainter>(*s.device);
+  s.ui = std::make_unique<UiPainter>(*s.device, s.font);
+  s.closed = false;
+  s.sync_screen_size();
+  return true;
+}
+
+int DesktopFrontend::run_interactive() {
+  Impl& s = *impl_;
+  if (s.window == nullptr) return 1;
+  Uint64 last = SDL_GetPerformanceCounter();
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  while (true) {
+    s.pump();
+    if (s.closed || s.runtime->app().quit_requested()) break;
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const double elapsed = static_cast<double>(now - last) / frequency;
+    last = now;
+    s.runtime->frame(std::min(static_cast<float>(elapsed), kMaxFrameSeconds));
+    if (s.runtime->app().quit_requested()) break;
+    s.draw();
+    SDL_GL_SwapWindow(s.window);
+    if (!s.vsync) {
+      const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+      if (spent < kFallbackFrameSeconds) SDL_Delay(static_cast<Uint32>((kFallbackFrameSeconds - spent) * 1000.0));
+    }
+  }
+  return 0;
+}
+
+bool DesktopFrontend::present() {
+  Impl& s = *impl_;
+  if (s.window == nullptr) return false;
+  s.pump();
+  if (s.closed) return false;
+  s.draw();
+  SDL_GL_SwapWindow(s.window);
+  return true;
+}
+
+bool DesktopFrontend::save_screenshot(const std::filesystem::path& png) {
+  Impl& s = *impl_;
+  if (s.window == nullptr) {
+    s.error = "no window is open";
+    return false;
+  }
+  s.draw();
+  int w = 1;
+  int h = 1;
+  s.drawable_size(w, h);
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  // GL reads bottom row first; the file wants the top row first, and an opaque picture.
+  const std::size_t stride = static_cast<std::size_t>(w) * 4;
+  std::vector<std::uint8_t> rows(pixels.size());
+  for (int y = 0; y < h; ++y) {
+    std::copy_n(pixels.data() + static_cast<std::size_t>(h - 1 - y) * stride, stride,
+                rows.data() + static_cast<std::size_t>(y) * stride);
+  }
+  for (std::size_t i = 3; i < rows.size(); i += 4) rows[i] = 255;
+  SDL_GL_SwapWindow(s.window);
+  return write_png(png, w, h, rows, s.error);
+}
+
+}  // namespace pitlane::app

@@ -1,0 +1,55 @@
+#pragma once
+// DesktopFrontend: the window a person plays in. It owns an SDL window with a GL 3.3 core
+// context, turns keyboard and mouse events into the runtime's input and UI clicks, steps the
+// runtime in real time and draws the world, the UI and the advert overlays every frame.
+//
+// The runtime must outlive the front end. One front end per process (SDL's video subsystem is
+// process-wide).
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace pitlane {
+class Runtime;
+}
+
+namespace pitlane::app {
+
+class DesktopFrontend {
+ public:
+  // Whether a window can be opened here: SDL's video subsystem starts and reports a display
+  // (an X server, Wayland, or SDL_VIDEODRIVER=offscreen).
+  static bool display_available();
+
+  explicit DesktopFrontend(Runtime& runtime);
+  DesktopFrontend(const DesktopFrontend&) = delete;
+  DesktopFrontend& operator=(const DesktopFrontend&) = delete;
+  ~DesktopFrontend();
+
+  // Opens the window (width x height pixels) and sets up GL, shaders and the font. Returns false
+  // with a reason when any of it fails; the front end is then unusable.
+  [[nodiscard]] bool open(int width, int height, std::string& error);
+
+  // Plays until the window is closed or the game asks to quit: events to input, one runtime
+  // frame with the real elapsed time (at most 0.1 s, so a stall does not fling the car), draw.
+  // Returns the process exit status (0).
+  int run_interactive();
+
+  // Handles pending window events (a close sets quit) and draws the current state once. For
+  // scripted windowed runs, after each frame the script steps. False once the window is closed.
+  bool present();
+
+  // Draws the current state and writes it as a PNG. False when nothing is open or the file
+  // cannot be written.
+  [[nodiscard]] bool save_screenshot(const std::filesystem::path& png);
+
+  // Why the last failed call failed.
+  [[nodiscard]] const std::string& last_error() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pitlane::app

@@ -1,0 +1,28 @@
+#pragma once
+// The run script: one command per line, '#' starts a comment line. Arguments are separated by
+// single spaces; a text argument is the rest of the line after its separating space. The
+// language is an interface tools and tests rely on; README lists every command.
+
+#include <string>
+#include <vector>
+
+namespace pitlane::app {
+
+struct ScriptCommand {
+  int line = 0;
+  std::string verb;               // "wait", "click", "expect-log", ...
+  std::vector<std::string> args;  // already split by the verb's own argument rule
+};
+
+struct Script {
+  std::vector<ScriptCommand> commands;
+};
+
+struct ParsedScript {
+  Script script;
+  std::string error;  // "script:LINE: ..." on a syntax error, else empty
+};
+
+ParsedScript parse_script(const std::string& text);
+
+}  // namespace pitlane::app

@@ -1,0 +1,266 @@
+#include "app/script_runner.h"
+
+#include <cmath>
+#include <fmt/format.h>
+#include <ostream>
+
+#include "platform/ads/ads_manager.h"
+#include "platform/engine/input.h"
+#include "platform/engine/runtime.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/ui/button.h"
+#include "platform/ui/text.h"
+
+namespace pitlane::app {
+
+namespace {
+
+bool parse_number(const std::string& text, double& out) {
+  try {
+    std::size_t used = 0;
+    out = std::stod(text, &used);
+    return used == text.size() && std::isfinite(out);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool parse_int(const std::string& text, long long& out) {
+  try {
+    std::size_t used = 0;
+    out = std::stoll(text, &used);
+    return used == text.size();
+  } catch (...) {
+    return false;
+  }
+}
+
+// The names scripts use for keys: Alpha0..Alpha9, A..Z, Space, Escape and the four arrows.
+bool script_key(const std::string& name, KeyCode& out) {
+  if (name.size() == 6 && name.rfind("Alpha", 0) == 0 && name[5] >= '0' && name[5] <= '9') {
+    out = static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (name[5] - '0'));
+    return true;
+  }
+  if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
+    out = static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (name[0] - 'A'));
+    return true;
+  }
+  if (name == "Space") out = KeyCode::Space;
+  else if (name == "Escape") out = KeyCode::Escape;
+  else if (name == "Up") out = KeyCode::UpArrow;
+  else if (name == "Down") out = KeyCode::DownArrow;
+  else if (name == "Left") out = KeyCode::LeftArrow;
+  else if (name == "Right") out = KeyCode::RightArrow;
+  else return false;
+  return true;
+}
+
+bool bound_to(const Button& button, const std::string& operation) {
+  for (const std::string& label : button.bindings()) {
+    if (label == operation || label == operation + "()") return true;
+  }
+  return false;
+}
+
+// The advert overlays live under roots named "Ad..."; their own buttons stay pressable.
+bool part_of_advert(const GameObject& object) {
+  const Transform* t = &object.transform();
+  while (t->parent() != nullptr) t = t->parent();
+  return t->game_object().name().rfind("Ad", 0) == 0;
+}
+
+std::string format_float(double v) { return fmt::format("{:g}", v); }
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(Runtime& runtime, double frame_dt, std::ostream& errors)
+    : rt_(runtime), frame_dt_(frame_dt), errors_(errors) {}
+
+void ScriptRunner::step_frames(long count) {
+  for (long i = 0; i < count && !rt_.app().quit_requested(); ++i) {
+    rt_.frame(static_cast<float>(frame_dt_));
+    if (observer_) observer_();
+  }
+}
+
+void ScriptRunner::step_seconds(double seconds) {
+  // A tiny tolerance keeps "wait 1" at exactly 60 frames of 1/60 s.
+  const long frames = static_cast<long>(std::ceil(seconds / frame_dt_ - 1e-6));
+  step_frames(frames);
+}
+
+int ScriptRunner::run(const Script& script) {
+  for (const ScriptCommand& cmd : script.commands) {
+    bool stop = false;
+    Failure failure = execute(cmd, stop);
+    if (failure.expected == "usage") {
+      errors_ << "script:" << cmd.line << ": " << failure.got << "\n";
+      return 2;
+    }
+    if (!failure.expected.empty()) {
+      errors_ << "script:" << cmd.line << ": expected " << failure.expected << ", got " << failure.got << "\n";
+      return 1;
+    }
+    if (stop || rt_.app().quit_requested()) break;
+  }
+  return 0;
+}
+
+ScriptRunner::Failure ScriptRunner::execute(const ScriptCommand& cmd, bool& stop) {
+  const std::string& v = cmd.verb;
+  const auto& a = cmd.args;
+  auto usage = [](std::string why) { return Failure{"usage", std::move(why)}; };
+
+  if (v == "wait") {
+    double s = 0;
+    if (!parse_number(a[0], s) || s < 0) return usage("wait needs seconds, got " + a[0]);
+    step_seconds(s);
+  } else if (v == "frames") {
+    long long n = 0;
+    if (!parse_int(a[0], n) || n < 0) return usage("frames needs a count, got " + a[0]);
+    step_frames(static_cast<long>(n));
+  } else if (v == "click") {
+    return click(a[0]);
+  } else if (v == "key" || v == "hold") {
+    KeyCode key{};
+    if (!script_key(a[0], key)) return usage("unknown key " + a[0]);
+    double s = 0;
+    if (v == "hold" && (!parse_number(a[1], s) || s < 0)) return usage("hold needs seconds, got " + a[1]);
+    rt_.input().press(key);
+    if (v == "key") {
+      step_frames(1);
+      rt_.input().release(key);
+      step_frames(1);
+    } else {
+      step_seconds(s);
+      rt_.input().release(key);
+    }
+  } else if (v == "teleport") {
+    return teleport(a[0]);
+  } else if (v == "ad") {
+    return advert(a[0]);
+  } else if (v == "set-store") {
+    long long value = 0;
+    if (!parse_int(a[1], value) || value < INT32_MIN || value > INT32_MAX) return usage("set-store needs an integer, got " + a[1]);
+    rt_.store().set_int(a[0], static_cast<int>(value));
+    if (!rt_.store().save()) return Failure{"the store to save", "a failed save"};
+  } else if (v == "expect-scene") {
+    const std::string& scene = rt_.scenes().active_scene();
+    if (scene != a[0]) return Failure{"scene " + a[0], "scene " + scene};
+  } else if (v == "expect-log") {
+    const std::size_t at = rt_.log().find(a[0], log_cursor_);
+    if (at == Log::npos) return Failure{"log line \"" + a[0] + "\"", "no such line after line " + std::to_string(log_cursor_)};
+    log_cursor_ = at + 1;
+  } else if (v == "expect-no-log") {
+    const std::size_t at = rt_.log().find(a[0], log_cursor_);
+    if (at != Log::npos) return Failure{"no log line \"" + a[0] + "\"", "it at log line " + std::to_string(at + 1)};
+  } else if (v == "expect-active" || v == "expect-inactive") {
+    GameObject* o = rt_.find_any(a[0]);
+    if (o == nullptr) return Failure{"an object named " + a[0], "none"};
+    const bool want = v == "expect-active";
+    if (o->active_in_hierarchy() != want) {
+      return Failure{a[0] + (want ? " active" : " inactive"), a[0] + (want ? " inactive" : " active")};
+    }
+  } else if (v == "expect-text") {
+    GameObject* o = rt_.find_any(a[0]);
+    if (o == nullptr) return Failure{"an object named " + a[0], "none"};
+    Text* text = o->get_component<Text>();
+    if (text == nullptr) return Failure{"a Text on " + a[0], "none"};
+    if (text->text != a[1]) return Failure{"text \"" + a[1] + "\"", "\"" + text->text + "\""};
+  } else if (v == "expect-store") {
+    long long want = 0;
+    if (!parse_int(a[1], want)) return usage("expect-store needs an integer, got " + a[1]);
+    if (!rt_.store().has_key(a[0])) return Failure{a[0] + " = " + a[1], "no key " + a[0]};
+    const int got = rt_.store().get_int(a[0], 0);
+    if (got != want) return Failure{a[0] + " = " + a[1], a[0] + " = " + std::to_string(got)};
+  } else if (v == "expect-time-scale") {
+    double want = 0;
+    if (!parse_number(a[0], want)) return usage("expect-time-scale needs a number, got " + a[0]);
+    const double got = rt_.time_scale();
+    if (std::fabs(got - want) > 1e-6) return Failure{"time scale " + a[0], "time scale " + format_float(got)};
+  } else if (v == "quit") {
+    stop = true;
+  }
+  return {};
+}
+
+ScriptRunner::Failure ScriptRunner::click(const std::string& target) {
+  Button* found = nullptr;
+  for (GameObject* o : rt_.all_objects()) {
+    if (o->name() != target || !o->active_in_hierarchy()) continue;
+    if (Button* b = o->get_component<Button>()) {
+      found = b;
+      break;
+    }
+  }
+  if (found == nullptr) {
+    for (GameObject* o : rt_.all_objects()) {
+      if (!o->active_in_hierarchy()) continue;
+      for (Button* b : o->get_components<Button>()) {
+        if (bound_to(*b, target)) {
+          found = b;
+          break;
+        }
+      }
+      if (found != nullptr) break;
+    }
+  }
+  if (found == nullptr) return Failure{"an active button " + target, "none"};
+
+  AdsManager& ads = AdsManager::instance();
+  if ((ads.interstitial_showing() || ads.rewarded_video_showing()) && !part_of_advert(found->game_object())) {
+    return Failure{"a clear screen to click " + target, ads.interstitial_showing() ? "an interstitial on screen" : "a rewarded video on screen"};
+  }
+  if (!found->can_press()) {
+    rt_.log().info("script: " + target + " is not interactable");
+    return {};
+  }
+  found->press();
+  return {};
+}
+
+ScriptRunner::Failure ScriptRunner::teleport(const std::string& target) {
+  GameObject* destination = nullptr;
+  for (GameObject* o : rt_.all_objects()) {
+    if (o->name() == target && o->active_in_hierarchy()) {
+      destination = o;
+      break;
+    }
+  }
+  if (destination == nullptr) {
+    rt_.log().info("script: no active " + target);
+    return {};
+  }
+  GameObject* car = rt_.find_with_tag("Car");
+  if (car == nullptr) return Failure{"an active object tagged Car", "none"};
+  const Vec3 to = destination->transform().position();
+  // Moving the transform teleports the body; the car then stands still where it lands.
+  car->transform().set_position(to);
+  if (Rigidbody* body = car->get_component<Rigidbody>()) {
+    body->set_velocity(Vec3::zero());
+    body->set_angular_velocity(Vec3::zero());
+  }
+  return {};
+}
+
+ScriptRunner::Failure ScriptRunner::advert(const std::string& action) {
+  AdsManager& ads = AdsManager::instance();
+  if (action == "close") {
+    if (ads.rewarded_video_showing()) {
+      ads.close_rewarded_video();
+    } else if (ads.interstitial_showing()) {
+      ads.close_interstitial();
+    } else {
+      return Failure{"an advert on screen", "none"};
+    }
+  } else if (action == "finish") {
+    if (!ads.rewarded_video_showing()) return Failure{"a rewarded video on screen", "none"};
+    // Watch it: frames run (unscaled time passes) until the video ends by itself.
+    while (ads.rewarded_video_showing() && !rt_.app().quit_requested()) step_frames(1);
+  } else {
+    return Failure{"usage", "ad takes close or finish, got " + action};
+  }
+  return {};
+}
+
+}  // namespace pitlane::app

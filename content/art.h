@@ -1,0 +1,30 @@
+#pragma once
+// Pictures and sounds the scenes use, all made in code: no asset files ship with the game.
+// Each is made once per process and shared by every scene that asks for it.
+
+#include <memory>
+
+#include "platform/engine/math.h"
+#include "platform/engine/texture.h"
+
+namespace pitlane {
+class AudioClip;
+}
+
+namespace pitlane::content::art {
+
+Sprite solid(Color color);
+Sprite coin();      // a gold disc
+Sprite lock();      // a padlock on a transparent ground
+Sprite arrow();     // a chevron pointing up
+Sprite star();
+Texture road();     // asphalt with a dashed centre line; scrolls along v
+Texture grass();
+Texture stripes();  // warning stripes for barriers
+
+std::shared_ptr<AudioClip> click_sound();
+std::shared_ptr<AudioClip> coin_sound();
+std::shared_ptr<AudioClip> engine_hum();
+std::shared_ptr<AudioClip> music_loop();
+
+}  // namespace pitlane::content::art

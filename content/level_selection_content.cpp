@@ -1,0 +1,80 @@
+// "LevelSelection": three mode buttons, three mode panels of ten level buttons each, lock
+// pictures on the levels of modes 2 and 3, and the back buttons.
+
+#include <string>
+
+#include "content/art.h"
+#include "content/scene_builders.h"
+#include "content/ui_kit.h"
+#include "menus/bindings.h"
+#include "menus/level_selection.h"
+#include "platform/engine/runtime.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+
+namespace pitlane::content {
+
+namespace {
+
+constexpr int kLevelsPerMode = 10;
+
+using SelectOp = void (LevelSelection::*)(int);
+
+// One mode panel: a title, ten level buttons in two rows, and (mode 1) its own back button.
+GameObject& mode_panel(Transform& canvas, LevelSelection& screen, int mode, const char* title, SelectOp op,
+                       const char* op_name, std::vector<Ref<Button>>& buttons) {
+  GameObject& panel = make_panel(canvas, "mode" + std::to_string(mode), Place::centre({1100, 520}, {0, -40}));
+  make_label(panel.transform(), "Title", title, Place::at({0.5f, 1.0f}, {1000, 60}, {0, -45}), 40, palette::kAccent);
+  for (int j = 0; j < kLevelsPerMode; ++j) {
+    const float x = -400.0f + static_cast<float>(j % 5) * 200.0f;
+    const float y = 60.0f - static_cast<float>(j / 5) * 170.0f;
+    Button& b = make_button(panel.transform(), "Level" + std::to_string(j + 1), std::to_string(j + 1),
+                            Place::centre({150, 130}, {x, y}), palette::kButtonDark, 48);
+    bind(b, screen, op_name, op, j + 1);
+    if (mode != 1) {
+      // The lock pass shows or hides this child by the mode's unlocked count.
+      make_image(b.transform(), mode == 2 ? "lockm2" : "lockm3", art::lock(), Place::at({1, 1}, {56, 56}, {-22, -22}));
+    }
+    buttons.emplace_back(b);
+  }
+  if (mode == 1) {
+    bind(make_button(panel.transform(), "btn_back12", "Close", Place::at({1, 1}, {140, 56}, {-90, -45}),
+                     palette::kButtonDark, 26),
+         screen, "btn_back12", &LevelSelection::btn_back12);
+  }
+  panel.set_active(false);
+  return panel;
+}
+
+}  // namespace
+
+void build_level_selection(Runtime& rt) {
+  GameObject& canvas = make_canvas(rt, "LevelSelectionCanvas");
+  make_panel(canvas.transform(), "Background", Place::fill(), Color{0.06f, 0.09f, 0.15f, 1});
+  make_label(canvas.transform(), "Title", "Choose a mode and a level", Place::at({0.5f, 1}, {1000, 70}, {0, -50}), 44);
+
+  auto& screen = rt.create_object("LevelSelection").add_component<LevelSelection>();
+  screen.lockSpritem2 = art::lock();
+  screen.lockSpritem3 = art::lock();
+  screen.BtnClickClip = art::click_sound();
+
+  bind(make_button(canvas.transform(), "modeone", "Free Drive", Place::at({0.5f, 1}, {300, 70}, {-340, -130})), screen,
+       "modeone", &LevelSelection::modeone);
+  bind(make_button(canvas.transform(), "modetwo", "Damage", Place::at({0.5f, 1}, {300, 70}, {0, -130})), screen,
+       "modetwo", &LevelSelection::modetwo);
+  bind(make_button(canvas.transform(), "modethree", "Challenge", Place::at({0.5f, 1}, {300, 70}, {340, -130})), screen,
+       "modethree", &LevelSelection::modethree);
+
+  screen.mode1 = mode_panel(canvas.transform(), screen, 1, "Free Drive: ten levels", &LevelSelection::btnSelectLevel,
+                            "btnSelectLevel", screen.levels);
+  screen.mode2 = mode_panel(canvas.transform(), screen, 2, "Damage: six hits wreck the car",
+                            &LevelSelection::btnSelectLevelm2, "btnSelectLevelm2", screen.levelsm2);
+  screen.mode3 = mode_panel(canvas.transform(), screen, 3, "Challenge", &LevelSelection::btnSelectLevelm3,
+                            "btnSelectLevelm3", screen.levelsm3);
+
+  bind(make_button(canvas.transform(), "btn_back", "Back", Place::at({0, 1}, {160, 60}, {100, -50}),
+                   palette::kButtonDark),
+       screen, "btn_back", &LevelSelection::btn_back);
+}
+
+}  // namespace pitlane::content
