@@ -1,0 +1,215 @@
+#include "platform/vehicle/car_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/physics/physics_test_util.h"
+#include "support/world.h"
+
+namespace pitlane::testing {
+namespace {
+
+// A car standing on a large floor, settled on its suspension.
+class CarOnFloor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world->build([&] {
+      GameObject& floor = world->create_object("Road");
+      floor.transform().set_position({0, -0.5f, 0});
+      floor.add_component<BoxCollider>().size = {400, 1, 400};
+      car_object = &world->create_object("Car");
+      car_object->set_tag("Car");
+      car_object->transform().set_position({0, 1.0f, 0});
+      car = &car_object->add_component<CarController>();
+      car->player_input = false;
+    });
+    world.run_seconds(1.5);
+  }
+
+  Vec3 position() const { return car_object->transform().position(); }
+  Vec3 forward() const { return car_object->transform().forward(); }
+  float heading_degrees() const { return std::atan2(forward().x, forward().z) * kRadToDeg; }
+
+  World world;
+  GameObject* car_object = nullptr;
+  CarController* car = nullptr;
+};
+
+TEST_F(CarOnFloor, SettlesOnItsWheels) {
+  ASSERT_TRUE(car->is_ready());
+  for (int i = 0; i < CarController::kWheelCount; ++i) EXPECT_TRUE(car->wheel_on_ground(i)) << "wheel " << i;
+  EXPECT_LT(car->speed_kmh(), 0.5f);
+  // Wheel bottoms on the road: the wheel centres stand one radius above it.
+  for (int i = 0; i < CarController::kWheelCount; ++i) EXPECT_NEAR(car->wheel_position(i).y, car->wheel_radius, 0.05f);
+  EXPECT_GT(position().y, 0.4f);
+  EXPECT_GT(car_object->transform().up().y, 0.99f) << "level";
+  ASSERT_NE(car_object->get_component<BoxCollider>(), nullptr) << "a chassis was made";
+  EXPECT_FLOAT_EQ(car_object->get_component<Rigidbody>()->mass, car->mass);
+}
+
+TEST_F(CarOnFloor, DrivesForwardUnderThrottle) {
+  car->set_input(1, 0, 0);
+  world.run_seconds(3.0);
+  EXPECT_GT(position().z, 10.0f);
+  EXPECT_NEAR(position().x, 0, 0.5f) << "straight ahead";
+  EXPECT_GT(car->speed_kmh(), 30.0f);
+  EXPECT_GT(car->forward_speed(), 8.0f);
+  EXPECT_NEAR(heading_degrees(), 0, 3.0f);
+}
+
+TEST_F(CarOnFloor, ReversesUnderNegativeThrottle) {
+  car->set_input(-1, 0, 0);
+  world.run_seconds(2.0);
+  EXPECT_LT(position().z, -2.0f);
+  EXPECT_LT(car->forward_speed(), -1.0f);
+}
+
+struct SteerCase {
+  float steer;
+  float heading_sign;  // +1: turned right (towards +X)
+};
+
+class CarSteering : public CarOnFloor, public ::testing::WithParamInterface<SteerCase> {};
+
+TEST_P(CarSteering, TurnsTowardsTheSteerInput) {
+  car->set_input(1, 0, 0);
+  world.run_seconds(1.5);
+  car->set_input(0.6f, GetParam().steer, 0);
+  world.run_seconds(1.0);
+  EXPECT_GT(heading_degrees() * GetParam().heading_sign, 20.0f) << "heading " << heading_degrees();
+  EXPECT_GT(position().x * GetParam().heading_sign, 1.0f);
+  EXPECT_GT(car_object->transform().up().y, 0.9f) << "still on its wheels";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, CarSteering, ::testing::Values(SteerCase{1, 1}, SteerCase{-1, -1}));
+
+TEST_F(CarOnFloor, BrakesToAStop) {
+  car->set_input(1, 0, 0);
+  world.run_seconds(3.0);
+  ASSERT_GT(car->speed_kmh(), 30.0f);
+  car->set_input(0, 0, 1);
+  world.run_seconds(3.0);
+  EXPECT_LT(car->speed_kmh(), 1.0f);
+  const float z = position().z;
+  world.run_seconds(1.0);
+  EXPECT_NEAR(position().z, z, 0.1f) << "it stays stopped";
+}
+
+TEST_F(CarOnFloor, CoastingSlowsDownButBrakingStopsSooner) {
+  car->set_input(1, 0, 0);
+  world.run_seconds(3.0);
+  const float top = car->speed_kmh();
+  car->set_input(0, 0, 0);
+  world.run_seconds(1.0);
+  const float coasting = car->speed_kmh();
+  EXPECT_LT(coasting, top);
+  EXPECT_GT(coasting, top * 0.5f) << "coasting is not braking";
+}
+
+TEST_F(CarOnFloor, KeyboardDrivesOnlyWithPlayerInput) {
+  world->input().press(KeyCode::W);
+  world.run_seconds(1.0);
+  EXPECT_LT(car->speed_kmh(), 1.0f) << "player_input is off";
+  car->player_input = true;
+  world.run_seconds(2.0);
+  EXPECT_GT(position().z, 3.0f);
+  world->input().release(KeyCode::W);
+  world->input().press(KeyCode::Space);
+  world.run_seconds(3.0);
+  EXPECT_LT(car->speed_kmh(), 1.0f);
+  world->input().release(KeyCode::Space);
+}
+
+TEST_F(CarOnFloor, ArrowKeysSteer) {
+  car->player_input = true;
+  world->input().press(KeyCode::UpArrow);
+  world.run_seconds(1.5);
+  world->input().press(KeyCode::LeftArrow);
+  world.run_seconds(1.0);
+  EXPECT_LT(heading_degrees(), -15.0f);
+  EXPECT_LT(car->steer(), -0.9f);
+}
+
+TEST_F(CarOnFloor, StandsStillAtTimeScaleZero) {
+  car->set_input(1, 0, 0);
+  world.run_seconds(1.0);
+  const Vec3 at = position();
+  world->set_time_scale(0);
+  world.run_seconds(2.0);
+  EXPECT_EQ(position(), at);
+  world->set_time_scale(1);
+  world.run_seconds(0.5);
+  EXPECT_GT(position().z, at.z + 1.0f);
+}
+
+TEST_F(CarOnFloor, DrivesIntoATriggerAndBothSidesHearOfIt) {
+  GameObject& goal = make_trigger_box(world.rt(), {0, 1.5f, 25}, {12, 3, 2}, "Goal");
+  auto& goal_log = goal.add_component<TriggerLog>();
+  auto& car_log = car_object->add_component<TriggerLog>();
+  world.run_seconds(0.5);
+  EXPECT_TRUE(goal_log.hits.empty()) << "the road is no contact";
+  car->set_input(1, 0, 0);
+  ASSERT_TRUE(world.run_until([&] { return position().z > 35; }, 10.0));
+  ASSERT_EQ(goal_log.hits.size(), 1u);
+  EXPECT_EQ(goal_log.hits[0].other, "Car");
+  ASSERT_EQ(car_log.hits.size(), 1u);
+  EXPECT_EQ(car_log.hits[0].other, "Goal");
+  // The callback saw the car where the step had put it: at the goal.
+  EXPECT_NEAR(goal_log.hits[0].other_position.z, 25, 3.5f);
+}
+
+TEST_F(CarOnFloor, WheelsIgnoreTriggerVolumes) {
+  // A checkpoint the car sits in must not hold its wheels up.
+  make_trigger_box(world.rt(), {0, 0.5f, 0}, {6, 1, 6}, "Checkpoint");
+  world.run_seconds(1.0);
+  for (int i = 0; i < CarController::kWheelCount; ++i) EXPECT_NEAR(car->wheel_position(i).y, car->wheel_radius, 0.05f);
+}
+
+TEST_F(CarOnFloor, TeleportedCarDrivesOnFromItsNewPlace) {
+  car->set_input(1, 0, 0);
+  world.run_seconds(1.0);
+  car_object->transform().set_position({50, 1.0f, 50});
+  car_object->transform().set_rotation(Quat::euler(0, 90, 0));
+  world.run_seconds(2.0);
+  EXPECT_GT(position().x, 52.0f) << "drives along its new heading (+X)";
+  EXPECT_NEAR(position().z, 50, 2.0f);
+}
+
+TEST_F(CarOnFloor, DestroyedWhileDrivingLeavesNothingBehind) {
+  car->set_input(1, 0, 0);
+  world.run_seconds(1.0);
+  world->destroy(*car_object);
+  world.run_seconds(1.0);
+  EXPECT_EQ(world->find("Car"), nullptr);
+  EXPECT_FALSE(world->service<PhysicsWorld>().raycast({0, 10, 20}, {0, -1, 0}, 9.5f));
+}
+
+TEST_F(CarOnFloor, DeactivatedAndReactivatedItDrivesAgain) {
+  car_object->set_active(false);
+  EXPECT_FALSE(car->is_ready());
+  world.run_seconds(0.5);
+  car_object->set_active(true);
+  car->set_input(1, 0, 0);
+  world.run_seconds(2.0);
+  EXPECT_TRUE(car->is_ready());
+  EXPECT_GT(position().z, 4.0f);
+}
+
+TEST(CarController, ScriptInputIsClampedAndNonFiniteIgnored) {
+  World world;
+  GameObject& o = world->create_object("Car");
+  auto& car = o.add_component<CarController>();
+  car.player_input = false;
+  car.set_input(5, -7, 3);
+  world.run_fixed_steps(1);
+  EXPECT_FLOAT_EQ(car.throttle(), 1);
+  EXPECT_FLOAT_EQ(car.brake(), 1);
+  car.set_input(NAN, INFINITY, NAN);
+  world.run_fixed_steps(1);
+  EXPECT_FLOAT_EQ(car.throttle(), 0);
+  EXPECT_FLOAT_EQ(car.brake(), 0);
+}
+
+}  // namespace
+}  // namespace pitlane::testing
