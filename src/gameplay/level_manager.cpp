@@ -12,7 +12,8 @@ namespace pitlane {
 namespace {
 
 // Element `level - 1` of `objects`, or nullptr (with a log line) when the number lies outside
-// the array or the element is missing from the scene.
+// the array or the element is missing from the scene. A level number outside the level array
+// leaves the player where the scene put it: there is no level to spawn into.
 GameObject* element(Log& log, const std::vector<Ref<GameObject>>& objects, std::int32_t level, int mode,
                     const char* what) {
   // 64-bit: a stored INT_MIN must not wrap when 1 is taken off.
@@ -58,14 +59,17 @@ void LevelManager::load_mode(int mode) {
   (mode == 2 ? curLevelm2 : mode == 3 ? curLevelm3 : curLevel) = level;
 
   Log& log = runtime().log();
-  if (GameObject* player = Player.get(); player != nullptr && respawnPlayer) {
-    const auto& spawns = mode == 2 ? playerSpawnsm2 : mode == 3 ? playerSpawnsm3 : playerSpawns;
-    if (GameObject* spawn = element(log, spawns, level, mode, "spawn point")) {
-      player->transform().set_position(spawn->transform().position());
-      player->transform().set_rotation(spawn->transform().rotation());
+  const auto& levels = levels_of_mode(mode);
+  if (GameObject* root = element(log, levels, level, mode, "level object")) {
+    if (GameObject* player = Player.get(); player != nullptr && respawnPlayer) {
+      const auto& spawns = mode == 2 ? playerSpawnsm2 : mode == 3 ? playerSpawnsm3 : playerSpawns;
+      if (GameObject* spawn = element(log, spawns, level, mode, "spawn point")) {
+        player->transform().set_position(spawn->transform().position());
+        player->transform().set_rotation(spawn->transform().rotation());
+      }
     }
+    root->set_active(true);
   }
-  if (GameObject* root = element(log, levels_of_mode(mode), level, mode, "level object")) root->set_active(true);
   log.info("level " + std::to_string(prefs.level_of_mode(mode)));
 }
 
