@@ -229,12 +229,14 @@ bool DesktopFrontend::open(int width, int height, std::string& error) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  s.window = SDL_CreateWindow("Pitlane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(width, 64),
-                              std::max(height, 64), SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  s.window =
+      SDL_CreateWindow("Pitlane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(width, 64),
+                       std::max(height, 64), SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (s.window == nullptr) return fail(std::string("cannot open a window: ") + SDL_GetError());
   s.context = SDL_GL_CreateContext(s.window);
   if (s.context == nullptr) return fail(std::string("cannot create a GL 3.3 core context: ") + SDL_GetError());
-  if (SDL_GL_MakeCurrent(s.window, s.context) != 0) return fail(std::string("cannot use the GL context: ") + SDL_GetError());
+  if (SDL_GL_MakeCurrent(s.window, s.context) != 0)
+    return fail(std::string("cannot use the GL context: ") + SDL_GetError());
   if (epoxy_gl_version() < 33) return fail("OpenGL 3.3 is not available");
   s.vsync = SDL_GL_SetSwapInterval(1) == 0;
 

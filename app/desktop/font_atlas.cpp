@@ -17,14 +17,8 @@ struct CodeRange {
 };
 // ASCII and Latin-1, and the few signs menus reach for (dashes, quotes, ellipsis, euro, trade
 // mark, arrows, stars, ticks and crosses). Anything else draws as '?'.
-constexpr std::array<CodeRange, 8> kRanges{{{32, 95},
-                                            {160, 96},
-                                            {0x2010, 0x18},
-                                            {0x20AC, 1},
-                                            {0x2122, 1},
-                                            {0x2190, 4},
-                                            {0x2605, 2},
-                                            {0x2713, 6}}};
+constexpr std::array<CodeRange, 8> kRanges{
+    {{32, 95}, {160, 96}, {0x2010, 0x18}, {0x20AC, 1}, {0x2122, 1}, {0x2190, 4}, {0x2605, 2}, {0x2713, 6}}};
 // Pixel em sizes baked. A label is drawn from the smallest one at least as large as it is on
 // screen, so text is minified a little at worst and never blown up into blur.
 constexpr std::array<float, 5> kBakedSizes{14, 22, 34, 52, 80};
@@ -113,7 +107,8 @@ bool FontAtlas::load(const std::filesystem::path& ttf, std::string& error) {
   }
   font_data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   stbtt_fontinfo info;
-  if (font_data_.size() < 12 || stbtt_InitFont(&info, font_data_.data(), stbtt_GetFontOffsetForIndex(font_data_.data(), 0)) == 0) {
+  if (font_data_.size() < 12 ||
+      stbtt_InitFont(&info, font_data_.data(), stbtt_GetFontOffsetForIndex(font_data_.data(), 0)) == 0) {
     error = "not a TrueType font: " + ttf.string();
     font_data_.clear();
     return false;
@@ -198,7 +193,8 @@ std::vector<std::string> FontAtlas::wrap(std::string_view utf8, float size, floa
   std::size_t start = 0;
   while (start <= utf8.size()) {
     const std::size_t nl = utf8.find('\n', start);
-    const std::string_view paragraph = utf8.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    const std::string_view paragraph =
+        utf8.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
     // Greedy word wrap; a single word wider than the box stays whole on its own line.
     std::string line;
     std::size_t pos = 0;

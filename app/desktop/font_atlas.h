@@ -48,8 +48,8 @@ class FontAtlas {
   // a line would leave the box, and placing the block by `alignment`. `pixels_per_unit` says
   // how large one unit is on screen, so the sharpest baked size is picked. Text that does not
   // fit spills over the box rather than vanishing.
-  [[nodiscard]] std::vector<GlyphQuad> layout(std::string_view utf8, float size, const Rect& box,
-                                              TextAnchor alignment, float pixels_per_unit = 1.0f) const;
+  [[nodiscard]] std::vector<GlyphQuad> layout(std::string_view utf8, float size, const Rect& box, TextAnchor alignment,
+                                              float pixels_per_unit = 1.0f) const;
 
   // Lines after wrapping (exposed for tests and for measuring).
   [[nodiscard]] std::vector<std::string> wrap(std::string_view utf8, float size, float max_width) const;

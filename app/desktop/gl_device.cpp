@@ -143,8 +143,8 @@ void add_box(std::vector<Vertex3D>& out) {
     Vec3 n, u, v;  // normal and the two in-face axes (u x v = n)
   };
   const Face faces[6] = {
-      {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
-      {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+      {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
+      {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
   };
   for (const Face& f : faces) {
     auto corner = [&](float a, float b) {
@@ -168,7 +168,13 @@ void add_sphere(std::vector<Vertex3D>& out) {
     const float theta = kPi * static_cast<float>(ring) / kRings;
     const float phi = 2 * kPi * static_cast<float>(seg) / kSegments;
     const Vec3 n{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
-    return Vertex3D{n.x * 0.5f, n.y * 0.5f, n.z * 0.5f, n.x, n.y, n.z, static_cast<float>(seg) / kSegments,
+    return Vertex3D{n.x * 0.5f,
+                    n.y * 0.5f,
+                    n.z * 0.5f,
+                    n.x,
+                    n.y,
+                    n.z,
+                    static_cast<float>(seg) / kSegments,
                     static_cast<float>(ring) / kRings};
   };
   for (int r = 0; r < kRings; ++r) {
@@ -432,8 +438,8 @@ void GlDevice::begin_2d(int width, int height) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(program_2d_);
-  const Mat4 proj =
-      Mat4::orthographic(0, static_cast<float>(width > 0 ? width : 1), 0, static_cast<float>(height > 0 ? height : 1), -1, 1);
+  const Mat4 proj = Mat4::orthographic(0, static_cast<float>(width > 0 ? width : 1), 0,
+                                       static_cast<float>(height > 0 ? height : 1), -1, 1);
   glUniformMatrix4fv(u2_proj_, 1, GL_FALSE, proj.m.data());
   glUniform1i(u2_tex_, 0);
   glActiveTexture(GL_TEXTURE0);

@@ -112,8 +112,8 @@ class GlDevice {
   std::unordered_map<const Picture*, CachedTexture> cache_;
 
   // Uniform locations.
-  int u3_mvp_ = -1, u3_model_ = -1, u3_color_ = -1, u3_tex_ = -1, u3_uv_ = -1, u3_light_dir_ = -1,
-      u3_light_color_ = -1, u3_ambient_ = -1, u3_fog_color_ = -1, u3_fog_ = -1, u3_eye_ = -1, u3_unlit_ = -1;
+  int u3_mvp_ = -1, u3_model_ = -1, u3_color_ = -1, u3_tex_ = -1, u3_uv_ = -1, u3_light_dir_ = -1, u3_light_color_ = -1,
+      u3_ambient_ = -1, u3_fog_color_ = -1, u3_fog_ = -1, u3_eye_ = -1, u3_unlit_ = -1;
   int u2_proj_ = -1, u2_tex_ = -1, u2_font_ = -1;
 };
 

@@ -37,9 +37,15 @@ struct Mat4 {
     const Vec3 y = q * Vec3::up();
     const Vec3 z = q * Vec3::forward();
     Mat4 r;
-    r.at(0, 0) = x.x; r.at(1, 0) = x.y; r.at(2, 0) = x.z;
-    r.at(0, 1) = y.x; r.at(1, 1) = y.y; r.at(2, 1) = y.z;
-    r.at(0, 2) = z.x; r.at(1, 2) = z.y; r.at(2, 2) = z.z;
+    r.at(0, 0) = x.x;
+    r.at(1, 0) = x.y;
+    r.at(2, 0) = x.z;
+    r.at(0, 1) = y.x;
+    r.at(1, 1) = y.y;
+    r.at(2, 1) = y.z;
+    r.at(0, 2) = z.x;
+    r.at(1, 2) = z.y;
+    r.at(2, 2) = z.z;
     return r;
   }
 
@@ -52,9 +58,18 @@ struct Mat4 {
     const Vec3 y = rot * Vec3::up();
     const Vec3 z = rot * Vec3::forward();
     Mat4 r;
-    r.at(0, 0) = x.x; r.at(0, 1) = x.y; r.at(0, 2) = x.z; r.at(0, 3) = -dot(x, eye);
-    r.at(1, 0) = y.x; r.at(1, 1) = y.y; r.at(1, 2) = y.z; r.at(1, 3) = -dot(y, eye);
-    r.at(2, 0) = -z.x; r.at(2, 1) = -z.y; r.at(2, 2) = -z.z; r.at(2, 3) = dot(z, eye);
+    r.at(0, 0) = x.x;
+    r.at(0, 1) = x.y;
+    r.at(0, 2) = x.z;
+    r.at(0, 3) = -dot(x, eye);
+    r.at(1, 0) = y.x;
+    r.at(1, 1) = y.y;
+    r.at(1, 2) = y.z;
+    r.at(1, 3) = -dot(y, eye);
+    r.at(2, 0) = -z.x;
+    r.at(2, 1) = -z.y;
+    r.at(2, 2) = -z.z;
+    r.at(2, 3) = dot(z, eye);
     return r;
   }
 

@@ -176,8 +176,7 @@ void UiPainter::paint_screen_writer(Runtime& runtime) {
   draw_rect(panel, {0, 0, 0, 0.55f});
   float y = panel.y_max() - 4;
   for (std::size_t i = first; i < lines.size(); ++i) {
-    draw_text(lines[i], kSize, {panel.x + 6, y - lh, 0, lh}, TextAnchor::UpperLeft,
-              {0.7f, 1, 0.7f, 1});
+    draw_text(lines[i], kSize, {panel.x + 6, y - lh, 0, lh}, TextAnchor::UpperLeft, {0.7f, 1, 0.7f, 1});
     y -= lh;
   }
 }

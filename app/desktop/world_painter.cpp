@@ -166,10 +166,9 @@ void WorldPainter::paint_view(Runtime& runtime, const View& v, const SceneLighti
   }
 
   const float aspect = static_cast<float>(v.pixels.w) / static_cast<float>(v.pixels.h);
-  const Mat4 projection =
-      v.orthographic ? Mat4::orthographic(-v.ortho_size * aspect, v.ortho_size * aspect, -v.ortho_size, v.ortho_size,
-                                          v.near_clip, v.far_clip)
-                     : Mat4::perspective(v.fov, aspect, v.near_clip, v.far_clip);
+  const Mat4 projection = v.orthographic ? Mat4::orthographic(-v.ortho_size * aspect, v.ortho_size * aspect,
+                                                              -v.ortho_size, v.ortho_size, v.near_clip, v.far_clip)
+                                         : Mat4::perspective(v.fov, aspect, v.near_clip, v.far_clip);
   const Mat4 view_matrix = Mat4::view(v.eye, v.rotation);
   device_->begin_3d(projection * view_matrix, v.eye, lighting);
 
