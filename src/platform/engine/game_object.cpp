@@ -24,13 +24,16 @@ void GameObject::attach_component(std::unique_ptr<Component> component) {
 
 void GameObject::on_parent_changed() { runtime_->activate_tree(*this); }
 
-bool GameObject::send_message(std::string_view action) {
+bool GameObject::send_message(std::string_view action, Receiver receiver) {
   bool handled = false;
   // Handlers may add components; walk by index and only over the ones present now.
   const std::size_t n = components_.size();
   for (std::size_t i = 0; i < n && i < components_.size(); ++i) {
     Component* c = components_[i].get();
     if (c != nullptr && !c->is_destroyed() && c->on_message(action)) handled = true;
+  }
+  if (!handled && receiver == Receiver::required) {
+    runtime_->log().error("SendMessage " + std::string(action) + " has no receiver!");
   }
   return handled;
 }

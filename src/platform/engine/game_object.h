@@ -19,6 +19,10 @@ namespace pitlane {
 
 class Runtime;
 
+// Whether a message must find a component that handles it (a missing handler is logged as an
+// error) or may go unanswered.
+enum class Receiver { required, optional };
+
 class GameObject final : public Object {
  public:
   GameObject(Runtime& runtime, std::string name);
@@ -78,8 +82,9 @@ class GameObject final : public Object {
 
   [[nodiscard]] const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-  // Offers `action` to every component; returns whether one handled it.
-  bool send_message(std::string_view action);
+  // Offers `action` to every component; returns whether one handled it. With a required
+  // receiver, a message nobody handles writes "SendMessage <action> has no receiver!" as an error.
+  bool send_message(std::string_view action, Receiver receiver = Receiver::required);
 
   // True once destroy() was asked for; the object goes away at the end of the frame.
   [[nodiscard]] bool is_destroy_pending() const { return destroy_pending_; }
