@@ -81,7 +81,7 @@ void Runtime::register_component(Component& c) {
   components_.push_back(&c);
   if (!c.owner_->active_in_hierarchy()) return;
   if (building()) {
-    pending_awakes_.push_back(&c);
+    pending_awakes_.emplace_back(c);
   } else {
     run_awake(c);
   }
@@ -128,7 +128,7 @@ void Runtime::on_became_active(GameObject& o) {
     if (c.destroyed_) continue;
     if (!c.awoken_) {
       if (building()) {
-        pending_awakes_.push_back(&c);
+        pending_awakes_.emplace_back(c);
       } else {
         run_awake(c);
       }
@@ -159,10 +159,9 @@ void Runtime::build(const std::function<void()>& build_fn) {
   if (--build_depth_ > 0) return;
   // Awake everything the build made, in creation order; awakes may create more.
   while (!pending_awakes_.empty()) {
-    std::vector<Component*> batch;
+    std::vector<Ref<Component>> batch;
     batch.swap(pending_awakes_);
-    std::vector<Ref<Component>> refs(batch.begin(), batch.end());
-    for (auto& r : refs) {
+    for (auto& r : batch) {
       if (r && r->owner_->active_in_hierarchy()) run_awake(*r);
     }
   }

@@ -177,7 +177,7 @@ class Runtime {
   std::vector<Ref<Component>> pending_starts_;
   std::vector<Ref<GameObject>> pending_object_destroys_;
   std::vector<Ref<Component>> pending_component_destroys_;
-  std::vector<Component*> pending_awakes_;  // held during a build
+  std::vector<Ref<Component>> pending_awakes_;  // held during a build; refs, since the build may destroy
   int build_depth_ = 0;
 
   std::vector<Hook> hooks_;
