@@ -8,7 +8,12 @@
 namespace pitlane {
 
 namespace {
-Runtime* g_current = nullptr;
+// Every live runtime, oldest first; the newest is current. A stack rather than a "previous"
+// link, so a runtime that ends out of order leaves no dangling current runtime behind.
+std::vector<Runtime*>& live_runtimes() {
+  static std::vector<Runtime*> runtimes;
+  return runtimes;
+}
 
 std::unique_ptr<Store> open_store(const RuntimeOptions& o, Log& log) {
   if (o.memory_store) return std::make_unique<Store>(std::filesystem::path{}, log);
@@ -21,18 +26,17 @@ std::unique_ptr<Store> open_store(const RuntimeOptions& o, Log& log) {
 }  // namespace
 
 Runtime& Runtime::current() {
-  assert(g_current != nullptr && "no runtime exists");
-  return *g_current;
+  assert(!live_runtimes().empty() && "no runtime exists");
+  return *live_runtimes().back();
 }
 
-bool Runtime::has_current() { return g_current != nullptr; }
+bool Runtime::has_current() { return !live_runtimes().empty(); }
 
 void log_line(std::string_view line) { Runtime::current().log().info(line); }
 
 Runtime::Runtime(RuntimeOptions options)
     : options_(std::move(options)), app_(options_.settings, log_), random_(options_.seed) {
-  previous_current_ = g_current;
-  g_current = this;
+  live_runtimes().push_back(this);
   log_.set_echo_to_stderr(options_.log_to_stderr);
   if (!options_.log_file.empty()) (void)log_.open_file(options_.log_file);
   const double step = options_.settings.get_number("physics.fixed_step", 0.02);
@@ -54,7 +58,8 @@ Runtime::~Runtime() {
   while (!service_order_.empty()) service_order_.pop_back();
   services_.clear();
   store_.reset();
-  if (g_current == this) g_current = previous_current_;
+  auto& live = live_runtimes();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
 // --- objects --------------------------------------------------------------------------------

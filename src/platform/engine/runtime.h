@@ -1,8 +1,8 @@
 #pragma once
 // Runtime: everything process-wide — clock and time scale, objects and scenes, scheduler, store,
 // log, input, application services, and the game's own statics. The game has one per process;
-// a test makes a fresh one to stand for a fresh process. The most recently constructed runtime
-// is Runtime::current() until it is destroyed.
+// a test makes a fresh one to stand for a fresh process. Runtime::current() is the most recently
+// constructed runtime that is still alive (runtimes may end in any order).
 //
 // One frame (frame(unscaled_dt)), in this order:
 //   0. begin-frame hooks (finished downloads are handed over here);
@@ -157,7 +157,6 @@ class Runtime {
   };
 
   RuntimeOptions options_;
-  Runtime* previous_current_ = nullptr;
   Log log_;
   ObjectRegistry registry_;
   Time time_;
