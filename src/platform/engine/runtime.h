@@ -210,7 +210,7 @@ T* Runtime::find_service() const {
 template <class T>
 T* Runtime::find_object_of_type(bool include_inactive) const {
   for (const auto& o : objects_) {
-    if (!o || (!include_inactive && !o->active_in_hierarchy())) continue;
+    if (!o || o->dying_ || (!include_inactive && !o->active_in_hierarchy())) continue;
     if (T* t = o->get_component<T>()) return t;
   }
   return nullptr;
@@ -220,7 +220,7 @@ template <class T>
 std::vector<T*> Runtime::find_objects_of_type(bool include_inactive) const {
   std::vector<T*> out;
   for (const auto& o : objects_) {
-    if (!o || (!include_inactive && !o->active_in_hierarchy())) continue;
+    if (!o || o->dying_ || (!include_inactive && !o->active_in_hierarchy())) continue;
     for (T* t : o->get_components<T>()) out.push_back(t);
   }
   return out;
