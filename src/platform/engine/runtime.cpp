@@ -358,7 +358,9 @@ void Runtime::run_hooks(FramePhase phase, float dt) {
 }
 
 void Runtime::frame(float unscaled_dt) {
-  if (!(unscaled_dt >= 0)) unscaled_dt = 0;
+  // A negative, NaN or infinite frame (a broken clock) counts as empty: an infinite one would
+  // turn the fixed-step accumulator into NaN and stop physics for good.
+  if (!(unscaled_dt >= 0) || !std::isfinite(unscaled_dt)) unscaled_dt = 0;
   ++time_.frame_count;
   time_.unscaled_delta_time = unscaled_dt;
   time_.unscaled_time += unscaled_dt;

@@ -70,7 +70,8 @@ class Runtime {
   [[nodiscard]] Time& time() { return time_; }
   [[nodiscard]] const Time& time() const { return time_; }
   [[nodiscard]] float time_scale() const { return time_.time_scale; }
-  void set_time_scale(float scale) { time_.time_scale = scale < 0 ? 0 : scale; }
+  // Negative and non-finite scales stop time (a NaN would otherwise poison every clock for good).
+  void set_time_scale(float scale) { time_.time_scale = scale >= 0 && scale <= 1e6f ? scale : 0; }
 
   // --- objects ------------------------------------------------------------------------------
   // Creates an active object in the loaded scene (or under `parent`).
