@@ -417,6 +417,8 @@ void Runtime::frame(float unscaled_dt) {
   // 4. scheduler (the time scale may have changed during update: a pause stops time at once)
   const double scaled = static_cast<double>(unscaled_dt) * time_.time_scale;
   time_.delta_time = static_cast<float>(scaled);
+  // Routines resumed now read the clock they waited for, not the previous frame's.
+  time_.time = scheduler_.now() + scaled;
   scheduler_.advance(scaled);
   time_.time = scheduler_.now();
 
