@@ -366,6 +366,7 @@ void Runtime::frame(float unscaled_dt) {
   time_.unscaled_time += unscaled_dt;
   time_.delta_time = unscaled_dt * time_.time_scale;
 
+  scheduler_.begin_frame();
   run_hooks(FramePhase::BeginFrame, unscaled_dt);
 
   // 1. start

@@ -171,32 +171,44 @@ bool Scheduler::is_invoking(const Component& owner, std::string_view name) const
   });
 }
 
+void Scheduler::begin_frame() {
+  frame_cutoff_ = seq_;
+  if (next_frame_due_.empty()) {
+    next_frame_due_.swap(next_frame_);
+  } else {
+    // advance() did not run in the last frame; keep the older waits first.
+    next_frame_due_.insert(next_frame_due_.end(), next_frame_.begin(), next_frame_.end());
+    next_frame_.clear();
+  }
+}
+
 void Scheduler::advance(double scaled_dt) {
   now_ += scaled_dt;
-  const std::uint64_t cutoff = seq_;
+  const std::uint64_t cutoff = frame_cutoff_;
 
-  if (!next_frame_.empty()) {
+  if (!next_frame_due_.empty()) {
     scratch_.clear();
-    scratch_.swap(next_frame_);
+    scratch_.swap(next_frame_due_);
     for (const Waiting& w : scratch_) step(w.id);
     scratch_.clear();
   }
 
   if (!until_.empty()) {
-    std::vector<Waiting> checking;
-    checking.swap(until_);
-    std::vector<Waiting> kept;
-    for (Waiting& w : checking) {
+    scratch_.swap(until_);  // until_ now collects the waits made while checking
+    until_kept_.clear();
+    for (Waiting& w : scratch_) {
       if (!routine_live(w.id)) continue;
       if (w.predicate()) {
         step(w.id);
       } else {
-        kept.push_back(std::move(w));
+        until_kept_.push_back(std::move(w));
       }
     }
     // Waits added while checking go after the ones that were already waiting.
-    for (Waiting& w : until_) kept.push_back(std::move(w));
-    until_.swap(kept);
+    for (Waiting& w : until_) until_kept_.push_back(std::move(w));
+    until_.clear();
+    until_.swap(until_kept_);
+    scratch_.clear();
   }
 
   while (!queue_.empty() && queue_.top().due <= now_) {

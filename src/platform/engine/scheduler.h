@@ -39,9 +39,14 @@ class Scheduler {
   [[nodiscard]] bool is_invoking(const Component& owner, std::string_view name) const;
   void cancel_all_invokes(Component& owner);
 
-  // Advances scaled time and runs everything that became due: next-frame waits, then
-  // predicate waits, then timed waits and invokes in (due, arrival) order. Entries scheduled
-  // while this runs wait for the next call.
+  // Marks the start of a frame. Everything scheduled from here on was scheduled in this frame
+  // and waits for a later one: a wait of 0 s or a next-frame wait made in an update resumes in
+  // the next frame's scheduler phase, not in this one's.
+  void begin_frame();
+
+  // Advances scaled time and runs everything that became due and was scheduled before this
+  // frame began: next-frame waits, then predicate waits, then timed waits and invokes in
+  // (due, arrival) order. Predicate waits are checked in the frame they were made in too.
   void advance(double scaled_dt);
 
   [[nodiscard]] std::size_t pending_timed() const { return queue_.size(); }
@@ -95,9 +100,13 @@ class Scheduler {
   std::vector<std::uint32_t> free_invokes_;
   std::priority_queue<Timed, std::vector<Timed>, std::greater<>> queue_;
   std::vector<Timed> deferred_;
-  std::vector<Waiting> next_frame_;
+  std::uint64_t frame_cutoff_ = 0;       // seq_ when the current frame began
+  std::vector<Waiting> next_frame_;      // made in this frame
+  std::vector<Waiting> next_frame_due_;  // made before this frame: resumed in this one
   std::vector<Waiting> until_;
+  // Spare buffers swapped with the lists above, so a frame with waits allocates nothing.
   std::vector<Waiting> scratch_;
+  std::vector<Waiting> until_kept_;
   std::size_t live_routines_ = 0;
 };
 
