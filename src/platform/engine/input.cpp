@@ -10,11 +10,14 @@ struct Named {
   KeyCode key;
 };
 constexpr Named kNames[] = {
-    {"Space", KeyCode::Space},       {"Escape", KeyCode::Escape},        {"Return", KeyCode::Return},
-    {"Tab", KeyCode::Tab},           {"Backspace", KeyCode::Backspace},  {"Up", KeyCode::UpArrow},
-    {"Down", KeyCode::DownArrow},    {"Left", KeyCode::LeftArrow},       {"Right", KeyCode::RightArrow},
-    {"UpArrow", KeyCode::UpArrow},   {"DownArrow", KeyCode::DownArrow},  {"LeftArrow", KeyCode::LeftArrow},
+    {"Space", KeyCode::Space},           {"Escape", KeyCode::Escape},
+    {"Return", KeyCode::Return},         {"Tab", KeyCode::Tab},
+    {"Backspace", KeyCode::Backspace},   {"Up", KeyCode::UpArrow},
+    {"Down", KeyCode::DownArrow},        {"Left", KeyCode::LeftArrow},
+    {"Right", KeyCode::RightArrow},      {"UpArrow", KeyCode::UpArrow},
+    {"DownArrow", KeyCode::DownArrow},   {"LeftArrow", KeyCode::LeftArrow},
     {"RightArrow", KeyCode::RightArrow}, {"LeftShift", KeyCode::LeftShift},
+    {"Mouse0", KeyCode::Mouse0},
 };
 }  // namespace
 
