@@ -100,8 +100,13 @@ Store::Store(std::filesystem::path path, Log& log) : impl_(std::make_unique<Impl
   // Keep the unreadable file for inspection; start from defaults in a new one.
   const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch()).count();
+  // Never onto an earlier aside file: a second bad file in the same second gets a counter.
   std::filesystem::path aside = path_;
   aside += fmt::format(".corrupt-{}", stamp);
+  for (int n = 1; std::filesystem::exists(aside); ++n) {
+    aside = path_;
+    aside += fmt::format(".corrupt-{}-{}", stamp, n);
+  }
   std::error_code ec;
   std::filesystem::rename(path_, aside, ec);
   for (const char* suffix : {"-wal", "-shm"}) {
