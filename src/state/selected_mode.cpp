@@ -7,6 +7,7 @@ namespace pitlane {
 SelectedMode& SelectedMode::get() { return Runtime::current().service<SelectedMode>(); }
 
 ModeFlags& SelectedMode::begin_visit() {
+  if (current_) earlier_.push_back(std::move(current_));
   current_ = std::make_shared<ModeFlags>();
   return *current_;
 }

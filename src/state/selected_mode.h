@@ -2,9 +2,11 @@
 // SelectedMode: the mode flags m1, m2, m3 chosen on the level-selection screen, kept by the
 // runtime so they stay readable after that screen's scene is gone. Each new LevelSelection
 // component starts a fresh record (all false) that becomes the current one; nothing else
-// creates a record and no flag is ever set back to false.
+// creates a record and no flag is ever set back to false. Records of earlier visits are kept
+// (three flags each), so a screen that still points at its own record never dangles.
 
 #include <memory>
+#include <vector>
 
 namespace pitlane {
 
@@ -31,6 +33,7 @@ class SelectedMode {
 
  private:
   std::shared_ptr<ModeFlags> current_;
+  std::vector<std::shared_ptr<ModeFlags>> earlier_;
 };
 
 }  // namespace pitlane
