@@ -40,6 +40,12 @@ void World::restart() {
   make_runtime();
 }
 
+void World::restart(const std::function<void()>& between) {
+  runtime_.reset();
+  between();
+  make_runtime();
+}
+
 void World::crash_and_restart() {
   runtime_->store().discard_pending();
   runtime_.reset();

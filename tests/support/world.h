@@ -34,6 +34,9 @@ class World {
   // Ends this process (a normal exit: pending writes saved) and starts a new one on the same
   // data directory.
   void restart();
+  // The same, running `between` while no process is alive (to damage or seed the store file
+  // with nothing holding it open).
+  void restart(const std::function<void()>& between);
   // Ends this process without the exit-time save (as if it was killed).
   void crash_and_restart();
 
