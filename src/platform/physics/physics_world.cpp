@@ -154,6 +154,7 @@ struct PhysicsWorld::Impl {
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   std::int64_t steps = 0;
+  std::int64_t shape_builds = 0;
 
   std::vector<std::unique_ptr<ColliderEntry>> colliders;  // registration order
   std::unordered_map<const Collider*, ColliderEntry*> collider_index;
@@ -229,6 +230,15 @@ struct PhysicsWorld::Impl {
       return b->parts.front()->collider;
     }
     return nullptr;
+  }
+
+  // An object whose destruction is pending (it goes at the end of the frame) has already left
+  // the game: it takes part in no further contacts.
+  static bool leaving(const Collider& c) {
+    for (const Transform* t = &c.transform(); t != nullptr; t = t->parent()) {
+      if (t->game_object().is_destroy_pending()) return true;
+    }
+    return false;
   }
 
   void wake_all() {
@@ -384,9 +394,28 @@ struct PhysicsWorld::Impl {
     cfg.center = c.center;
     cfg.scale = c.transform().lossy_scale();
     if (cfg.attached != nullptr && !cfg.trigger) {
-      cfg.local = object_pose(cfg.attached->transform()).inverse() * collider_pose(c);
+      Vec3 p;
+      Quat q;
+      relative_pose(c.transform(), cfg.attached->transform(), p, q);
+      p += q * scale(c.center, cfg.scale);
+      cfg.local = pose(p, q);
     }
     return cfg;
+  }
+
+  // The pose of `t` in the unscaled frame of its ancestor `body`, composed from local values
+  // only: going through world poses would add rounding noise that changes as the body turns,
+  // and every change rebuilds the body's shape.
+  static void relative_pose(const Transform& t, const Transform& body, Vec3& p, Quat& q) {
+    if (&t == &body || t.parent() == nullptr) {
+      p = {};
+      q = Quat::identity();
+      return;
+    }
+    const Transform& parent = *t.parent();
+    relative_pose(parent, body, p, q);
+    p += q * scale(parent.lossy_scale(), t.local_position());
+    q = q * t.local_rotation();
   }
 
   void build_collider(ColliderEntry& e, ColliderConfig cfg) {
@@ -396,6 +425,7 @@ struct PhysicsWorld::Impl {
     e.config = std::move(cfg);
     e.shape = make_shape(e.config.shape, e.config.scale);
     e.built = true;
+    ++shape_builds;
     if (e.config.attached != nullptr && !e.config.trigger) {
       BodyEntry* b = body_of(*e.config.attached);
       e.body = b;
@@ -516,7 +546,7 @@ struct PhysicsWorld::Impl {
     found.clear();
     for (auto& ep : colliders) {
       ColliderEntry& e = *ep;
-      if (!e.config.trigger || !e.object) continue;
+      if (!e.config.trigger || !e.object || leaving(*e.collider)) continue;
       auto* ghost = static_cast<btPairCachingGhostObject*>(e.object.get());
       btBroadphasePairArray& pairs = ghost->getOverlappingPairCache()->getOverlappingPairArray();
       for (int i = 0; i < pairs.size(); ++i) {
@@ -530,7 +560,7 @@ struct PhysicsWorld::Impl {
           Collider* oc = collider_of(other, cb.indices[k]);
           if (oc == nullptr || oc == e.collider) continue;
           ColliderEntry* oe = entry_of(*oc);
-          if (oe == nullptr) continue;
+          if (oe == nullptr || leaving(*oc)) continue;
           if (!e.moving() && !oe->moving()) continue;  // scenery never enters scenery
           if (e.config.attached != nullptr && e.config.attached == oe->config.attached) continue;
           if (&oc->game_object() == &e.collider->game_object()) continue;
@@ -589,7 +619,7 @@ struct PhysicsWorld::Impl {
       Collider* b = rb.get();
       if (a == nullptr || b == nullptr) continue;
       // A collider that left the world during an earlier callback of this step has no contacts.
-      if (entry_of(*a) == nullptr || entry_of(*b) == nullptr) continue;
+      if (entry_of(*a) == nullptr || entry_of(*b) == nullptr || leaving(*a) || leaving(*b)) continue;
       dispatch(*a, *b);
     }
     batch.clear();
@@ -621,6 +651,7 @@ void PhysicsWorld::step(float dt) { impl_->step(dt); }
 void PhysicsWorld::refresh() { impl_->refresh(); }
 std::int64_t PhysicsWorld::step_count() const { return impl_->steps; }
 std::size_t PhysicsWorld::contact_count() const { return impl_->touching.size(); }
+std::int64_t PhysicsWorld::shape_build_count() const { return impl_->shape_builds; }
 void* PhysicsWorld::native_world() const { return &impl_->world; }
 
 Vec3 PhysicsWorld::gravity() const { return to_vec(impl_->world.getGravity()); }
@@ -769,12 +800,6 @@ bool PhysicsWorld::sweep_capsule(Vec3 from, Vec3 to, float radius, float height,
   if (length <= 0) return false;
   const float r = std::max(radius, kMinExtent);
   const float cylinder = height - 2 * r;
-  std::unique_ptr<btConvexShape> shape;
-  if (cylinder > kMinExtent) {
-    shape = std::make_unique<btCapsuleShape>(r, cylinder);
-  } else {
-    shape = std::make_unique<btSphereShape>(r);
-  }
   const btCollisionObject* ignored = nullptr;
   if (ignore != nullptr) {
     if (ColliderEntry* e = impl_->entry_of(*ignore); e != nullptr) ignored = e->object.get();
@@ -782,7 +807,14 @@ bool PhysicsWorld::sweep_capsule(Vec3 from, Vec3 to, float radius, float height,
   const btTransform a = pose(from, Quat::identity());
   const btTransform b = pose(to, Quat::identity());
   SweepCallback cb(a.getOrigin(), b.getOrigin(), ignored);
-  impl_->world.convexSweepTest(shape.get(), a, b, cb);
+  // Shapes on the stack: a character sweeps several times a step and should not allocate.
+  if (cylinder > kMinExtent) {
+    const btCapsuleShape shape(r, cylinder);
+    impl_->world.convexSweepTest(&shape, a, b, cb);
+  } else {
+    const btSphereShape shape(r);
+    impl_->world.convexSweepTest(&shape, a, b, cb);
+  }
   if (!cb.hasHit()) return false;
   if (out != nullptr) {
     out->point = to_vec(cb.m_hitPointWorld);

@@ -64,6 +64,8 @@ class PhysicsWorld {
   [[nodiscard]] std::int64_t step_count() const;
   // Trigger contacts currently touching (diagnostics).
   [[nodiscard]] std::size_t contact_count() const;
+  // Collider shapes built so far; steady while nothing about the colliders changes.
+  [[nodiscard]] std::int64_t shape_build_count() const;
 
   // For engine packages (the vehicle): the btDiscreteDynamicsWorld behind this service.
   [[nodiscard]] void* native_world() const;

@@ -89,6 +89,15 @@ TEST_F(DropThroughTrigger, DestroyedBallLeavesTheWorldWithoutACallback) {
   EXPECT_TRUE(trigger_log->hits.empty());
 }
 
+TEST_F(DropThroughTrigger, ObjectAwaitingDestructionTakesPartInNoContact) {
+  ball->get_component<Rigidbody>()->is_kinematic = true;
+  ball->transform().set_position({0, 3, 0});
+  world->destroy(*trigger);  // goes at the end of the frame; the frame's steps still run
+  world.frame(0.1f);
+  EXPECT_EQ(world->find("Trigger"), nullptr);
+  EXPECT_TRUE(ball_log->hits.empty());
+}
+
 // A party destroyed by the other party's callback gets no callback of its own, and nothing
 // touches the freed collider.
 struct DestroyOther : Component {
@@ -259,6 +268,31 @@ TEST(Triggers, InjectedContactCallsBothSidesAtOnce) {
   EXPECT_EQ(la.hits[0].other, "B");
   EXPECT_EQ(lb.hits[0].other, "A");
   EXPECT_EQ(la.hits[0].physics_steps, 0);
+}
+
+TEST(Bodies, ATurningBodyKeepsItsShapes) {
+  World world;
+  GameObject& body = world->create_object("Spinner");
+  auto& rb = body.add_component<Rigidbody>();
+  rb.use_gravity = false;
+  body.add_component<BoxCollider>().center = {0.3f, 0, 0};
+  GameObject& arm = world->create_object("Arm", &body.transform());
+  arm.transform().set_local_position({2, 0.5f, 0});
+  arm.transform().set_local_euler_angles({0, 30, 0});
+  arm.add_component<SphereCollider>().center = {0, 0.2f, 0};
+  rb.set_angular_velocity({0.7f, 3, 1.1f});
+  world.run_fixed_steps(2);
+  PhysicsWorld& physics = world->service<PhysicsWorld>();
+  const auto builds = physics.shape_build_count();
+  world.run_fixed_steps(50);
+  EXPECT_EQ(physics.shape_build_count(), builds) << "rebuilt while only turning";
+  EXPECT_NE(body.transform().rotation(), Quat::identity());
+  // The arm's sphere is where the hierarchy says it is.
+  RaycastHit hit;
+  const Vec3 sphere_centre = arm.transform().transform_point({0, 0.2f, 0});
+  ASSERT_TRUE(physics.raycast(sphere_centre + Vec3{0, 5, 0}, {0, -1, 0}, 10, &hit));
+  EXPECT_EQ(hit.collider->name(), "Arm");
+  EXPECT_NEAR(hit.distance, 4.5f, 0.01f);
 }
 
 // --- queries -----------------------------------------------------------------------------------
