@@ -3,7 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
 #include "platform/engine/log.h"
+#include "support/world.h"
 
 namespace pitlane {
 namespace {
@@ -63,6 +73,38 @@ TEST(Application, PlatformAndIdentifierComeFromSettings) {
                  RuntimePlatform::WindowsPlayer, RuntimePlatform::OSXPlayer}) {
     EXPECT_EQ(platform_from_name(platform_name(p)), p);
   }
+}
+
+// The system opener is found on PATH and gets the URL as its one argument: no shell reads it.
+TEST(Application, TheSystemOpenerGetsTheUrlAsOneArgument) {
+  testing::World world;  // for a temporary directory
+  const auto bin = world.data_dir() / "bin";
+  const auto record = world.data_dir() / "argv.txt";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream script(bin / "xdg-open");
+    script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" << record.string() << ".tmp\"\n"
+           << "mv \"" << record.string() << ".tmp\" \"" << record.string() << "\"\n";
+  }
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  const char* old_path = std::getenv("PATH");
+  const std::string saved = old_path != nullptr ? old_path : "";
+  setenv("PATH", (bin.string() + ":" + saved).c_str(), 1);
+
+  Log log;
+  Application app(Settings{}, log);  // the real opener
+  const std::string url = "https://a.example/$(touch${IFS}pwned)`id`;x|y&z";
+  EXPECT_TRUE(app.open_url(url));
+  setenv("PATH", saved.c_str(), 1);
+
+  for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::ifstream in(record);
+  std::stringstream seen;
+  seen << in.rdbuf();
+  EXPECT_EQ(seen.str(), "1\n" + url + "\n");
+  EXPECT_FALSE(std::filesystem::exists("pwned"));
 }
 
 TEST(Application, QuitAndVibrateAreRecorded) {
