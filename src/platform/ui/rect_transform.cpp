@@ -1,6 +1,7 @@
 #include "platform/ui/rect_transform.h"
 
 #include "platform/engine/game_object.h"
+#include "platform/engine/transform.h"
 #include "platform/ui/canvas.h"
 
 namespace pitlane {
@@ -23,9 +24,11 @@ Rect RectTransform::screen_rect() const {
   const float ay1 = p.y + p.height * anchor_max.y;
   const float width = (ax1 - ax0) + size.x;
   const float height = (ay1 - ay0) + size.y;
-  // The pivot sits at the anchor point (the anchors' region at the pivot's fraction) plus offset.
-  const float px = ax0 + (ax1 - ax0) * pivot.x + offset.x;
-  const float py = ay0 + (ay1 - ay0) * pivot.y + offset.y;
+  // The pivot sits at the anchor point (the anchors' region at the pivot's fraction), plus the
+  // offset, plus wherever the transform has been moved to.
+  const Vec3 moved = transform().local_position();
+  const float px = ax0 + (ax1 - ax0) * pivot.x + offset.x + moved.x;
+  const float py = ay0 + (ay1 - ay0) * pivot.y + offset.y + moved.y;
   return {px - width * pivot.x, py - height * pivot.y, width, height};
 }
 

@@ -7,6 +7,12 @@
 // (anchor_min == anchor_max is a point), `size` is added to that region's size, and `offset`
 // moves the pivot away from the anchor point. A parent without a RectTransform is looked
 // through; the canvas itself covers the whole reference space.
+//
+// The object's Transform moves the element on from there: its local x and y are added to the
+// pivot (in reference units), so tweens and scripts move UI by moving transforms, as they move
+// anything else. With the layout at a bottom-left anchor and no offset, and its parents'
+// transforms at the origin, an element's world position is its place in the reference space.
+// Rotation and scale of UI transforms are not applied.
 
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"

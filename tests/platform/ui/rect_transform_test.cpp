@@ -66,6 +66,30 @@ TEST_F(RectTransformTest, ChildrenFollowTheirParentRectThroughPlainObjects) {
   EXPECT_EQ(button.screen_rect(), (Rect{360, 180, 40, 20}));
 }
 
+TEST_F(RectTransformTest, MovingTheTransformMovesTheElementAndWhatItHolds) {
+  // The shop's flying coins: a layer over the whole canvas, a coin placed by world position.
+  RectTransform& layer = element("parent");
+  layer.stretch_to_parent();
+  RectTransform& coin = element("rewardprefab(Clone)", &layer.transform());
+  coin.anchor_min = coin.anchor_max = {0, 0};
+  coin.size = {48, 48};
+  coin.transform().set_position({640, 360, 0});
+  EXPECT_EQ(coin.screen_rect().center(), (Vec2{640, 360})) << "world position is the place on the canvas";
+  coin.transform().set_position({220, 670, 5});
+  EXPECT_EQ(coin.screen_rect(), (Rect{196, 646, 48, 48}));
+
+  // A sweep moves local x of a graphic inside a laid-out element.
+  RectTransform& button = element("btn_Play");
+  button.size = {200, 80};
+  RectTransform& shine = element("shine", &button.transform());
+  shine.size = {20, 80};
+  const Rect before = shine.screen_rect();
+  shine.transform().set_local_position({-180, 0, 0});
+  EXPECT_EQ(shine.screen_rect().x, before.x - 180);
+  button.transform().set_local_position({0, 100, 0});
+  EXPECT_EQ(shine.screen_rect().y, before.y + 100) << "a moved parent carries its children";
+}
+
 TEST_F(RectTransformTest, TheCanvasObjectCoversTheReferenceSpace) {
   auto& own = canvas->game_object().add_component<RectTransform>();
   own.size = {10, 10};
