@@ -1,7 +1,8 @@
 #pragma once
 // CanvasGroup: fades and gates a whole UI subtree. Alphas multiply down the hierarchy; the
 // front end draws with the combined value. Buttons under a group that is not interactable
-// cannot be pressed; elements under a group that does not block raycasts let clicks through.
+// cannot be pressed; elements under a group that does not block raycasts, or whose combined
+// alpha is 0, let clicks through (what the player cannot see does not take taps).
 
 #include "platform/engine/component.h"
 

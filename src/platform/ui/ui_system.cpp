@@ -94,6 +94,8 @@ Button* UiSystem::button_at(Vec2 screen_point) const {
       Button* own = enabled_button(o);
       if (own == nullptr && !is_raycast_graphic(o)) continue;
       if (!CanvasGroup::receives_raycasts(o)) continue;
+      // Faded out entirely: a player sees nothing there, so nothing there may take the tap.
+      if (CanvasGroup::combined_alpha(o) <= 0.0f) continue;
       if (!rt->screen_rect().contains(p)) continue;
       Button* target = own != nullptr ? own : owning_button(o, canvas_object);
       if (target == nullptr) return nullptr;  // a panel or picture covers whatever is beneath

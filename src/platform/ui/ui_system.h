@@ -5,9 +5,10 @@
 // searched from the highest sorting_order down (equal orders: the later-created canvas on
 // top); inside a canvas, later siblings and children are on top of earlier ones. Only shown
 // canvases (enabled, with active objects) and active, enabled elements count. A button that
-// cannot be pressed (not interactable, or under a group that lets no clicks through) is
-// passed over; an image or raw image that is a raycast target and is not part of a button
-// stops the click (a panel covering the menu behind it).
+// cannot be pressed (not interactable, or under a group that is not interactable) is passed
+// over, and so is everything under a group that does not block raycasts or is faded out to
+// alpha 0 (a hidden promo banner takes no taps); an image or raw image that is a raycast
+// target and is not part of a button stops the click (a panel covering the menu behind it).
 //
 // Pointers returned here are valid for the current frame only.
 

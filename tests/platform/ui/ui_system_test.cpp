@@ -86,8 +86,10 @@ TEST_F(ClickRoutingTest, TheTopmostPressableButtonUnderThePointGetsTheClick) {
       {"a group that is not interactable lets the click through",
        [](ClickRoutingTest& t) { t.high_canvas->game_object().add_component<CanvasGroup>().interactable = false; },
        "Low"},
-      {"a fully transparent group still takes clicks",
-       [](ClickRoutingTest& t) { t.high_canvas->game_object().add_component<CanvasGroup>().alpha = 0; }, "High"},
+      {"a group faded out to nothing lets the click through",
+       [](ClickRoutingTest& t) { t.high_canvas->game_object().add_component<CanvasGroup>().alpha = 0; }, "Low"},
+      {"a half-faded group still takes clicks",
+       [](ClickRoutingTest& t) { t.high_canvas->game_object().add_component<CanvasGroup>().alpha = 0.5f; }, "High"},
       {"nothing pressable: no press",
        [](ClickRoutingTest& t) {
          t.high->interactable = false;
