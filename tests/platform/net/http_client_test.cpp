@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     -1},
         FailureCase{"chunked_body_over_cap", with(200, std::string((1 << 20) + 1, 'a'), {}, true),
                     HttpClient::kFeedBodyCap, "body larger than 1048576 bytes", -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(HttpClientTest, BodyExactlyAtTheCapIsKept) {
   server.set("/cap", with(200, std::string(4096, 'b'), {}, true));

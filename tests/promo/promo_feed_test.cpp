@@ -1,0 +1,355 @@
+#include "promo/promo_feed.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "promo_test_support.h"
+
+namespace pitlane::testing {
+namespace {
+
+class PromoFeedTest : public PromoTest {
+ protected:
+  // A new icon presenter; waits until it showed an entry and returns its title.
+  std::string next_icon_title(const std::string& name) {
+    auto tile = make_tile<PromoIcon>(name);
+    EXPECT_TRUE(pump([&] { return tile.visible(); })) << name;
+    return tile.text->text;
+  }
+};
+
+TEST_F(PromoFeedTest, UrlDefaultsComeFromTheFeedServerSetting) {
+  auto tile = make_tile<PromoIcon>("Icon");
+  EXPECT_EQ(tile.presenter->crossPromoXMLUrlAndroid, server.base() + "/Int_Quor_Google.xml");
+  EXPECT_EQ(tile.presenter->crossPromoXMLUrlIOS, server.base() + "/Int_Quor_Apple.xml");
+  EXPECT_EQ(tile.presenter->crossPromoXMLUrlWeb, server.base() + "/Int_Quor_Google.xml");
+}
+
+TEST_F(PromoFeedTest, FeedUrlFollowsTheRunningPlatform) {
+  struct Case {
+    RuntimePlatform platform;
+    const char* path;
+  } cases[] = {
+      {RuntimePlatform::Android, "/android.xml"},
+      {RuntimePlatform::IPhonePlayer, "/ios.xml"},
+      {RuntimePlatform::LinuxPlayer, "/web.xml"},
+      {RuntimePlatform::WindowsPlayer, "/web.xml"},
+  };
+  for (const auto& c : cases) {
+    world->app().set_platform(c.platform);
+    const int before = server.hits(c.path);
+    auto tile = make_tile<PromoIcon>("Icon");
+    tile.presenter->crossPromoXMLUrlAndroid = server.url("/android.xml");
+    tile.presenter->crossPromoXMLUrlIOS = server.url("/ios.xml");
+    tile.presenter->crossPromoXMLUrlWeb = server.url("/web.xml");
+    world.frame();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(server.hits(c.path), before + 1) << platform_name(c.platform);
+    world->destroy_immediate(*tile.object);
+  }
+  EXPECT_EQ(server.hits("/android.xml") + server.hits("/ios.xml") + server.hits("/web.xml"), 4);
+}
+
+TEST_F(PromoFeedTest, RotationGoesRoundAcrossPresentersOfOneClass) {
+  serve_feed(make_feed("3", places(3)));
+  EXPECT_EQ(next_icon_title("A"), "Game 1");
+  EXPECT_EQ(next_icon_title("B"), "Game 2");
+  EXPECT_EQ(next_icon_title("C"), "Game 3");
+  EXPECT_EQ(next_icon_title("D"), "Game 1");
+  EXPECT_EQ(rotation().PromoIcon, 1.0);
+
+  // Another class keeps a rotation of its own.
+  auto banner = make_tile<PromoBanner>("Banner");
+  ASSERT_TRUE(pump([&] { return banner.visible(); }));
+  EXPECT_EQ(banner.text->text, "Game 1");
+  EXPECT_EQ(rotation().PromoBanner, 1.0);
+  EXPECT_EQ(rotation().CrossPromo, 0.0);
+}
+
+TEST_F(PromoFeedTest, RotationSurvivesSceneLoadsButNotTheProcess) {
+  serve_feed(make_feed("3", places(3)));
+  world.scene("Menu", [](Runtime&) {});
+  EXPECT_EQ(next_icon_title("A"), "Game 1");
+  world.load("Menu");
+  EXPECT_EQ(next_icon_title("B"), "Game 2");
+  world.restart();
+  EXPECT_EQ(next_icon_title("C"), "Game 1") << "a new run of the game starts again at place 1";
+}
+
+TEST_F(PromoFeedTest, TwoPresentersInOneSceneShowConsecutivePlaces) {
+  serve_feed(make_feed("3", places(3)));
+  auto a = make_tile<PromoIcon>("A");
+  auto b = make_tile<PromoIcon>("B");
+  ASSERT_TRUE(pump([&] { return a.visible() && b.visible(); }));
+  EXPECT_NE(a.text->text, b.text->text);
+  const std::set<std::string> titles{a.text->text, b.text->text};
+  EXPECT_EQ(titles, (std::set<std::string>{"Game 1", "Game 2"}));
+  EXPECT_EQ(a.picture_red(), a.text->text == "Game 1" ? 10 : 20) << "title and picture of one entry";
+}
+
+TEST_F(PromoFeedTest, WithoutACountTheRotationLengthStays) {
+  // Fresh instances: 3 from creation.
+  serve_feed(make_feed(std::nullopt, places(4)));
+  EXPECT_EQ(next_icon_title("A"), "Game 1");
+  EXPECT_EQ(next_icon_title("B"), "Game 2");
+  EXPECT_EQ(next_icon_title("C"), "Game 3");
+  EXPECT_EQ(next_icon_title("D"), "Game 1");
+
+  // One instance that read a count of 2 earlier keeps 2 when a later feed has none.
+  auto tile = make_tile<PromoIcon>("E");
+  serve_feed(make_feed("2", places(4)));
+  ASSERT_TRUE(pump([&] { return tile.visible(); }));
+  EXPECT_EQ(tile.text->text, "Game 2");
+  serve_feed(make_feed(std::nullopt, places(4)));
+  tile.presenter->goPromoGame();
+  ASSERT_TRUE(pump([&] { return tile.visible(); }));
+  EXPECT_EQ(tile.presenter->countAds, 2);
+  EXPECT_EQ(tile.text->text, "Game 1") << "2 is not below a count of 2: back to place 1";
+}
+
+TEST_F(PromoFeedTest, LastCountElementWins) {
+  serve_feed("<games><count id='5'/><count id=' 2 '/></games>");
+  auto tile = make_tile<PromoIcon>("A");
+  world.frame();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(tile.presenter->countAds, 2);
+}
+
+TEST_F(PromoFeedTest, CountOfZeroOrLessAlwaysPicksPlaceOne) {
+  for (const char* count : {"0", "-5", "-32768"}) {
+    World other(settings_for(server));
+    serve_feed(make_feed(count, places(3)));
+    for (int i = 0; i < 3; ++i) {
+      auto& o = other->create_object("Icon");
+      auto& group = o.add_component<CanvasGroup>();
+      group.alpha = 0;
+      auto& icon = o.add_component<PromoIcon>();
+      auto& text = other->create_object("t", &o.transform()).add_component<Text>();
+      icon.gameName = text;
+      ASSERT_TRUE(pump_until(other, [&] { return group.alpha == 1.0f; }));
+      EXPECT_EQ(text.text, "Game 1") << "count " << count << ", fetch " << i;
+    }
+  }
+}
+
+TEST_F(PromoFeedTest, OwnEntryIsPassedOverWithOneMoreDownload) {
+  auto entries = places(3);
+  entries[1].link = kOwnLink;
+  serve_feed(make_feed("3", entries));
+  EXPECT_EQ(next_icon_title("A"), "Game 1");
+  const int hits = server.hits(kFeedPath);
+  auto tile = make_tile<PromoIcon>("B");
+  ASSERT_TRUE(pump([&] { return tile.visible(); }));
+  EXPECT_EQ(tile.text->text, "Game 3");
+  EXPECT_EQ(server.hits(kFeedPath), hits + 2);
+  EXPECT_EQ(world.log().count("ICON name matched"), 1u);
+  EXPECT_FALSE(world.log().contains("starting thumb setting : " + entries[1].thumb));
+  EXPECT_EQ(server.hits("/p2.png"), 0);
+}
+
+TEST_F(PromoFeedTest, LinkThatContainsTheIdentifierCountsAsOwn) {
+  auto entries = places(1);
+  entries[0].link = "https://play.google.com/store/apps/details?id=com.pitlane.game.pro";
+  serve_feed(make_feed("1", entries));
+  auto tile = make_tile<PromoBanner>("Banner");
+  ASSERT_TRUE(pump([&] { return world.log().count("mivra icon name matched") >= 1; }));
+  EXPECT_FALSE(tile.visible());
+}
+
+TEST_F(PromoFeedTest, OnlyOwnEntryKeepsFetchingWithoutBlockingFrames) {
+  serve_feed(make_feed("1", {{"1", "Pitlane", server.url("/own.png"), kOwnLink}}));
+  auto tile = make_tile<PromoIcon>("Icon");
+  const auto frame0 = world->time().frame_count;
+  ASSERT_TRUE(pump([&] { return server.hits(kFeedPath) >= 5; }));
+  EXPECT_GT(world->time().frame_count - frame0, 5) << "one download after another, frames going on";
+  EXPECT_GE(world.log().count("ICON name matched"), 4u);
+  EXPECT_FALSE(tile.visible());
+  EXPECT_EQ(server.hits("/own.png"), 0);
+  // Never two feed downloads at once: each new fetch starts when the previous one was processed.
+  EXPECT_LE(world->service<HttpClient>().in_flight(), 1u);
+
+  world->destroy_immediate(*tile.object);
+  world.run_frames(3);
+  const int after = server.hits(kFeedPath);
+  world.run_frames(30);
+  EXPECT_LE(server.hits(kFeedPath), after + 1) << "the fetching ends with the presenter";
+}
+
+TEST_F(PromoFeedTest, EntriesOutsideTheRotationAreNeverPicked) {
+  auto entries = places(3);
+  entries[0].id = "0";
+  entries[1].id = "-1";
+  entries[2].id = "4";
+  serve_feed(make_feed("3", entries));
+  auto tile = make_tile<PromoIcon>("Icon");
+  world.frame();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(rotation().PromoIcon, 1.0);
+  EXPECT_FALSE(tile.visible());
+  EXPECT_EQ(tile.presenter->promoText, "");
+  EXPECT_EQ(world.log().error_count(), 0u) << "no pick is not an error";
+}
+
+TEST_F(PromoFeedTest, TwoEntriesWithThePickedPlaceAreBothTaken) {
+  auto entries = places(2);
+  entries[1].id = "1";
+  serve_feed(make_feed("3", entries));
+  auto tile = make_tile<PromoIcon>("Icon");
+  world.frame();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(world.log().find("starting thumb setting : " + entries[0].thumb) + 1,
+            world.log().find("starting thumb setting : " + entries[1].thumb));
+  EXPECT_EQ(server.hits("/p1.png"), 1);
+  EXPECT_EQ(server.hits("/p2.png"), 1);
+  EXPECT_EQ(tile.presenter->promoText, "Game 2");
+  EXPECT_EQ(tile.presenter->link, entries[1].link);
+  EXPECT_EQ(tile.text->text, "Game 2") << "the title is read when a picture arrives";
+}
+
+TEST_F(PromoFeedTest, IdsConvertAsSixteenBitNumbers) {
+  auto entries = places(2);
+  entries[0].id = " +1 ";
+  entries[1].id = "0002";
+  std::string feed = make_feed(std::nullopt, entries);
+  feed.replace(feed.find("<games>"), 7, "<games><count id='\t2\n'/>");
+  serve_feed(feed);
+  EXPECT_EQ(next_icon_title("A"), "Game 1");
+  EXPECT_EQ(next_icon_title("B"), "Game 2");
+  EXPECT_EQ(next_icon_title("C"), "Game 1");
+}
+
+struct HttpFailureCase {
+  const char* name;
+  LoopbackServer::Reply reply;
+  const char* contains;
+};
+
+class PromoFeedFailureTest : public PromoFeedTest, public ::testing::WithParamInterface<HttpFailureCase> {};
+
+TEST_P(PromoFeedFailureTest, DownloadErrorIsLoggedAndLeavesTheRotationAlone) {
+  server.set(kFeedPath, GetParam().reply);
+  auto tile = make_tile<PromoIcon>("Icon");
+  ASSERT_TRUE(pump(
+      [&] {
+        for (const auto& e : world.log().entries()) {
+          if (e.text.rfind("ICON ERROR: ", 0) == 0) return true;
+        }
+        return false;
+      },
+      15));
+  std::string line;
+  for (const auto& e : world.log().entries()) {
+    if (e.text.rfind("ICON ERROR: ", 0) == 0) line = e.text;
+  }
+  EXPECT_NE(line.find(GetParam().contains), std::string::npos) << line;
+  EXPECT_EQ(rotation().PromoIcon, 0.0);
+  EXPECT_FALSE(tile.visible());
+  EXPECT_EQ(tile.presenter->countAds, 3);
+}
+
+LoopbackServer::Reply reply_of(int status, std::string body, std::string location = {}) {
+  LoopbackServer::Reply r;
+  r.status = status;
+  r.body = std::move(body);
+  r.location = std::move(location);
+  return r;
+}
+
+std::string nested_a(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "<a>";
+  for (int i = 0; i < n; ++i) s += "</a>";
+  return s;
+}
+
+LoopbackServer::Reply stalling() {
+  LoopbackServer::Reply r;
+  r.stall = true;
+  return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PromoFeedFailureTest,
+    ::testing::Values(HttpFailureCase{"not_found", reply_of(404, "<games/>"), "ICON ERROR: HTTP 404"},
+                      HttpFailureCase{"redirect_to_file", reply_of(302, "", "file:///etc/passwd"), "ICON ERROR: "},
+                      HttpFailureCase{"oversized", reply_of(200, std::string((1 << 20) + 1, ' ')),
+                                      "ICON ERROR: body larger than 1048576 bytes"},
+                      HttpFailureCase{"stalling", stalling(), "ICON ERROR: "},
+                      HttpFailureCase{"not_xml", reply_of(200, "<games><game id='1'>"), "ICON ERROR: feed"},
+                      HttpFailureCase{"too_deep", reply_of(200, "<games>" + nested_a(70) + "</games>"),
+                                      "deeper than 64"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(PromoFeedTest, NotFoundLogsExactlyThePrefixAndTheStatus) {
+  server.set(kFeedPath, reply_of(404, "gone"));
+  auto icon = make_tile<PromoIcon>("Icon");
+  auto banner = make_tile<PromoBanner>("Banner");
+  world.frame();
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(icon.visible());
+  EXPECT_FALSE(banner.visible());
+  EXPECT_TRUE(world.log().contains("ICON ERROR: HTTP 404"));
+  EXPECT_TRUE(world.log().contains("Mivra icon ERROR: HTTP 404"));
+  EXPECT_EQ(rotation().PromoIcon, 0.0);
+  // Once the feed is back, the first processed feed still picks place 1.
+  serve_feed(make_feed("3", places(3)));
+  EXPECT_EQ(next_icon_title("Later"), "Game 1");
+}
+
+TEST_F(PromoFeedTest, BadIdAfterThePickedEntryStopsAfterItsPictureStarted) {
+  auto entries = places(2);
+  entries[1].id = "two";
+  serve_feed(make_feed("3", entries));
+  auto tile = make_tile<PromoIcon>("Icon");
+  ASSERT_TRUE(pump([&] { return tile.visible(); }));
+  EXPECT_EQ(tile.text->text, "Game 1");
+  EXPECT_TRUE(world.log().contains("ICON ERROR: game id is not a 16-bit number: \"two\""));
+  EXPECT_EQ(rotation().PromoIcon, 1.0);
+}
+
+TEST_F(PromoFeedTest, FailuresPartWayKeepWhatWasDone) {
+  struct Case {
+    const char* name;
+    std::string feed;
+    std::int32_t count_after;
+    double pick_after;
+    const char* text_after;
+    const char* error;
+  } cases[] = {
+      {"bad count id stops before the rotation moves", "<games><count id='2'/><count id='70000'/></games>", 2, 0, "",
+       "ICON ERROR: count id is not a 16-bit number: \"70000\""},
+      {"count without id", "<games><count/></games>", 3, 0, "", "ICON ERROR: count without an id"},
+      {"game without id", "<games><game><promoText>x</promoText></game></games>", 3, 1, "",
+       "ICON ERROR: game without an id"},
+      {"picked entry without thumbURL keeps its text",
+       "<games><game id='1'><promoText>Half</promoText><Link>https://x/</Link></game></games>", 3, 1, "Half",
+       "ICON ERROR: game 1 has no thumbURL"},
+  };
+  for (const auto& c : cases) {
+    World other(settings_for(server));
+    serve_feed(c.feed);
+    auto& o = other->create_object("Icon");
+    o.add_component<CanvasGroup>();
+    auto& icon = o.add_component<PromoIcon>();
+    other.frame();
+    ASSERT_TRUE(pump_until(other, [&] { return other->service<HttpClient>().in_flight() == 0; })) << c.name;
+    EXPECT_EQ(icon.countAds, c.count_after) << c.name;
+    EXPECT_EQ(other->service<PromoRotation>().PromoIcon, c.pick_after) << c.name;
+    EXPECT_EQ(icon.promoText, c.text_after) << c.name;
+    EXPECT_TRUE(other.log().contains(c.error)) << c.name;
+  }
+}
+
+TEST_F(PromoFeedTest, InnerTextIsUsedUntrimmed) {
+  serve_feed("<games><count id='1'/><game id='1'><promoText>\n  Big &amp; Fast\n</promoText><thumbURL>" +
+             server.url("/p.png") + "</thumbURL><Link>https://example.org/a?b=1&amp;c=2</Link></game></games>");
+  server.set_body("/p.png", png_of(7), "image/png");
+  auto tile = make_tile<PromoIcon>("Icon");
+  ASSERT_TRUE(pump([&] { return tile.visible(); }));
+  EXPECT_EQ(tile.text->text, "\n  Big & Fast\n");
+  EXPECT_EQ(tile.presenter->link, "https://example.org/a?b=1&c=2");
+}
+
+}  // namespace
+}  // namespace pitlane::testing
