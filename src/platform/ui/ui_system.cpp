@@ -119,7 +119,7 @@ std::vector<Button*> UiSystem::visible_buttons() const {
     collect_draw_order(c->game_object(), order, true);
     for (GameObject* o : order) {
       for (Button* b : o->get_components<Button>()) {
-        if (b->enabled()) out.push_back(b);
+        if (b->enabled() && CanvasGroup::combined_alpha(*o) > 0.0f) out.push_back(b);
       }
     }
   }

@@ -44,8 +44,8 @@ class UiSystem {
   // Visible buttons win over hidden ones, topmost first; nullptr when none matches.
   [[nodiscard]] Button* find_button(std::string_view object_name_or_label) const;
 
-  // Buttons on shown canvases whose objects are active and which are enabled, interactable
-  // or not, in drawing order (bottom first).
+  // Buttons on shown canvases whose objects are active, which are enabled and not faded out
+  // to alpha 0, interactable or not, in drawing order (bottom first).
   [[nodiscard]] std::vector<Button*> visible_buttons() const;
 
   // Shown root canvases in drawing order (bottom first); the front end draws in this order.

@@ -211,6 +211,10 @@ TEST_F(ClickRoutingTest, VisibleButtonsAreListedInDrawingOrder) {
   names.clear();
   for (Button* b : ui().visible_buttons()) names.push_back(b->name());
   EXPECT_THAT(names, ElementsAre("High", "Low"));
+  low_canvas->game_object().add_component<CanvasGroup>().alpha = 0;
+  names.clear();
+  for (Button* b : ui().visible_buttons()) names.push_back(b->name());
+  EXPECT_THAT(names, ElementsAre("High")) << "faded out to nothing is not seen";
 }
 
 TEST_F(ClickRoutingTest, AClickThatDestroysTheSceneIsSafe) {
