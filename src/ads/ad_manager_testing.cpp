@@ -1,7 +1,5 @@
 #include "ads/ad_manager_testing.h"
 
-#include <utility>
-
 #include "platform/ads/ads_manager.h"
 #include "platform/ads/splash_ads.h"
 #include "platform/engine/runtime.h"
@@ -22,7 +20,7 @@ void adManagerTesting::setConsent() {
 
 // The gate asks only whether a choice was recorded: after a refusal the buttons still ask.
 void adManagerTesting::showBannerAd() {
-  AdsManager& ads = runtime().service<AdsManager>();
+  auto& ads = runtime().service<AdsManager>();
   if (!ads.user_consent_was_set()) {
     set_output("Consent is not set");
     return;
@@ -32,7 +30,7 @@ void adManagerTesting::showBannerAd() {
 }
 
 void adManagerTesting::showInterstitialAd() {
-  AdsManager& ads = runtime().service<AdsManager>();
+  auto& ads = runtime().service<AdsManager>();
   if (!ads.user_consent_was_set()) {
     set_output("Consent is not set");
     return;
@@ -42,19 +40,19 @@ void adManagerTesting::showInterstitialAd() {
 }
 
 void adManagerTesting::showRewardedAd() {
-  AdsManager& ads = runtime().service<AdsManager>();
+  auto& ads = runtime().service<AdsManager>();
   if (!ads.user_consent_was_set()) {
     set_output("Consent is not set");
     return;
   }
   // The video may close after this panel's scene is gone.
-  ads.show_rewarded_video([self = Ref<adManagerTesting>(this)](bool completed, std::string advertiser) {
-    if (self) self->CompleteMethod(completed, std::move(advertiser));
+  ads.show_rewarded_video([self = Ref<adManagerTesting>(this)](bool completed, const std::string& advertiser) {
+    if (self) self->CompleteMethod(completed, advertiser);
   });
   set_output("Showing rewarded ad");
 }
 
-void adManagerTesting::CompleteMethod(bool completed, std::string advertiser) {
+void adManagerTesting::CompleteMethod(bool completed, const std::string& advertiser) {
   runtime().service<ScreenWriter>().add("Closed rewarded from: " + advertiser + " -> Completed " +
                                         (completed ? "True" : "False"));
   if (!completed) set_output("not available this moment");

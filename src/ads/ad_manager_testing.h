@@ -23,7 +23,7 @@ class adManagerTesting : public Component {
   void showInterstitialAd();
   void showRewardedAd();
   // Rewarded-video completion handler.
-  void CompleteMethod(bool completed, std::string advertiser);
+  void CompleteMethod(bool completed, const std::string& advertiser);
 
  private:
   void set_output(const char* text);

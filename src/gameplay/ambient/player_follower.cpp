@@ -38,7 +38,7 @@ void PlayerFollower::start() {
 }
 
 void PlayerFollower::play(const std::shared_ptr<const AnimationClip>& clip, bool loop) {
-  Animation* animation = game_object().get_component<Animation>();
+  auto* animation = game_object().get_component<Animation>();
   if (animation == nullptr) return;
   animation->clip = clip;
   animation->wrap_mode = loop ? WrapMode::Loop : WrapMode::Once;
