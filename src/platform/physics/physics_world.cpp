@@ -373,12 +373,13 @@ struct PhysicsWorld::Impl {
     if (same(p, b.pos) && same(q, b.rot)) return;
     const btTransform to = pose(p, q);
     b.motion->setWorldTransform(to);
+    b.body->setWorldTransform(to);
     if (!b.kinematic) {
-      b.body->setWorldTransform(to);
+      // A kinematic body keeps its old interpolation pose: Bullet derives its velocity from it.
       b.body->setInterpolationWorldTransform(to);
       b.body->activate(true);
-      world.updateSingleAabb(b.body.get());
     }
+    world.updateSingleAabb(b.body.get());
     b.pos = p;
     b.rot = q;
   }
