@@ -43,7 +43,7 @@ void remove_overlay(Runtime& runtime, Ref<GameObject>& overlay) {
   overlay.reset();
 }
 
-std::string countdown_text(float seconds_left) { return std::to_string(static_cast<int>(std::ceil(seconds_left))); }
+int whole_seconds(float seconds_left) { return static_cast<int>(std::ceil(seconds_left)); }
 
 }  // namespace
 
@@ -236,7 +236,7 @@ void AdsManager::show_rewarded_video(RewardedCallback on_closed) {
   rect.size = {120, 72};
   rect.offset = {12, -12};
   auto& count_text = countdown.add_component<Text>();
-  count_text.text = countdown_text(length);
+  count_text.text = std::to_string(whole_seconds(length));
   count_text.color = Color::white();
   add_close_button(root, "AdRewardedVideoClose", [this] { close_rewarded_video(); });
   rewarded_loaded_ = false;
@@ -277,13 +277,14 @@ void AdsManager::tick(float unscaled_dt) {
     if (!rewarded_.object) {
       finish_rewarded(false);
     } else {
-      const std::string before = countdown_text(rewarded_seconds_left());
+      const int before = whole_seconds(rewarded_seconds_left());
       rewarded_.elapsed += unscaled_dt;
       if (rewarded_.elapsed >= rewarded_.length) {
         finish_rewarded(true);
-      } else if (const std::string now = countdown_text(rewarded_seconds_left()); now != before) {
+      } else if (const int now = whole_seconds(rewarded_seconds_left()); now != before) {
+        // The label changes once a second; the frames between build no strings.
         if (Transform* t = rewarded_.object->transform().find("AdRewardedVideoCountdown")) {
-          if (auto* text = t->game_object().get_component<Text>()) text->text = now;
+          if (auto* text = t->game_object().get_component<Text>()) text->text = std::to_string(now);
         }
       }
     }
