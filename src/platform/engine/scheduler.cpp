@@ -2,15 +2,25 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <limits>
 
 #include "platform/engine/component.h"
 #include "platform/engine/log.h"
 
 namespace pitlane {
 
+namespace {
+// A NaN due time would break the queue's ordering for every other entry; such a wait, like
+// one of infinite length, never ends.
+double due_after(double now, double seconds) {
+  return std::isnan(seconds) ? std::numeric_limits<double>::infinity() : now + seconds;
+}
+}  // namespace
+
 namespace detail {
 void schedule_seconds(Scheduler& s, RoutineId id, float seconds) {
-  s.queue_.push({s.now_ + static_cast<double>(seconds), s.seq_++, id.slot, id.generation, Scheduler::Kind::Routine});
+  s.queue_.push({due_after(s.now_, seconds), s.seq_++, id.slot, id.generation, Scheduler::Kind::Routine});
 }
 void schedule_next_frame(Scheduler& s, RoutineId id) { s.next_frame_.push_back({id, {}}); }
 void schedule_until(Scheduler& s, RoutineId id, std::function<bool()> predicate) {
@@ -137,7 +147,7 @@ void Scheduler::invoke(Component& owner, std::string name, std::function<void()>
   s.period = period;
   s.live = true;
   owner.invoke_slots_.push_back(slot);
-  queue_.push({now_ + delay, seq_++, slot, s.generation, Kind::Invoke});
+  queue_.push({due_after(now_, delay), seq_++, slot, s.generation, Kind::Invoke});
 }
 
 void Scheduler::release_invoke(std::uint32_t slot) {

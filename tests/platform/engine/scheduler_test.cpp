@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -274,6 +275,27 @@ TEST_F(SchedulerTest, ARoutineCannotStartOnAnInactiveObject) {
   EXPECT_FALSE(id);
   EXPECT_TRUE(journal.empty());
   EXPECT_TRUE(world.log().contains("Coroutine couldn't be started because the game object 'Sleeper' is inactive!"));
+}
+
+TEST_F(SchedulerTest, AWaitOfNaNSecondsNeverEndsAndDisturbsNoOtherWait) {
+  std::vector<int> order;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int i = 0; i < 64; ++i) {
+    const float seconds = i % 3 == 0 ? nan : 0.01f * static_cast<float>(64 - i);
+    host.start_routine([](std::vector<int>* out, int n, float s) -> Routine {
+      co_await wait_seconds(s);
+      out->push_back(n);
+    }(&order, i, seconds));
+    if (i % 5 == 0)
+      host.invoke(
+          "NaN", [&order] { order.push_back(-1); }, nan);
+  }
+  world.run_seconds(1);
+  std::vector<int> expected;
+  for (int i = 63; i >= 0; --i) {
+    if (i % 3 != 0) expected.push_back(i);
+  }
+  EXPECT_EQ(order, expected);
 }
 
 TEST_F(SchedulerTest, TenThousandWaitsResumeInDueOrder) {
