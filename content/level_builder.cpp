@@ -119,7 +119,7 @@ BuiltLevel build_level(Runtime& rt, const LevelSpec& spec, const LevelWiring& wi
   Transform& level = root.transform();
 
   GameObject& spawn = rt.create_object("Spawn_" + suffix);
-  spawn.transform().set_position(ground(spec.spawn, 0.8f));
+  spawn.transform().set_position(ground(spec.spawn, 1.2f));
   spawn.transform().set_rotation(Quat::euler(0, spec.spawn_heading, 0));
   built.spawn = &spawn;
 

@@ -5,6 +5,7 @@
 #include "content/world_kit.h"
 #include "gameplay/ambient/show_car.h"
 #include "platform/engine/runtime.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/vehicle/car_controller.h"
 
 namespace pitlane::content {
@@ -35,6 +36,12 @@ std::vector<GameObject*> build_player_cars(Runtime& rt, Transform& rig, GameObje
     car.set_tag("Car");
     auto& drive = car.add_component<CarController>();
     drive.player_input = true;
+    drive.chassis_size = look.size;
+    drive.chassis_center = {0, 0, 0};
+    drive.track_half_width = look.size.x * 0.5f - 0.15f;
+    drive.axle_half_distance = look.size.z * 0.5f - 0.7f;
+    drive.connection_height = -look.size.y * 0.5f + 0.15f;
+    car.add_component<Rigidbody>().mass = drive.mass;
     make_shape(&car.transform(), "Cabin", {0, look.size.y * 0.8f, -0.3f}, {look.size.x * 0.85f, look.size.y * 0.7f, look.size.z * 0.45f},
                plain(MeshKind::Box, {0.7f, 0.85f, 1, 1}));
     // The driver rides along: the bomb's blast is measured from the object tagged "Player".

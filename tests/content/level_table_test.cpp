@@ -1,0 +1,84 @@
+#include "content/level_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pitlane::content {
+namespace {
+
+TEST(LevelTable, BuiltInTableHasTenLevelsPerModeAndEveryMissionKind) {
+  const LevelTable& table = builtin_level_table();
+  ASSERT_TRUE(table.error.empty()) << table.error;
+  bool kinds[6] = {};
+  for (int mode = 1; mode <= 3; ++mode) {
+    const auto levels = table.of_mode(mode);
+    ASSERT_EQ(levels.size(), 10u) << "mode " << mode;
+    for (const LevelSpec* l : levels) {
+      EXPECT_FALSE(l->briefing.empty()) << "mode " << mode << " level " << l->number;
+      EXPECT_FALSE(l->checkpoints.empty()) << "a checkpoint chain leads to every goal";
+      kinds[l->mission[7] - '1'] = true;
+      if (l->mission == "Mission5") EXPECT_TRUE(l->bomb.has_value()) << "bomb levels need a bomb spot";
+      if (l->mission == "Mission3" || l->mission == "Mission6") EXPECT_FALSE(l->soldiers.empty());
+    }
+  }
+  for (int k = 0; k < 6; ++k) EXPECT_TRUE(kinds[k]) << "Mission" << (k + 1) << " is never played";
+  // Level 1 of mode 1 carries the tutorial, which ends in MissionDone: it must be a Mission1 level.
+  EXPECT_EQ(table.of_mode(1).front()->mission, "Mission1");
+}
+
+TEST(LevelTable, ParsesOneLevel) {
+  const LevelTable t = parse_level_table(
+      "# a comment\n"
+      "level 2 1\n"
+      "mission Mission5\n"
+      "spawn 1 2 90\n"
+      "checkpoint 0 10\n"
+      "checkpoint 5 20\n"
+      "goal 5 30\n"
+      "obstacle 1 5\n"
+      "rock 2 6\n"
+      "soldier 3 7\n"
+      "bomb 4 8\n"
+      "briefing  Plant it,   then run.\n"
+      "end\n");
+  ASSERT_TRUE(t.error.empty()) << t.error;
+  ASSERT_EQ(t.levels.size(), 1u);
+  const LevelSpec& l = t.levels[0];
+  EXPECT_EQ(l.mode, 2);
+  EXPECT_EQ(l.mission, "Mission5");
+  EXPECT_FLOAT_EQ(l.spawn_heading, 90);
+  ASSERT_EQ(l.checkpoints.size(), 2u);
+  EXPECT_FLOAT_EQ(l.checkpoints[1].x, 5);
+  EXPECT_FLOAT_EQ(l.goal.z, 30);
+  ASSERT_TRUE(l.bomb.has_value());
+  EXPECT_FLOAT_EQ(l.bomb->z, 8);
+  EXPECT_EQ(l.briefing, "Plant it,   then run.");
+}
+
+TEST(LevelTable, RejectsMalformedTablesWithTheLine) {
+  struct Case {
+    const char* text;
+    const char* error_start;
+  };
+  const Case cases[] = {
+      {"level 1 1\nmission Mission7\ngoal 0 1\nend\n", "levels:2:"},
+      {"level 1 1\nspawn 0 0\ngoal 0 1\nend\n", "levels:2:"},
+      {"level 1 1\ncheckpoint 0 1\nend\n", "levels:3: level without a goal"},
+      {"checkpoint 0 1\n", "levels:1:"},
+      {"level 1 1\ngoal 0 1\n", "levels:2: last level has no end"},
+      {"level 4 1\ngoal 0 1\nend\n", "levels:1:"},
+      {"level 1 1\ngoal 0 1\nend\nlevel 1 1\ngoal 0 1\nend\n", "levels:4: level listed twice"},
+      {"level 1 2\ngoal 0 1\nend\n", "levels:0: mode 1 has no level 1"},
+      {"level 1 1\ngoal 0 nan\nend\n", "levels:2:"},
+      {"level 1 1\nwobble 1\ngoal 0 1\nend\n", "levels:2: unknown entry"},
+  };
+  for (const Case& c : cases) {
+    const LevelTable t = parse_level_table(c.text);
+    EXPECT_TRUE(t.levels.empty()) << c.text;
+    EXPECT_EQ(t.error.rfind(c.error_start, 0), 0u) << c.text << " gave: " << t.error;
+  }
+}
+
+}  // namespace
+}  // namespace pitlane::content

@@ -1,0 +1,179 @@
+// The six scenes as the game builds them: each loads and runs without an error line, and every
+// level of the table can be played through its checkpoint chain to the goal.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <png.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "content/level_table.h"
+#include "content/scenes.h"
+#include "flow/scene_names.h"
+#include "gameplay/game_manager.h"
+#include "platform/ads/ads_manager.h"
+#include "platform/engine/runtime.h"
+#include "platform/physics/rigidbody.h"
+#include "state/preferences.h"
+#include "state/selected_mode.h"
+#include "support/world.h"
+
+namespace pitlane {
+namespace {
+
+using testing::World;
+
+std::string tiny_png() {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t len) {
+        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), len);
+      },
+      nullptr);
+  png_set_IHDR(png, info, 4, 4, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<unsigned char> row(12, 200);
+  for (int y = 0; y < 4; ++y) png_write_row(png, row.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// A promotion feed on 127.0.0.1 so the menu's presenters have something real to fetch.
+class FeedServer {
+ public:
+  FeedServer() {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    const std::string base = url();
+    feed_ = "<games><count id=\"2\"/>"
+            "<game id=\"1\"><promoText>One</promoText><thumbURL>" + base + "/p.png</thumbURL><Link>" + base + "/1</Link></game>"
+            "<game id=\"2\"><promoText>Two</promoText><thumbURL>" + base + "/p.png</thumbURL><Link>" + base + "/2</Link></game>"
+            "</games>";
+    picture_ = tiny_png();
+    server_.Get("/Int_Quor_Google.xml", [this](const httplib::Request&, httplib::Response& r) { r.set_content(feed_, "application/xml"); });
+    server_.Get("/p.png", [this](const httplib::Request&, httplib::Response& r) { r.set_content(picture_, "image/png"); });
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~FeedServer() {
+    server_.stop();
+    thread_.join();
+  }
+  [[nodiscard]] std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::string feed_;
+  std::string picture_;
+  std::thread thread_;
+};
+
+Settings game_settings(const FeedServer& feed) {
+  Settings s;
+  s.set("promo.server", feed.url());
+  return s;
+}
+
+std::string first_error(const Log& log) {
+  for (const LogEntry& e : log.entries()) {
+    if (e.level == LogLevel::Error) return e.text;
+  }
+  return {};
+}
+
+class Scenes : public ::testing::Test {
+ protected:
+  Scenes() : world_(game_settings(feed_)) {
+    content::register_scenes(world_.rt());
+    world_->app().set_url_opener([](const std::string&) {});
+  }
+  FeedServer feed_;
+  World world_;
+};
+
+TEST_F(Scenes, EverySceneLoadsAndRunsWithoutAnErrorLine) {
+  const char* names[] = {scenes::kSplash,         scenes::kMainMenu,     scenes::kCarShop,
+                         scenes::kLevelSelection, scenes::kLoadingScene, scenes::kGamePlay};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    world_.load(name);
+    world_.run_seconds(1.5);
+    EXPECT_EQ(world_.log().error_count(), 0u) << first_error(world_.log());
+  }
+}
+
+TEST_F(Scenes, TheGameStartsAtTheSplashAndReachesTheMenu) {
+  world_.load(content::first_scene());
+  EXPECT_EQ(world_->scenes().active_scene(), scenes::kSplash);
+  world_.run_seconds(3.1);
+  EXPECT_EQ(world_->scenes().active_scene(), scenes::kMainMenu);
+  // The music player is the one object that outlives every scene.
+  world_.load(scenes::kCarShop);
+  world_.load(scenes::kMainMenu);
+  int players = 0;
+  for (GameObject* o : world_->all_objects()) players += o->name() == "MusicPlayer" ? 1 : 0;
+  EXPECT_EQ(players, 1);
+}
+
+// Every level of every mode: the chosen level is active, the car stands at its spawn, and
+// reaching each checkpoint in turn and then the goal completes the level.
+TEST(LevelChains, EveryLevelCanBeDrivenToItsGoal) {
+  const content::LevelTable& table = content::builtin_level_table();
+  for (const content::LevelSpec& spec : table.levels) {
+    SCOPED_TRACE("mode " + std::to_string(spec.mode) + " level " + std::to_string(spec.number));
+    World world;
+    content::register_scenes(world.rt());
+    world->store().set_int(std::string("CarNumber1"), 1);
+    ModeFlags& flags = SelectedMode::get().begin_visit();
+    flags.m1 = spec.mode == 1;
+    flags.m2 = spec.mode == 2;
+    flags.m3 = spec.mode == 3;
+    Preferences& prefs = Preferences::Instance();
+    if (spec.mode == 1) prefs.Level(spec.number);
+    if (spec.mode == 2) prefs.Levelm2(spec.number);
+    if (spec.mode == 3) prefs.Levelm3(spec.number);
+
+    world.load(scenes::kGamePlay);
+    world.run_frames(2);
+    const std::string suffix = std::to_string(spec.mode) + "_" + std::to_string(spec.number);
+    GameObject* root = world->find("Level_" + suffix);
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->active_in_hierarchy());
+    EXPECT_TRUE(world.log().contains("level " + std::to_string(spec.number)));
+    if (AdsManager::instance().interstitial_showing()) AdsManager::instance().close_interstitial();
+    world->set_time_scale(1);  // the briefing holds time still; close it as the player would
+
+    GameObject* car = world->find_with_tag("Car");
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->name(), "CarNumber1");
+    const Vec3 spawn = world->find("Spawn_" + suffix)->transform().position();
+    EXPECT_NEAR(car->transform().position().x, spawn.x, 0.5f);
+    EXPECT_NEAR(car->transform().position().z, spawn.z, 0.5f);
+
+    auto drive_to = [&](const char* name) {
+      GameObject* target = world->find(name);
+      ASSERT_NE(target, nullptr) << name;
+      car->transform().set_position(target->transform().position());
+      if (auto* body = car->get_component<Rigidbody>()) body->set_velocity(Vec3::zero());
+      world.run_seconds(0.3);
+    };
+    for (std::size_t i = 0; i < spec.checkpoints.size(); ++i) {
+      EXPECT_EQ(world->find("Goal"), nullptr) << "the goal shows only after the last checkpoint";
+      drive_to("Checkpoint");
+    }
+    drive_to("Goal");
+    Ref<GameManager> gm = GameManager::instance();
+    ASSERT_TRUE(gm);
+    EXPECT_TRUE(gm->isCompleted);
+    EXPECT_EQ(world.log().error_count(), 0u) << first_error(world.log());
+  }
+}
+
+}  // namespace
+}  // namespace pitlane
