@@ -14,7 +14,7 @@ namespace pitlane {
 // remainder. A few rounds settle corners; anything still left is dropped rather than pushed
 // into geometry.
 void CharacterController::move(Vec3 displacement) {
-  PhysicsWorld& world = runtime().service<PhysicsWorld>();
+  auto& world = runtime().service<PhysicsWorld>();
   world.refresh();
   Transform& t = transform();
   const Vec3 s = t.lossy_scale();

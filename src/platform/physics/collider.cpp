@@ -22,7 +22,7 @@ Rigidbody* Collider::attached_rigidbody() const {
 void Collider::on_enable() { runtime().service<PhysicsWorld>().add_collider(*this); }
 
 void Collider::on_disable() {
-  if (PhysicsWorld* world = runtime().find_service<PhysicsWorld>()) world->remove_collider(*this);
+  if (auto* world = runtime().find_service<PhysicsWorld>()) world->remove_collider(*this);
 }
 
 }  // namespace pitlane

@@ -266,9 +266,8 @@ struct PhysicsWorld::Impl {
 
   void rebuild_compound(BodyEntry& b) {
     auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.parts.size()));
-    for (std::size_t i = 0; i < b.parts.size(); ++i) {
-      compound->addChildShape(b.parts[i]->config.local, b.parts[i]->shape.get());
-    }
+    // Child i is parts[i]: contact and ray results name the part by this index.
+    for (const ColliderEntry* part : b.parts) compound->addChildShape(part->config.local, part->shape.get());
     b.has_parts = !b.parts.empty();
     if (b.body) {
       if (b.in_world) world.removeRigidBody(b.body.get());

@@ -74,14 +74,14 @@ void Rigidbody::wake_up() {
 }
 
 void* Rigidbody::native_body() const {
-  PhysicsWorld* world = runtime().find_service<PhysicsWorld>();
+  auto* world = runtime().find_service<PhysicsWorld>();
   return world != nullptr ? world->native_body(*this) : nullptr;
 }
 
 void Rigidbody::on_enable() { runtime().service<PhysicsWorld>().add_rigidbody(*this); }
 
 void Rigidbody::on_disable() {
-  if (PhysicsWorld* world = runtime().find_service<PhysicsWorld>()) world->remove_rigidbody(*this);
+  if (auto* world = runtime().find_service<PhysicsWorld>()) world->remove_rigidbody(*this);
 }
 
 }  // namespace pitlane

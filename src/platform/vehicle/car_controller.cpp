@@ -116,7 +116,12 @@ void CarController::build_vehicle(void* native) {
 
 void CarController::fixed_update() {
   auto* rb = game_object().get_component<Rigidbody>();
-  void* native = rb != nullptr ? rb->native_body() : nullptr;
+  void* native = nullptr;
+  if (rb != nullptr) {
+    // Once built, the body is found without a refresh; the step's own refresh follows.
+    native = runtime().service<PhysicsWorld>().find_native_body(*rb);
+    if (native == nullptr) native = rb->native_body();
+  }
   if (native == nullptr) {
     vehicle_.reset();
     return;

@@ -84,6 +84,17 @@ TEST_P(CarSteering, TurnsTowardsTheSteerInput) {
 
 INSTANTIATE_TEST_SUITE_P(Sides, CarSteering, ::testing::Values(SteerCase{1, 1}, SteerCase{-1, -1}));
 
+TEST_F(CarOnFloor, FullLockAtSpeedKeepsItOnItsWheels) {
+  car->set_input(1, 0, 0);
+  world.run_seconds(5.0);
+  ASSERT_GT(car->speed_kmh(), 60.0f);
+  car->set_input(1, 1, 0);
+  for (int i = 0; i < 150; ++i) {
+    world.run_fixed_steps(1);
+    ASSERT_GT(car_object->transform().up().y, 0.5f) << "rolled over after " << i << " steps";
+  }
+}
+
 TEST_F(CarOnFloor, BrakesToAStop) {
   car->set_input(1, 0, 0);
   world.run_seconds(3.0);
