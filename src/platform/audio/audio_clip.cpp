@@ -27,8 +27,8 @@ std::shared_ptr<AudioClip> AudioClip::tone(std::string name, float hz, float sec
   const std::size_t fade = std::min<std::size_t>(static_cast<std::size_t>(clip->sample_rate / 200), n / 2);
   for (std::size_t i = 0; i < n; ++i) {
     double gain = amplitude;
-    if (fade > 0 && i < fade) gain *= static_cast<double>(i) / fade;
-    if (fade > 0 && n - 1 - i < fade) gain *= static_cast<double>(n - 1 - i) / fade;
+    if (fade > 0 && i < fade) gain *= static_cast<double>(i) / static_cast<double>(fade);
+    if (fade > 0 && n - 1 - i < fade) gain *= static_cast<double>(n - 1 - i) / static_cast<double>(fade);
     clip->samples[i] = static_cast<float>(gain * std::sin(step * static_cast<double>(i)));
   }
   return clip;

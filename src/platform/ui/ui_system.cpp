@@ -1,6 +1,7 @@
 #include "platform/ui/ui_system.h"
 
 #include <algorithm>
+#include <ranges>
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/runtime.h"
@@ -83,12 +84,12 @@ Button* UiSystem::button_at(Vec2 screen_point) const {
   const Vec2 p = screen_to_reference(screen_point);
   const std::vector<Canvas*> canvases = canvases_in_draw_order();
   std::vector<GameObject*> order;
-  for (auto c = canvases.rbegin(); c != canvases.rend(); ++c) {
-    GameObject& canvas_object = (*c)->game_object();
+  for (Canvas* canvas : std::views::reverse(canvases)) {
+    GameObject& canvas_object = canvas->game_object();
     order.clear();
     collect_draw_order(canvas_object, order, true);
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-      const GameObject& o = **it;
+    for (const GameObject* object : std::views::reverse(order)) {
+      const GameObject& o = *object;
       const auto* rt = o.get_component<RectTransform>();
       if (rt == nullptr) continue;
       Button* own = enabled_button(o);
@@ -132,11 +133,11 @@ Button* UiSystem::find_button(std::string_view key) const {
     return std::find(b->bindings().begin(), b->bindings().end(), key) != b->bindings().end();
   };
   const std::vector<Button*> visible = visible_buttons();
-  for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
-    if (named(*it)) return *it;
+  for (Button* b : std::views::reverse(visible)) {
+    if (named(b)) return b;
   }
-  for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
-    if (labelled(*it)) return *it;
+  for (Button* b : std::views::reverse(visible)) {
+    if (labelled(b)) return b;
   }
   const std::vector<Button*> all = runtime_->find_objects_of_type<Button>(true);
   for (Button* b : all) {
