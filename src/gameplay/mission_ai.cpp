@@ -37,7 +37,7 @@ void MissionAI::start() {
           "carSpecial",
           [this] {
             runtime().log().info("car special assigning");
-            if (carSpecialCollider) carSpecialCollider->game_object().send_message("Action");
+            if (carSpecialCollider) carSpecialCollider->game_object().send_message("Action", Receiver::optional);
           },
           kCarSpecialSeconds);
       break;
@@ -141,9 +141,13 @@ Routine MissionAI::placingBomb() {
   Vec3 position = point->transform().position();
   Quat rotation = point->transform().rotation();
 
-  GameObject& bomb = timeBomb.instantiate(rt, position, rotation);
-  bomb.transform().set_local_scale({1, 1, 1});
-  placed_bomb_ = Ref<GameObject>(bomb);
+  if (timeBomb.empty()) {
+    log.warning("MissionAI: no bomb template to place; the fuse burns all the same");
+  } else {
+    GameObject& bomb = timeBomb.instantiate(rt, position, rotation);
+    bomb.transform().set_local_scale({1, 1, 1});
+    placed_bomb_ = Ref<GameObject>(bomb);
+  }
 
   co_await wait_seconds(kFuseSeconds);
 
@@ -151,7 +155,11 @@ Routine MissionAI::placingBomb() {
     position = placing->transform().position();
     rotation = placing->transform().rotation();
   }
-  explosion.instantiate(rt, position, rotation);
+  if (explosion.empty()) {
+    log.warning("MissionAI: no explosion template; the bomb goes off unseen");
+  } else {
+    explosion.instantiate(rt, position, rotation);
+  }
   // The bomb that went off does not stay lying in the crater.
   if (placed_bomb_) rt.destroy(*placed_bomb_);
   if (explosionObjects) {

@@ -137,6 +137,8 @@ struct ModeCase {
   float fill;         // after the hits, from an authored fill of 0.5
 };
 
+inline void PrintTo(const ModeCase& c, std::ostream* os) { *os << "mode " << c.mode; }
+
 class DamageModes : public DamageTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(DamageModes, OnlyModeTwoTurnsHitsIntoGameOver) {

@@ -67,6 +67,10 @@ struct CompleteCase {
   bool next_hidden;
 };
 
+inline void PrintTo(const CompleteCase& c, std::ostream* os) {
+  *os << "mode " << c.mode << " level " << c.level << " of " << c.levels << " unlocked " << c.unlocked;
+}
+
 class GameManagerComplete : public GameManagerTest, public ::testing::WithParamInterface<CompleteCase> {};
 
 TEST_P(GameManagerComplete, AppliesTheUnlockRulePaysAndStopsTime) {

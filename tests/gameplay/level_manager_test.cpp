@@ -61,6 +61,10 @@ struct ModeCase {
   std::int32_t played;  // level number expected to be played and stored
 };
 
+inline void PrintTo(const ModeCase& c, std::ostream* os) {
+  *os << "mode " << c.mode << " stored " << c.stored << (c.test_switch ? " test " + std::to_string(c.test_num) : "");
+}
+
 class LevelManagerModes : public LevelManagerTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(LevelManagerModes, ActivatesTheChosenLevelAndPlacesThePlayer) {

@@ -76,6 +76,8 @@ struct KindCase {
   std::int32_t timer;
 };
 
+inline void PrintTo(const KindCase& c, std::ostream* os) { *os << "Mission" << static_cast<int>(c.kind) + 1; }
+
 class MissionKinds : public MissionTest, public ::testing::WithParamInterface<KindCase> {};
 
 TEST_P(MissionKinds, StartSetsUpTheKind) {
@@ -102,6 +104,8 @@ struct CountdownCase {
   Mission kind;
   std::int32_t seconds;
 };
+
+inline void PrintTo(const CountdownCase& c, std::ostream* os) { *os << c.seconds << " s"; }
 
 class MissionCountdown : public MissionTest, public ::testing::WithParamInterface<CountdownCase> {};
 

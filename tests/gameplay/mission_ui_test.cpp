@@ -40,6 +40,8 @@ struct BriefCase {
   const char* text;
 };
 
+inline void PrintTo(const BriefCase& c, std::ostream* os) { *os << "modes " << c.modes << " -> " << c.text; }
+
 class BriefingModes : public BriefingTest, public ::testing::WithParamInterface<BriefCase> {};
 
 TEST_P(BriefingModes, ShowsTheTextOfTheFirstSelectedModeAndHoldsTime) {
