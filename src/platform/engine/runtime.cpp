@@ -39,8 +39,12 @@ Runtime::Runtime(RuntimeOptions options)
   live_runtimes().push_back(this);
   log_.set_echo_to_stderr(options_.log_to_stderr);
   if (!options_.log_file.empty()) (void)log_.open_file(options_.log_file);
-  const double step = options_.settings.get_number("physics.fixed_step", 0.02);
-  time_.fixed_delta_time = step > 0 ? static_cast<float>(step) : 0.02f;
+  // An infinite step would mean no physics at all, a tiny one eight steps every frame.
+  const double step = options_.settings.get_number("physics.fixed_step",
+                                                   options_.settings.has("physics.fixed_step") ? std::nan("") : 0.02);
+  const bool usable = std::isfinite(step) && step >= 0.001 && step <= 1;
+  if (!usable) log_.warning("settings: physics.fixed_step must be 0.001 to 1 seconds; using 0.02");
+  time_.fixed_delta_time = usable ? static_cast<float>(step) : 0.02f;
   store_ = open_store(options_, log_);
 }
 

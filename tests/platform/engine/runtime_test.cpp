@@ -325,6 +325,23 @@ TEST(RuntimeFrame, ABadFrameLengthOrTimeScaleDoesNotStopTime) {
   EXPECT_TRUE(std::isfinite(world->time().time));
 }
 
+TEST(RuntimeFrame, TheFixedStepComesFromSettingsWhenItIsUsable) {
+  struct Case {
+    const char* value;
+    float step;
+    bool warned;
+  };
+  for (const Case& c :
+       {Case{"0.01", 0.01f, false}, Case{"0.02", 0.02f, false}, Case{"inf", 0.02f, true}, Case{"nan", 0.02f, true},
+        Case{"0", 0.02f, true}, Case{"-0.5", 0.02f, true}, Case{"1e-9", 0.02f, true}, Case{"fast", 0.02f, true}}) {
+    Settings settings;
+    settings.set("physics.fixed_step", c.value);
+    World world(settings);
+    EXPECT_FLOAT_EQ(world->time().fixed_delta_time, c.step) << c.value;
+    EXPECT_EQ(world.log().size(), c.warned ? 1u : 0u) << c.value;
+  }
+}
+
 TEST(RuntimeFrame, UpdateGoesOnAtTimeScaleZeroWhileScaledTimeStands) {
   Journal journal;
   World world;
