@@ -82,7 +82,7 @@ TEST_F(TweensTest, AWorldMoveOfAChildReachesTheWorldTarget) {
 
 TEST_F(TweensTest, ADelayHoldsAndTheMoveStartsFromWhereTheTargetIsThen) {
   target.transform().set_local_position({1, 2, 3});
-  tweens().move_local_x(target.transform(), 11.0f, 1.0f).set_delay(0.5f).on_complete([&] { events.push_back("done"); });
+  tweens().move_local_x(target.transform(), 11.0f, 1.0f).set_delay(0.5f).on_complete([&] { events.emplace_back("done"); });
   run(0.25);
   EXPECT_EQ(target.transform().local_position(), (Vec3{1, 2, 3})) << "nothing moves during the delay";
   target.transform().set_local_position({-9, 7, 8});  // moved by something else meanwhile
@@ -100,10 +100,10 @@ TEST_F(TweensTest, ADelayHoldsAndTheMoveStartsFromWhereTheTargetIsThen) {
 
 TEST_F(TweensTest, ASequencePlaysItsPartsInOrderAndCompletesOnce) {
   auto& seq = tweens().sequence();
-  seq.append(tweens().move(target.transform(), {10, 0, 0}, 0.5f).on_complete([&] { events.push_back("first"); }));
+  seq.append(tweens().move(target.transform(), {10, 0, 0}, 0.5f).on_complete([&] { events.emplace_back("first"); }));
   seq.append_interval(0.25f);
-  seq.append(tweens().move(target.transform(), {10, 10, 0}, 0.5f).on_complete([&] { events.push_back("second"); }));
-  seq.on_complete([&] { events.push_back("sequence"); });
+  seq.append(tweens().move(target.transform(), {10, 10, 0}, 0.5f).on_complete([&] { events.emplace_back("second"); }));
+  seq.on_complete([&] { events.emplace_back("sequence"); });
   EXPECT_DOUBLE_EQ(seq.total_seconds(), 1.25);
   EXPECT_EQ(tweens().active_count(), 1u) << "the parts belong to the sequence";
 
@@ -135,13 +135,13 @@ TEST_F(TweensTest, TimeLeftOverByOnePartFlowsIntoTheNext) {
 
 TEST_F(TweensTest, NothingMovesOrCompletesWhileTimeIsStopped) {
   GameObject& other = world->create_object("Other");
-  tweens().move(target.transform(), {10, 0, 0}, 1.0f).on_complete([&] { events.push_back("move"); });
-  tweens().move(other.transform(), {5, 0, 0}, 0.0f).on_complete([&] { events.push_back("jump"); });
+  tweens().move(target.transform(), {10, 0, 0}, 1.0f).on_complete([&] { events.emplace_back("move"); });
+  tweens().move(other.transform(), {5, 0, 0}, 0.0f).on_complete([&] { events.emplace_back("jump"); });
   run(0.5);
   ASSERT_THAT(events, ElementsAre("jump"));
   const float paused_at = x();
   world->set_time_scale(0);
-  tweens().move_local(other.transform(), {0, 0, 9}, 0.0f).on_complete([&] { events.push_back("stopped jump"); });
+  tweens().move_local(other.transform(), {0, 0, 9}, 0.0f).on_complete([&] { events.emplace_back("stopped jump"); });
   run(3.0);
   EXPECT_EQ(x(), paused_at);
   EXPECT_EQ(other.transform().position().z, 0.0f) << "even a zero-length move waits for time to run";
@@ -155,12 +155,12 @@ TEST_F(TweensTest, NothingMovesOrCompletesWhileTimeIsStopped) {
 }
 
 TEST_F(TweensTest, DestroyingTheTargetKillsItsTweensWithoutCallbacks) {
-  tweens().move(target.transform(), {10, 0, 0}, 1.0f).on_complete([&] { events.push_back("move"); });
+  tweens().move(target.transform(), {10, 0, 0}, 1.0f).on_complete([&] { events.emplace_back("move"); });
   auto& seq = tweens().sequence();
-  seq.append(tweens().move(target.transform(), {0, 10, 0}, 0.1f).on_complete([&] { events.push_back("part"); }));
-  seq.on_complete([&] { events.push_back("sequence"); });
+  seq.append(tweens().move(target.transform(), {0, 10, 0}, 0.1f).on_complete([&] { events.emplace_back("part"); }));
+  seq.on_complete([&] { events.emplace_back("sequence"); });
   GameObject& bystander = world->create_object("Bystander");
-  tweens().move(bystander.transform(), {1, 0, 0}, 1.0f).on_complete([&] { events.push_back("bystander"); });
+  tweens().move(bystander.transform(), {1, 0, 0}, 1.0f).on_complete([&] { events.emplace_back("bystander"); });
   run(0.05);
   world->destroy_immediate(target);
   run(2.0);  // under ASan: a tween that touched the dead object would be caught here
@@ -173,12 +173,12 @@ TEST_F(TweensTest, ADeferredDestroyAndASceneLoadEndTheTweensToo) {
     GameObject& coin = rt.create_object("Coin");
     auto& seq = rt.service<Tweens>().sequence();
     seq.append(rt.service<Tweens>().move(coin.transform(), {500, 0, 0}, 0.5f));
-    seq.on_complete([&] { events.push_back("shop coin"); });
+    seq.on_complete([&] { events.emplace_back("shop coin"); });
   });
   world.scene("Menu", [](Runtime&) {});
   world.load("Shop");  // also ends the fixture's own target: it belonged to the old scene
   GameObject& mover = world->create_object("Mover");
-  tweens().move(mover.transform(), {1, 0, 0}, 1.0f).on_complete([&] { events.push_back("deferred"); });
+  tweens().move(mover.transform(), {1, 0, 0}, 1.0f).on_complete([&] { events.emplace_back("deferred"); });
   world.frame(kStep);
   world->destroy(mover);
   world.frame(kStep);
@@ -191,7 +191,7 @@ TEST_F(TweensTest, ADeferredDestroyAndASceneLoadEndTheTweensToo) {
 
 TEST_F(TweensTest, ALinkedObjectEndsTheTweenWhenItGoes) {
   GameObject& owner = world->create_object("shiny");
-  tweens().move(target.transform(), {1, 0, 0}, 0.5f).set_link(owner).on_complete([&] { events.push_back("x"); });
+  tweens().move(target.transform(), {1, 0, 0}, 0.5f).set_link(owner).on_complete([&] { events.emplace_back("x"); });
   run(0.1);
   world->destroy_immediate(owner);
   run(1.0);
@@ -202,13 +202,13 @@ TEST_F(TweensTest, ALinkedObjectEndsTheTweenWhenItGoes) {
 
 TEST_F(TweensTest, KillByTargetStopsOnlyThatTargetsTweensWithoutCallbacks) {
   GameObject& other = world->create_object("Other");
-  tweens().move(target.transform(), {10, 0, 0}, 1.0f).on_complete([&] { events.push_back("a"); });
-  tweens().move_local(target.transform(), {0, 1, 0}, 1.0f).on_complete([&] { events.push_back("b"); });
+  tweens().move(target.transform(), {10, 0, 0}, 1.0f).on_complete([&] { events.emplace_back("a"); });
+  tweens().move_local(target.transform(), {0, 1, 0}, 1.0f).on_complete([&] { events.emplace_back("b"); });
   auto& seq = tweens().sequence();
   seq.append(tweens().move(other.transform(), {1, 0, 0}, 0.1f));
   seq.append(tweens().move(target.transform(), {2, 0, 0}, 0.1f));
-  seq.on_complete([&] { events.push_back("seq"); });
-  tweens().move(other.transform(), {0, 0, 1}, 1.0f).on_complete([&] { events.push_back("other"); });
+  seq.on_complete([&] { events.emplace_back("seq"); });
+  tweens().move(other.transform(), {0, 0, 1}, 1.0f).on_complete([&] { events.emplace_back("other"); });
   run(0.1);
   EXPECT_TRUE(tweens().is_tweening(target.transform()));
   EXPECT_EQ(tweens().kill(target.transform()), 3);
@@ -224,10 +224,10 @@ TEST_F(TweensTest, ACompletionThatDestroysItsTargetAtOnceIsSafe) {
   auto& seq = tweens().sequence();
   seq.append(tweens().move(target.transform(), {1, 0, 0}, 0.1f));
   seq.on_complete([&] {
-    events.push_back("arrived");
+    events.emplace_back("arrived");
     world->destroy_immediate(target);
   });
-  tweens().move(target.transform(), {0, 0, 5}, 0.1f).on_complete([&] { events.push_back("later"); });
+  tweens().move(target.transform(), {0, 0, 5}, 0.1f).on_complete([&] { events.emplace_back("later"); });
   run(1.0);
   EXPECT_THAT(events, ElementsAre("arrived"));
 }
@@ -294,7 +294,7 @@ TEST_F(TweensTest, OnlyANewTweenCanBeAppended) {
 }
 
 TEST_F(TweensTest, AnEmptySequenceCompletesOnItsFirstStep) {
-  tweens().sequence().on_complete([&] { events.push_back("empty"); });
+  tweens().sequence().on_complete([&] { events.emplace_back("empty"); });
   EXPECT_TRUE(events.empty()) << "not inside the call that made it";
   world.frame(kStep);
   EXPECT_THAT(events, ElementsAre("empty"));
