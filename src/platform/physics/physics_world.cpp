@@ -426,8 +426,8 @@ struct PhysicsWorld::Impl {
     e.shape = make_shape(e.config.shape, e.config.scale);
     e.built = true;
     ++shape_builds;
-    if (e.config.attached != nullptr && !e.config.trigger) {
-      BodyEntry* b = body_of(*e.config.attached);
+    if (BodyEntry* b = e.config.attached != nullptr && !e.config.trigger ? body_of(*e.config.attached) : nullptr;
+        b != nullptr) {
       e.body = b;
       b->parts.push_back(&e);
       rebuild_compound(*b);
