@@ -10,7 +10,8 @@ Camera* Camera::main(const Runtime& runtime) {
   for (Camera* c : runtime.find_objects_of_type<Camera>()) {
     if (c->enabled() && c->game_object().compare_tag("MainCamera")) return c;
   }
-  return nullptr;
+  const std::vector<Camera*> drawn = in_draw_order(runtime);
+  return drawn.empty() ? nullptr : drawn.front();
 }
 
 std::vector<Camera*> Camera::in_draw_order(const Runtime& runtime) {

@@ -27,8 +27,8 @@ class Camera : public Component {
   float depth = 0;
   Viewport viewport;
 
-  // The enabled camera on an active object tagged "MainCamera" (the first made), else
-  // nullptr. Valid for this frame only.
+  // The enabled camera on an active object tagged "MainCamera" (the first made), else the
+  // first camera drawn, else nullptr. Valid for this frame only.
   [[nodiscard]] static Camera* main(const Runtime& runtime);
   // Enabled cameras on active objects, lowest depth first (creation order on ties).
   [[nodiscard]] static std::vector<Camera*> in_draw_order(const Runtime& runtime);

@@ -37,7 +37,11 @@ TEST(CameraTest, CamerasDrawByDepthAndTheMainCameraIsFoundByTag) {
   EXPECT_EQ(order[0], &main);
   EXPECT_EQ(order[1], &minimap);
   EXPECT_EQ(Camera::main(world.rt()), &main);
+  main.game_object().set_tag("Untagged");
+  minimap.depth = -2;
+  EXPECT_EQ(Camera::main(world.rt()), &minimap) << "untagged: the first camera drawn";
   main.game_object().set_active(false);
+  minimap.set_enabled(false);
   EXPECT_EQ(Camera::main(world.rt()), nullptr);
 }
 
