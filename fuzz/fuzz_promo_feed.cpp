@@ -1,0 +1,55 @@
+// The promotion feed's processing on hostile feeds: count and entry rules, conversion failures
+// part-way, the own-entry restart. A presenter of its own stands in for the real ones so that
+// no entry ever reaches the network: its feed URLs are empty (refused without a connection).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/engine/runtime.h"
+#include "promo/promo_feed.h"
+
+namespace {
+
+class FuzzPresenter : public pitlane::PromoFeed {
+ public:
+  double pick = 0;
+  int chosen = 0;
+  double& pickGame() override { return pick; }
+
+ protected:
+  bool prepare() override { return true; }
+  void entry_chosen() override { ++chosen; }
+  std::string_view error_prefix() const override { return "FUZZ ERROR: "; }
+  std::string_view own_entry_text() const override { return "own entry"; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  pitlane::RuntimeOptions options;
+  options.memory_store = true;
+  options.settings.set("app.identifier", "com.pitlane.game");
+  pitlane::Runtime runtime(std::move(options));
+  auto& presenter = runtime.create_object("Fuzz").add_component<FuzzPresenter>();
+  presenter.crossPromoXMLUrlAndroid.clear();
+  presenter.crossPromoXMLUrlIOS.clear();
+  presenter.crossPromoXMLUrlWeb.clear();
+  // The first two bytes: the counter and the rotation length the presenter had before.
+  presenter.pick = static_cast<double>(data[0] % 8);
+  presenter.countAds = static_cast<std::int8_t>(data[1]);
+
+  const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
+  auto doc = pitlane::XmlDocument::parse(text);
+  if (!doc) return 0;
+  const double before = presenter.pick;
+  if (!presenter.ProcessGamesCount(doc->select_nodes("games/count"))) return 0;
+  presenter.ProcessGames(doc->select_nodes("games/game"));
+  // The rotation rule: one step, to the next place or back to 1.
+  const double expected = before < presenter.countAds ? before + 1 : 1;
+  if (presenter.pick != expected) std::abort();
+  runtime.frame(1.0f / 60.0f);
+  return 0;
+}

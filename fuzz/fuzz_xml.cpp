@@ -1,0 +1,61 @@
+// The XML reader on hostile text: parsing, the depth scan, path selection, attributes, inner
+// text, and the 16-bit conversion checked against a plain reference.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/xml/xml_document.h"
+
+namespace {
+
+using pitlane::parse_int16;
+
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// White space, sign, digits, white space; compared as text so no overflow can hide a bug.
+std::optional<std::int16_t> reference_int16(std::string_view s) {
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return std::nullopt;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  while (s.size() > 1 && s.front() == '0') s.remove_prefix(1);
+  if (s.size() > 5) return std::nullopt;
+  const long v = std::strtol(std::string(s).c_str(), nullptr, 10) * (negative ? -1 : 1);
+  if (v < -32768 || v > 32767) return std::nullopt;
+  return static_cast<std::int16_t>(v);
+}
+
+void check_int16(std::string_view s) {
+  if (parse_int16(s) != reference_int16(s)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  check_int16(text.substr(0, 40));
+  auto doc = pitlane::XmlDocument::parse(text);
+  if (!doc) return 0;
+  if (pitlane::xml_nesting_depth(text) > pitlane::XmlDocument::kMaxDepth) std::abort();
+  std::size_t total = 0;
+  for (const char* path : {"games/count", "games/game", "games", "games/game/promoText"}) {
+    for (const auto& node : doc->select_nodes(path)) {
+      total += node.name().size();
+      if (auto id = node.attribute("id")) check_int16(*id);
+      for (const char* child : {"promoText", "thumbURL", "Link"}) total += node.child(child).inner_text().size();
+      total += node.inner_text().size();
+    }
+  }
+  total += doc->root().inner_text().size();
+  return total > size * 64 ? 1 : 0;  // inner texts can never outgrow the text that holds them
+}
