@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <memory>
 
 #include "platform/engine/log.h"
 
@@ -32,16 +34,33 @@ RuntimePlatform platform_from_name(std::string_view name) {
 }
 
 namespace {
-void spawn_system_opener(const std::string& url) {
-  // xdg-open receives the URL as one argument; no shell ever sees it.
-  std::string program = "xdg-open";
-  std::vector<char*> argv = {program.data(), const_cast<char*>(url.c_str()), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0) {
-    // Reap it without blocking the frame; the opener detaches on its own.
-    int status = 0;
-    waitpid(pid, &status, WNOHANG);
+// Openers started and not yet reaped. xdg-open exits once the browser is on its way; each
+// later call reaps those that have, so no zombie process is left per opened link, and the
+// frame never waits for one.
+struct Openers {
+  std::vector<pid_t> running;
+  void reap() {
+    std::erase_if(running, [](pid_t pid) {
+      int status = 0;
+      return waitpid(pid, &status, WNOHANG) != 0;  // reaped, or not ours any more
+    });
   }
+};
+
+std::function<void(const std::string&)> system_opener(Log& log) {
+  return [log = &log, openers = std::make_shared<Openers>()](const std::string& url) {
+    openers->reap();
+    // xdg-open receives the URL as one argument; no shell ever sees it.
+    std::string program = "xdg-open";
+    std::vector<char*> argv = {program.data(), const_cast<char*>(url.c_str()), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (rc != 0) {
+      log->warning("open url: cannot start " + program + ": " + std::strerror(rc));
+      return;
+    }
+    openers->running.push_back(pid);
+  };
 }
 }  // namespace
 
@@ -49,7 +68,7 @@ Application::Application(Settings settings, Log& log)
     : settings_(std::move(settings)),
       log_(&log),
       platform_(platform_from_name(settings_.get("app.platform", "Android"))),
-      opener_(spawn_system_opener) {}
+      opener_(system_opener(log)) {}
 
 bool Application::is_openable_url(std::string_view url) {
   auto starts_with_ci = [&](std::string_view prefix) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -105,6 +106,64 @@ TEST(Application, TheSystemOpenerGetsTheUrlAsOneArgument) {
   seen << in.rdbuf();
   EXPECT_EQ(seen.str(), "1\n" + url + "\n");
   EXPECT_FALSE(std::filesystem::exists("pwned"));
+}
+
+// Child processes of this process that have exited and wait to be reaped.
+std::set<int> zombie_children() {
+  std::set<int> out;
+  std::ifstream list("/proc/self/task/" + std::to_string(::getpid()) + "/children");
+  int pid = 0;
+  while (list >> pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto paren = line.rfind(')');
+    if (paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z') out.insert(pid);
+  }
+  return out;
+}
+
+class SystemOpener : public ::testing::Test {
+ protected:
+  // Puts `script` first on PATH as xdg-open for the length of the test.
+  void install_opener(const std::string& script) {
+    const auto bin = world.data_dir() / "bin";
+    std::filesystem::create_directories(bin);
+    if (!script.empty()) {
+      std::ofstream(bin / "xdg-open") << script;
+      std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    }
+    const char* old_path = std::getenv("PATH");
+    saved_path = old_path != nullptr ? old_path : "";
+    setenv("PATH", bin.c_str(), 1);
+  }
+  ~SystemOpener() override { setenv("PATH", saved_path.c_str(), 1); }
+  testing::World world;
+  std::string saved_path;
+};
+
+TEST_F(SystemOpener, FinishedOpenersAreReapedOnTheNextCall) {
+  install_opener("#!/bin/sh\nexit 0\n");
+  const std::set<int> before = zombie_children();
+  Log log;
+  Application app(Settings{}, log);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(app.open_url("https://a.example/" + std::to_string(i)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let it exit
+  }
+  int left = 0;
+  for (int pid : zombie_children()) left += before.count(pid) == 0 ? 1 : 0;
+  EXPECT_LE(left, 1) << "only the last opener may still wait to be reaped";
+  EXPECT_EQ(log.size(), 0u);
+}
+
+TEST_F(SystemOpener, AMissingOpenerIsLogged) {
+  install_opener("");
+  Log log;
+  Application app(Settings{}, log);
+  EXPECT_TRUE(app.open_url("https://a.example/"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log.entries()[0].text, "open url: cannot start xdg-open: No such file or directory");
 }
 
 TEST(Application, QuitAndVibrateAreRecorded) {
