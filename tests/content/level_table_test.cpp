@@ -18,8 +18,12 @@ TEST(LevelTable, BuiltInTableHasTenLevelsPerModeAndEveryMissionKind) {
       EXPECT_FALSE(l->briefing.empty()) << "mode " << mode << " level " << l->number;
       EXPECT_FALSE(l->checkpoints.empty()) << "a checkpoint chain leads to every goal";
       kinds[l->mission[7] - '1'] = true;
-      if (l->mission == "Mission5") EXPECT_TRUE(l->bomb.has_value()) << "bomb levels need a bomb spot";
-      if (l->mission == "Mission3" || l->mission == "Mission6") EXPECT_FALSE(l->soldiers.empty());
+      if (l->mission == "Mission5") {
+        EXPECT_TRUE(l->bomb.has_value()) << "bomb levels need a bomb spot";
+      }
+      if (l->mission == "Mission3" || l->mission == "Mission6") {
+        EXPECT_FALSE(l->soldiers.empty());
+      }
     }
   }
   for (int k = 0; k < 6; ++k) EXPECT_TRUE(kinds[k]) << "Mission" << (k + 1) << " is never played";
