@@ -27,6 +27,7 @@ const std::map<std::string, std::string, std::less<>>& Settings::defaults() {
       {"ads.fill", "1"},
       {"ads.interstitial_seconds", "5"},
       {"ads.rewarded_seconds", "10"},
+      {"ads.debug", "0"},
       {"physics.fixed_step", "0.02"},
   };
   return kDefaults;
