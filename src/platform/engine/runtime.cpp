@@ -347,17 +347,17 @@ Runtime::HookId Runtime::add_hook(FramePhase phase, std::function<void(float)> h
 
 void Runtime::remove_hook(HookId id) {
   for (auto& h : hooks_) {
-    if (h.id == id) h.fn = nullptr;  // erased after the current walk
+    if (h.id == id) h.removed = true;  // the hook may be the one running now
   }
 }
 
 void Runtime::run_hooks(FramePhase phase, float dt) {
+  // Called in place, not copied: a copy of a hook with a large capture would allocate every
+  // frame. Hooks added during the walk wait for the next one.
   const std::size_t n = hooks_.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (hooks_[i].phase == phase && hooks_[i].fn) {
-      auto fn = hooks_[i].fn;  // the hook may add or remove hooks
-      fn(dt);
-    }
+    Hook& h = hooks_[i];
+    if (h.phase == phase && !h.removed && h.fn) h.fn(dt);
   }
 }
 
@@ -446,7 +446,7 @@ void Runtime::frame(float unscaled_dt) {
   end_of_frame();
   run_hooks(FramePhase::EndFrame, unscaled_dt);
   input_.end_frame();
-  hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [](const Hook& h) { return !h.fn; }), hooks_.end());
+  std::erase_if(hooks_, [](const Hook& h) { return h.removed || !h.fn; });
 }
 
 void Runtime::end_of_frame() {

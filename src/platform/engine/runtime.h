@@ -20,6 +20,7 @@
 //      then end-frame hooks and input edges cleared.
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -155,6 +156,7 @@ class Runtime {
     HookId id;
     FramePhase phase;
     std::function<void(float)> fn;
+    bool removed = false;  // erased at the end of the frame, never while it may be running
   };
 
   RuntimeOptions options_;
@@ -180,7 +182,8 @@ class Runtime {
   std::vector<Ref<Component>> pending_awakes_;  // held during a build; refs, since the build may destroy
   int build_depth_ = 0;
 
-  std::vector<Hook> hooks_;
+  // A deque: hooks added while a hook runs must not move the one running.
+  std::deque<Hook> hooks_;
   HookId next_hook_ = 1;
 
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -372,6 +373,25 @@ TEST(RuntimeFrame, HooksMayRemoveThemselvesAndAddOthersWhileRunning) {
   world.run_frames(2);
   EXPECT_EQ(a, 1);
   EXPECT_EQ(b, 2);
+}
+
+TEST(RuntimeFrame, HooksAreCalledInPlaceNotCopied) {
+  // Copying a hook with a large capture would allocate in every frame.
+  struct CopyCounter {
+    explicit CopyCounter(int* n) : copies(n) {}
+    CopyCounter(const CopyCounter& o) : copies(o.copies), padding(o.padding) { ++*copies; }
+    CopyCounter(CopyCounter&& o) noexcept = default;
+    int* copies;
+    std::array<char, 64> padding{};
+  };
+  World world;
+  int copies = 0;
+  int calls = 0;
+  world->add_hook(FramePhase::AfterScheduler, [counter = CopyCounter(&copies), &calls](float) { ++calls; });
+  const int after_add = copies;
+  world.run_frames(5);
+  EXPECT_EQ(calls, 5);
+  EXPECT_EQ(copies, after_add);
 }
 
 // --- find -----------------------------------------------------------------------------------
