@@ -255,6 +255,16 @@ TEST_F(SchedulerTest, StopRoutineEndsOnlyThatRoutine) {
   EXPECT_THAT(journal, ElementsAre("a 1", "b 1", "b 2"));
 }
 
+TEST_F(SchedulerTest, ARoutineCanBeStartedOnlyOnce) {
+  Routine r = steps(journal, "r", 0.1f);
+  ASSERT_TRUE(r.valid());
+  host.start_routine(std::move(r));
+  EXPECT_FALSE(r.valid());  // NOLINT(bugprone-use-after-move): the point of the test
+  EXPECT_DEBUG_DEATH(host.start_routine(std::move(r)), "a routine can be started once");
+  world.run_seconds(0.2);
+  EXPECT_THAT(journal, ElementsAre("r 1", "r 2"));
+}
+
 TEST_F(SchedulerTest, AnExceptionEndsItsRoutineWithALogLineAndOthersGoOn) {
   host.start_routine([]() -> Routine {
     co_await wait_seconds(0.1f);
