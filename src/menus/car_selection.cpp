@@ -154,7 +154,7 @@ void CarSelection::EarnCoins() {
   AdsManager& ads = AdsManager::instance();
   if (!ads.user_consent_was_set()) return;
   // The video may close after the shop is gone: the handler goes through a Ref.
-  ads.show_rewarded_video([shop = Ref<CarSelection>(this)](bool completed, std::string advertiser) {
+  ads.show_rewarded_video([shop = Ref<CarSelection>(this)](bool completed, const std::string& advertiser) {
     if (CarSelection* s = shop.get()) {
       s->CompleteMethod(completed, advertiser);
     } else {

@@ -15,7 +15,7 @@ class LoadingSceneTest : public ::testing::Test {
   void SetUp() override {
     world.scene(scenes::kLoadingScene, [this](Runtime& rt) {
       GameObject& bar = rt.create_object("Loading");
-      Image& image = bar.add_component<Image>();
+      auto& image = bar.add_component<Image>();
       image.type = ImageType::Filled;
       image.set_fill_amount(initial_fill);
       rt.create_object("LoadingScene").add_component<LoadingScene>().loading = image;

@@ -44,7 +44,7 @@ class CarSelectionTest : public ::testing::Test {
     GameObject& canvas = rt.create_object("Canvas");
     GameObject& shop_object = rt.create_object("CarSelection", &canvas.transform());
     shop_object.transform().set_position(kShopAt);
-    CarSelection& shop = shop_object.add_component<CarSelection>();
+    auto& shop = shop_object.add_component<CarSelection>();
     for (int car = 1; car <= cars; ++car) {
       shop.CarsImages.emplace_back(rt.create_object(n("CarImage", car), &canvas.transform()));
       shop.Cars.emplace_back(rt.create_object(n("Car", car)));
@@ -64,7 +64,7 @@ class CarSelectionTest : public ::testing::Test {
     GameObject& counter = rt.create_object("CoinCounter", &canvas.transform());
     counter.transform().set_position(kCounterAt);
     shop.destination = counter;
-    AudioSource& sound = rt.create_object("CoinSound").add_component<AudioSource>();
+    auto& sound = rt.create_object("CoinSound").add_component<AudioSource>();
     sound.clip = AudioClip::tone("coin", 1200.0f, 0.3f);
     shop.CoinsSound = sound;
   }

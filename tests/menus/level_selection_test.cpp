@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kButtons = 5;
 
-Sprite sprite(std::string name) { return Sprite{make_solid_texture(1, 1, 200, 0, 0, 255, name), name}; }
+Sprite sprite(const std::string& name) { return Sprite{make_solid_texture(1, 1, 200, 0, 0, 255, name), name}; }
 
 std::string button_name(int mode, int level) { return "Level" + std::to_string(mode) + "_" + std::to_string(level); }
 
@@ -39,7 +39,7 @@ class LevelSelectionTest : public ::testing::Test {
   LevelSelection& build_screen(Runtime& rt) {
     GameObject& canvas = rt.create_object("Canvas");
     canvas.add_component<Canvas>();
-    LevelSelection& ls = rt.create_object("LevelSelection", &canvas.transform()).add_component<LevelSelection>();
+    auto& ls = rt.create_object("LevelSelection", &canvas.transform()).add_component<LevelSelection>();
     ls.lockSpritem2 = sprite("lock2");
     ls.lockSpritem3 = sprite("lock3");
     ls.multipleLocks = multiple_locks;
@@ -54,7 +54,7 @@ class LevelSelectionTest : public ::testing::Test {
       for (int level = 1; level <= kButtons; ++level) {
         GameObject& b = rt.create_object(button_name(mode, level), &panel.transform());
         b.add_component<RectTransform>();
-        Button& button = b.add_component<Button>();
+        auto& button = b.add_component<Button>();
         buttons.emplace_back(button);
         if (mode == 1) {
           // Authored state that mode 1 must keep: level 5 switched off, with a lock picture.

@@ -30,7 +30,7 @@ class MainMenuTest : public ::testing::Test {
   void SetUp() override {
     world.scene(scenes::kMainMenu, [](Runtime& rt) {
       GameObject& overlay = rt.create_object("TemporaryLoading");
-      MainMenuUI& menu = rt.create_object("MainMenu").add_component<MainMenuUI>();
+      auto& menu = rt.create_object("MainMenu").add_component<MainMenuUI>();
       menu.TemporaryLoading = overlay;
       menu.BtnClickClip = AudioClip::tone("click", 880.0f, 0.2f);
     });

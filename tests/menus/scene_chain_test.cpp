@@ -36,7 +36,7 @@ void register_scenes(testing::World& world) {
   world.scene(scenes::kMainMenu, [](Runtime& rt) {
     GameObject& canvas = rt.create_object("Canvas");
     canvas.add_component<Canvas>();
-    MainMenuUI& menu = rt.create_object("MainMenuUI", &canvas.transform()).add_component<MainMenuUI>();
+    auto& menu = rt.create_object("MainMenuUI", &canvas.transform()).add_component<MainMenuUI>();
     bind(button(rt, canvas.transform(), "Play"), menu, "btn_Play", &MainMenuUI::btn_Play);
     GameObject& coins = rt.create_object("CoinLabel", &canvas.transform());
     coins.add_component<Text>();
@@ -45,7 +45,7 @@ void register_scenes(testing::World& world) {
   world.scene(scenes::kCarShop, [](Runtime& rt) {
     GameObject& canvas = rt.create_object("Canvas");
     canvas.add_component<Canvas>();
-    CarSelection& shop = rt.create_object("CarSelection", &canvas.transform()).add_component<CarSelection>();
+    auto& shop = rt.create_object("CarSelection", &canvas.transform()).add_component<CarSelection>();
     for (int car = 1; car <= 2; ++car) {
       shop.CarsImages.emplace_back(rt.create_object("CarImage" + std::to_string(car), &canvas.transform()));
       shop.Cars.emplace_back(rt.create_object("Car" + std::to_string(car)));
@@ -63,7 +63,7 @@ void register_scenes(testing::World& world) {
   world.scene(scenes::kLevelSelection, [](Runtime& rt) {
     GameObject& canvas = rt.create_object("Canvas");
     canvas.add_component<Canvas>();
-    LevelSelection& ls = rt.create_object("LevelSelection", &canvas.transform()).add_component<LevelSelection>();
+    auto& ls = rt.create_object("LevelSelection", &canvas.transform()).add_component<LevelSelection>();
     GameObject& panel = rt.create_object("Mode2", &canvas.transform());
     ls.mode2 = panel;
     for (int level = 1; level <= 3; ++level) {
@@ -74,7 +74,7 @@ void register_scenes(testing::World& world) {
     }
   });
   world.scene(scenes::kLoadingScene, [](Runtime& rt) {
-    Image& bar = rt.create_object("Bar").add_component<Image>();
+    auto& bar = rt.create_object("Bar").add_component<Image>();
     bar.set_fill_amount(0);
     rt.create_object("LoadingScene").add_component<LoadingScene>().loading = bar;
   });
@@ -86,7 +86,7 @@ TEST(SceneChain, FromTheSplashToTheLevel) {
   register_scenes(world);
   world.store().set_int(keys::kCoins, 300);
   Preferences::Instance().LevelUnlockm2(2);
-  UiSystem& ui = world->service<UiSystem>();
+  auto& ui = world->service<UiSystem>();
   const auto scene = [&] { return world->scenes().active_scene(); };
   const auto press = [&](const char* label) {
     Button* b = ui.find_button(label);

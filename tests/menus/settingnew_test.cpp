@@ -14,7 +14,7 @@ class SettingNewTest : public ::testing::Test {
     world.scene("MainMenu", [](Runtime& rt) {
       GameObject& panel = rt.create_object("SteeringPanel");
       panel.set_active(false);
-      settingnew& s = rt.create_object("Settings").add_component<settingnew>();
+      auto& s = rt.create_object("Settings").add_component<settingnew>();
       s.panel = panel;
       s.controllerSettings = &VehicleControllerSettings::instance(rt);
     });

@@ -14,7 +14,7 @@ class ShinyTest : public ::testing::Test {
       GameObject& button = rt.create_object("Play");
       GameObject& shine = rt.create_object("Shine", &button.transform());
       shine.transform().set_local_position({30, 7, 2});
-      shiny& s = button.add_component<shiny>();
+      auto& s = button.add_component<shiny>();
       s.shine = shine;
       s.offset = offset;
       s.speed = speed;
