@@ -378,5 +378,17 @@ TEST_F(RewardedCoinsTest, LeavingTheShopWithCoinsInFlightCreditsNoMore) {
   EXPECT_EQ(coins(), 40);
 }
 
+TEST_F(RewardedCoinsTest, VideoClosingAfterTheShopIsGoneIsStillReported) {
+  shop().EarnCoins();
+  ASSERT_TRUE(AdsManager::instance().rewarded_video_showing());
+  world.load(scenes::kMainMenu);  // the overlay outlives the scene; the shop does not
+  ASSERT_TRUE(world.run_until([&] { return !AdsManager::instance().rewarded_video_showing(); }, 3.0));
+  EXPECT_TRUE(world.log().contains("Closed rewarded from: House -> Completed True"));
+  EXPECT_EQ(ScreenWriter::instance().last_line(), "Closed rewarded from: House -> Completed True");
+  world.run_seconds(2.0);
+  EXPECT_TRUE(flying_coins().empty());
+  EXPECT_EQ(coins(), 40);
+}
+
 }  // namespace
 }  // namespace pitlane
