@@ -178,6 +178,19 @@ TEST(Triggers, BodyGrazingATriggersFaceEntersOnce) {
   EXPECT_EQ(log.hits.size(), 2u) << "after leaving, touching again is a new contact";
 }
 
+TEST(Triggers, TurningATriggerSolidMakesItBlock) {
+  World world;
+  make_floor(world.rt());
+  GameObject& shelf = make_trigger_box(world.rt(), {0, 3, 0}, {4, 1, 4}, "Shelf");
+  GameObject& ball = make_ball(world.rt(), {0, 6, 0});
+  world.run_seconds(2.0);
+  EXPECT_NEAR(ball.transform().position().y, 0.5f, 0.05f) << "fell through the trigger";
+  ball.transform().set_position({0, 6, 0});
+  shelf.get_component<Collider>()->is_trigger = false;
+  world.run_seconds(2.0);
+  EXPECT_NEAR(ball.transform().position().y, 4.0f, 0.05f) << "rests on the shelf";
+}
+
 TEST(Triggers, SceneryOverlappingATriggerIsNoContact) {
   World world;
   make_floor(world.rt());

@@ -207,6 +207,18 @@ TEST_F(CarOnFloor, DeactivatedAndReactivatedItDrivesAgain) {
   EXPECT_GT(position().z, 4.0f);
 }
 
+TEST_F(CarOnFloor, LosingItsRigidbodyLeavesAParkedChassis) {
+  car->set_input(1, 0, 0);
+  world.run_seconds(1.0);
+  world->destroy_immediate(*car_object->get_component<Rigidbody>());
+  world.run_seconds(1.0);
+  EXPECT_FALSE(car->is_ready());
+  EXPECT_EQ(car->speed_kmh(), 0);
+  const Vec3 at = position();
+  world.run_seconds(1.0);
+  EXPECT_EQ(position(), at);
+}
+
 TEST(CarController, ScriptInputIsClampedAndNonFiniteIgnored) {
   World world;
   GameObject& o = world->create_object("Car");
