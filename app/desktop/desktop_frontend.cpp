@@ -250,6 +250,12 @@ bool DesktopFrontend::open(int width, int height, std::string& error) {
   if (!s.device->init(&s.font, gl_error)) return fail(gl_error);
   s.world = std::make_unique<WorldPainter>(*s.device);
   s.ui = std::make_unique<UiPainter>(*s.device, s.font);
+  s.ui->set_element_hook(WorldPainter::kMinimapSlot, [&s](int x, int y, int w, int h) {
+    int screen_w = 1;
+    int screen_h = 1;
+    s.drawable_size(screen_w, screen_h);
+    s.world->paint_minimap(*s.runtime, x, y, w, h, screen_w, screen_h);
+  });
   s.closed = false;
   s.sync_screen_size();
   return true;

@@ -49,6 +49,8 @@ Button* enabled_button(const GameObject& o) {
 }  // namespace
 
 void UiPainter::paint(Runtime& runtime, int width, int height) {
+  width_ = width;
+  height_ = height;
   sx_ = static_cast<float>(width) / Canvas::kReferenceWidth;
   sy_ = static_cast<float>(height) / Canvas::kReferenceHeight;
   device_->begin_2d(width, height);
@@ -130,6 +132,20 @@ void UiPainter::paint_object(GameObject& object) {
     const Rect& uv = raw->uv_rect;
     device_->quad(r.x * sx_, r.y * sy_, r.x_max() * sx_, r.y_max() * sy_, c, device_->texture(raw->texture), uv.x,
                   1 - uv.y_max(), uv.x_max(), 1 - uv.y);
+  }
+
+  if (hook_ && object.name() == hook_name_) {
+    // Inset a little so the element's own background frames what is drawn in it.
+    const int inset = std::max(1, static_cast<int>(3 * sy_));
+    const int x0 = static_cast<int>(std::lround(r.x * sx_)) + inset;
+    const int y0 = static_cast<int>(std::lround(r.y * sy_)) + inset;
+    const int x1 = static_cast<int>(std::lround(r.x_max() * sx_)) - inset;
+    const int y1 = static_cast<int>(std::lround(r.y_max() * sy_)) - inset;
+    if (x1 > x0 && y1 > y0) {
+      device_->flush_2d();
+      hook_(x0, y0, x1 - x0, y1 - y0);
+      device_->begin_2d(width_, height_);
+    }
   }
 
   if (button != nullptr && !has_graphic) {

@@ -2,6 +2,8 @@
 // UiPainter: draws every shown canvas over the 3D view, bottom canvas first, each in hierarchy
 // order, mapped from the 1280x720 reference space onto the window; then the advert debug lines.
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "platform/engine/math.h"
@@ -25,6 +27,14 @@ class UiPainter {
   // Draws the UI of `runtime` into a framebuffer of width x height pixels.
   void paint(Runtime& runtime, int width, int height);
 
+  // While drawing the element named `name`, after its own graphics and before its children,
+  // calls `draw` with the element's rect in screen pixels (origin bottom-left): something the
+  // front end draws itself (the minimap) then sits at the element's place in the UI's order.
+  void set_element_hook(std::string name, std::function<void(int x, int y, int w, int h)> draw) {
+    hook_name_ = std::move(name);
+    hook_ = std::move(draw);
+  }
+
   // Text in reference units, for overlays the front end draws itself.
   void draw_text(std::string_view utf8, float size, const Rect& box, TextAnchor alignment, Color color);
   void draw_rect(const Rect& box, Color color);
@@ -35,6 +45,10 @@ class UiPainter {
 
   GlDevice* device_;
   const FontAtlas* font_;
+  std::string hook_name_;
+  std::function<void(int, int, int, int)> hook_;
+  int width_ = 1;
+  int height_ = 1;
   float sx_ = 1;  // pixels per reference unit, horizontally
   float sy_ = 1;  // and vertically
 };

@@ -14,6 +14,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/renderer.h"
+#include "platform/ui/rect_transform.h"
 
 namespace pitlane::app {
 
@@ -123,35 +124,53 @@ void WorldPainter::paint(Runtime& runtime, int width, int height) {
     paint_view(runtime, v, lighting, false);
   }
 
-  if (minimap != nullptr && !minimap_drawn) {
-    View v;
+  const GameObject* slot = runtime.find(kMinimapSlot);
+  const bool has_slot = slot != nullptr && slot->get_component<RectTransform>() != nullptr;
+  if (minimap != nullptr && !minimap_drawn && !has_slot) {
     const int side = std::max(32, static_cast<int>(static_cast<float>(height) * kCornerMapFraction));
     const int margin = static_cast<int>(kCornerMapMargin * static_cast<float>(height) / 720.0f);
-    v.pixels = {width - side - margin, height - side - margin, side, side};
-    v.eye = minimap->transform().position();
-    v.rotation = minimap->transform().rotation();
-    // The minimap turns its object to look straight down once it follows something; before
-    // that, look down anyway rather than along the horizon.
-    if ((v.rotation * Vec3::forward()).y > -0.9f) v.rotation = Quat::euler(90, 0, 0);
-    v.orthographic = true;
-    v.ortho_size = minimap->view_size;
-    v.near_clip = 0.3f;
-    v.far_clip = std::max(200.0f, minimap->height() * 4);
-    v.clear_color = {0.12f, 0.16f, 0.12f, 1};
-    v.minimap = minimap;
+    const int x = width - side - margin;
+    const int y = height - side - margin;
     // A frame around the map so it reads as an inset, not as a hole in the picture.
     glEnable(GL_SCISSOR_TEST);
-    glScissor(v.pixels.x - 3, v.pixels.y - 3, side + 6, side + 6);
+    glScissor(x - 3, y - 3, side + 6, side + 6);
     glClearColor(0.95f, 0.95f, 0.95f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
-    SceneLighting flat = lighting;
-    flat.fog_start = 1e6f;
-    flat.fog_end = 2e6f;
-    paint_view(runtime, v, flat, true);
+    paint_minimap_view(runtime, *minimap, x, y, side, side);
   }
 
   glViewport(0, 0, width, height);
+}
+
+void WorldPainter::paint_minimap(Runtime& runtime, int x, int y, int w, int h, int width, int height) {
+  for (const Minimap* m : runtime.find_objects_of_type<Minimap>()) {
+    if (!m->enabled()) continue;
+    // A minimap with its own camera was drawn with the other cameras.
+    if (m->game_object().get_component<Camera>() == nullptr) paint_minimap_view(runtime, *m, x, y, w, h);
+    break;
+  }
+  glViewport(0, 0, width, height);
+}
+
+void WorldPainter::paint_minimap_view(Runtime& runtime, const Minimap& minimap, int x, int y, int w, int h) {
+  View v;
+  v.pixels = {x, y, std::max(w, 1), std::max(h, 1)};
+  v.eye = minimap.transform().position();
+  v.rotation = minimap.transform().rotation();
+  // The minimap turns its object to look straight down once it follows something; before
+  // that, look down anyway rather than along the horizon.
+  if ((v.rotation * Vec3::forward()).y > -0.9f) v.rotation = Quat::euler(90, 0, 0);
+  v.orthographic = true;
+  v.ortho_size = minimap.view_size;
+  v.near_clip = 0.3f;
+  v.far_clip = std::max(200.0f, minimap.height() * 4);
+  v.clear_color = {0.12f, 0.16f, 0.12f, 1};
+  v.minimap = &minimap;
+  SceneLighting flat = lighting_of(runtime);
+  flat.fog_start = 1e6f;
+  flat.fog_end = 2e6f;
+  paint_view(runtime, v, flat, true);
 }
 
 void WorldPainter::paint_view(Runtime& runtime, const View& v, const SceneLighting& lighting, bool markers) {

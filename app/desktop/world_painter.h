@@ -4,12 +4,17 @@
 // "Car" from behind (a chase view), so a scene without one still shows the drive. The minimap
 // gets its overhead view (through its own camera, or in the top-right corner when it has none)
 // with its markers drawn flat on top.
+//
+// A UI element named "MinimapView" is the map's place on screen when the scene has one: the UI
+// painter hands its rect to paint_minimap while it draws that element, so panels above it in
+// the hierarchy (pause menu, game over) still cover the map.
 
 #include "platform/engine/math.h"
 
 namespace pitlane {
 class Runtime;
 class Renderer;
+class Minimap;
 }  // namespace pitlane
 
 namespace pitlane::app {
@@ -22,12 +27,20 @@ class WorldPainter {
  public:
   explicit WorldPainter(GlDevice& device) : device_(&device) {}
 
+  static constexpr const char* kMinimapSlot = "MinimapView";
+
+  // The world through every camera; the minimap too, in the top-right corner, unless the
+  // scene has a "MinimapView" element to hold it.
   void paint(Runtime& runtime, int width, int height);
+  // The minimap (when there is one and it has no camera of its own) into a rect of screen
+  // pixels, origin bottom-left. Leaves the viewport on the whole width x height screen.
+  void paint_minimap(Runtime& runtime, int x, int y, int w, int h, int width, int height);
 
  private:
   struct View;
   void paint_view(Runtime& runtime, const View& view, const SceneLighting& lighting, bool markers);
   void draw_renderer(const Renderer& renderer);
+  void paint_minimap_view(Runtime& runtime, const Minimap& minimap, int x, int y, int w, int h);
 
   GlDevice* device_;
 };
