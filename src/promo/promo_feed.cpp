@@ -38,6 +38,10 @@ void PromoFeed::log_error(std::string_view what) {
   runtime().log().error(std::string(error_prefix()) + std::string(what));
 }
 
+void PromoFeed::log_warning(std::string_view what) {
+  runtime().log().warning(std::string(error_prefix()) + std::string(what));
+}
+
 bool PromoFeed::is_own_link(std::string_view url) const {
   // An empty identifier would be "contained" in every link and make the presenter fetch
   // forever; a game without an identifier has no own entry.
@@ -50,7 +54,7 @@ Routine PromoFeed::fetchPromoFeed() {
   auto www = runtime().service<HttpClient>().http_get(feed_url(), HttpClient::kFeedBodyCap);
   co_await wait_until(www);
   if (!www->error().empty()) {
-    log_error(www->error());
+    log_warning(www->error());
     co_return;
   }
   std::string why;

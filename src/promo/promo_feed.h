@@ -66,7 +66,10 @@ class PromoFeed : public Component {
   [[nodiscard]] virtual std::string_view error_prefix() const = 0;
   [[nodiscard]] virtual std::string_view own_entry_text() const = 0;
 
+  // Feed and set-up faults (errors) and download failures (warnings: the network is outside
+  // the game), each after the class's prefix.
   void log_error(std::string_view what);
+  void log_warning(std::string_view what);
 
  private:
   [[nodiscard]] bool is_own_link(std::string_view url) const;

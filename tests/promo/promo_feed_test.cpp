@@ -291,6 +291,7 @@ TEST_F(PromoFeedTest, NotFoundLogsExactlyThePrefixAndTheStatus) {
   EXPECT_FALSE(banner.visible());
   EXPECT_TRUE(world.log().contains("ICON ERROR: HTTP 404"));
   EXPECT_TRUE(world.log().contains("Mivra icon ERROR: HTTP 404"));
+  EXPECT_EQ(world.log().size(), 2u) << "only the error lines";
   EXPECT_EQ(rotation().PromoIcon, 0.0);
   // Once the feed is back, the first processed feed still picks place 1.
   serve_feed(make_feed("3", places(3)));

@@ -58,5 +58,9 @@ class Download {
 inline WaitUntil wait_until(std::shared_ptr<Download> download) {
   return wait_until([d = std::move(download)] { return !d || d->is_done(); });
 }
+// The same for a download the routine holds itself (it must outlive the wait).
+inline WaitUntil wait_until(const Download& download) {
+  return wait_until([d = &download] { return d->is_done(); });
+}
 
 }  // namespace pitlane

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -38,7 +37,6 @@ long to_ms(double seconds) { return seconds <= 0 ? 0 : static_cast<long>(seconds
 // One transfer as the worker sees it. Shared with the main thread only through the atomics and,
 // once finished, through the completion queue (whose mutex orders the result fields).
 struct Transfer {
-  std::uint64_t id = 0;
   std::string url;
   std::size_t cap = 0;
   HttpOptions options;
@@ -71,7 +69,6 @@ struct HttpClient::Impl {
   };
   std::vector<Pending> pending;
   std::vector<std::pair<std::weak_ptr<Download>, std::string>> refused;  // failed before starting
-  std::uint64_t next_id = 1;
 
   // Shared with the worker.
   std::mutex mutex;
@@ -298,7 +295,6 @@ std::shared_ptr<Download> HttpClient::http_get(std::string url, std::size_t body
     return d;
   }
   auto t = std::make_shared<Transfer>();
-  t->id = impl_->next_id++;
   t->url = std::move(url);
   t->cap = body_cap;
   t->options = impl_->options;
