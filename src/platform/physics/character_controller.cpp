@@ -41,9 +41,12 @@ void CharacterController::move(Vec3 displacement) {
     const float facing = std::max(-dot(dir, hit.normal), 0.05f);
     const float travel = std::clamp(hit.distance - skin / facing, 0.0f, length);
     at += dir * travel;
-    if (hit.normal.y >= walkable) grounded = true;
+    const bool floor = hit.normal.y >= walkable;
+    if (floor) grounded = true;
     remaining = dir * (length - travel);
     remaining -= hit.normal * dot(remaining, hit.normal);
+    // Sliding along a slope too steep to walk must not carry the character up it.
+    if (!floor && remaining.y > 0 && displacement.y <= 0) remaining.y = 0;
   }
   // Standing still (or walking) on the ground still counts as touching it below.
   if (!grounded && displacement.y <= 0) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "physics_test_util.h"
 #include "support/world.h"
 
@@ -75,6 +77,37 @@ TEST_F(CharacterOnFloor, WallStopsItAndItSlidesAlong) {
   EXPECT_GT(p.z, 2.5f - cc->radius - 0.1f) << "it stopped short";
   EXPECT_GT(p.x, 1.5f) << "it slid along the wall";
 }
+
+struct SlopeCase {
+  float degrees;
+  bool climbs;
+};
+
+class CharacterOnSlope : public CharacterOnFloor, public ::testing::WithParamInterface<SlopeCase> {};
+
+TEST_P(CharacterOnSlope, WalksUpGentleSlopesOnly) {
+  // A long plank tilted up along +Z, its lower end buried in the floor at z = 2.
+  GameObject& ramp = world->create_object("Ramp");
+  const float a = GetParam().degrees * kDegToRad;
+  ramp.transform().set_position({0, 5 * std::sin(a) - 0.5f, 2 + 5 * std::cos(a)});
+  ramp.transform().set_euler_angles({-GetParam().degrees, 0, 0});
+  ramp.add_component<BoxCollider>().size = {6, 1, 10};
+  world.run_seconds(2.0);
+  // Pressing on at 4 units a second forward, barely downwards, grounded or not.
+  walker->set_enabled(false);
+  for (int i = 0; i < 150; ++i) {
+    cc->move({0, -0.002f, 0.08f});
+    world.run_fixed_steps(1);
+  }
+  const float y = character->transform().position().y;
+  if (GetParam().climbs) {
+    EXPECT_GT(y, 2.0f) << "it did not get up the ramp";
+  } else {
+    EXPECT_LT(y, 1.5f) << "it climbed a slope too steep to walk";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, CharacterOnSlope, ::testing::Values(SlopeCase{25, true}, SlopeCase{65, false}));
 
 TEST_F(CharacterOnFloor, WalkingOffAnEdgeUngroundsAndFalls) {
   world.run_seconds(2.0);
