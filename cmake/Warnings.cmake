@@ -6,6 +6,11 @@ target_compile_options(pitlane_warnings INTERFACE
 if(PITLANE_WERROR)
   target_compile_options(pitlane_warnings INTERFACE -Werror)
 endif()
+# g++ 12 at -O2 reports -Wrestrict inside std::string's own assignment of short literals (GCC bug
+# 105329, a false positive in libstdc++ code, not ours); keep it a warning there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(pitlane_warnings INTERFACE -Wno-error=restrict)
+endif()
 
 if(PITLANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
