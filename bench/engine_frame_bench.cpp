@@ -26,10 +26,11 @@ class Waiter : public Component {
  public:
   void start() override {
     start_routine(wait_long());
+    // Far ahead: a benchmark run spans hours of frames, and nothing may come due in it.
     invoke_repeating(
-        "Tick", [this] { ++ticks_; }, 1000.0f, 1.0f);
+        "Tick", [this] { ++ticks_; }, 1e7f, 1.0f);
   }
-  Routine wait_long() { co_await wait_seconds(1000.0f); }
+  Routine wait_long() { co_await wait_seconds(1e7f); }
   int ticks_ = 0;
 };
 
