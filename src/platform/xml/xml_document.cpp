@@ -106,14 +106,64 @@ int tree_depth(pugi::xml_node root) {
 
 }  // namespace
 
-int xml_nesting_depth(std::string_view s) {
-  constexpr auto npos = std::string_view::npos;
-  int depth = 0;
+namespace {
+
+bool is_xml_char(unsigned long c) {
+  return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd) ||
+         (c >= 0x10000 && c <= 0x10ffff);
+}
+
+// `i` is at '&'. The reader leaves a reference it does not know as plain text, which would hide
+// a feed that is not well-formed; only the predefined entities and character references of
+// real characters are references XML allows without a declaration.
+bool valid_reference(std::string_view s, std::size_t i) {
+  const auto semi = s.find(';', i + 1);
+  if (semi == std::string_view::npos || semi - i > 12) return false;
+  const std::string_view name = s.substr(i + 1, semi - i - 1);
+  if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") return true;
+  if (name.size() < 2 || name[0] != '#') return false;
+  const bool hex = name[1] == 'x';
+  const std::string_view digits = name.substr(hex ? 2 : 1);
+  if (digits.empty()) return false;
+  unsigned long value = 0;
+  for (char c : digits) {
+    int d;
+    if (c >= '0' && c <= '9') {
+      d = c - '0';
+    } else if (hex && c >= 'a' && c <= 'f') {
+      d = c - 'a' + 10;
+    } else if (hex && c >= 'A' && c <= 'F') {
+      d = c - 'A' + 10;
+    } else {
+      return false;
+    }
+    value = value * (hex ? 16 : 10) + static_cast<unsigned long>(d);
+  }
+  return is_xml_char(value);
+}
+
+struct MarkupScan {
   int deepest = 0;
+  std::string error;  // the first fault of well-formedness the reader itself lets through
+};
+
+MarkupScan scan_markup(std::string_view s) {
+  constexpr auto npos = std::string_view::npos;
+  MarkupScan out;
+  int depth = 0;
   std::size_t i = 0;
+  auto fail = [&](std::string why, std::size_t at) {
+    if (out.error.empty()) out.error = std::move(why) + " at offset " + std::to_string(at);
+  };
   while (i < s.size()) {
     if (s[i] != '<') {
-      ++i;
+      if (s[i] == '&' && !valid_reference(s, i)) fail("undefined entity or bad character reference", i);
+      // The reader drops text beside the document element without a word.
+      if (depth == 0 && s[i] != ' ' && s[i] != '\t' && s[i] != '\r' && s[i] != '\n' &&
+          !(i == 0 && starts_at(s, 0, "\xef\xbb\xbf"))) {
+        fail("text outside the document element", i);
+      }
+      i += (i == 0 && starts_at(s, 0, "\xef\xbb\xbf")) ? 3 : 1;
       continue;
     }
     std::size_t next = npos;
@@ -141,7 +191,13 @@ int xml_nesting_depth(std::string_view s) {
       for (; j < s.size(); ++j) {
         const char c = s[j];
         if (quote != 0) {
-          if (c == quote) quote = 0;
+          if (c == quote) {
+            quote = 0;
+          } else if (c == '<') {
+            fail("'<' in an attribute value", j);
+          } else if (c == '&' && !valid_reference(s, j)) {
+            fail("undefined entity or bad character reference", j);
+          }
         } else if (c == '"' || c == '\'') {
           quote = c;
         } else if (c == '>') {
@@ -149,15 +205,51 @@ int xml_nesting_depth(std::string_view s) {
         }
       }
       const bool self_closing = j < s.size() && s[j - 1] == '/' && j - 1 > i;
-      deepest = std::max(deepest, depth + 1);
+      out.deepest = std::max(out.deepest, depth + 1);
       if (!self_closing) ++depth;
       next = j < s.size() ? j + 1 : npos;
     }
     if (next == npos) break;  // unterminated: the reader stops there too
     i = next;
   }
-  return deepest;
+  return out;
 }
+
+// Faults of the built tree the reader accepts: not exactly one document element, text beside
+// it, an attribute given twice, elements nested too deep. Walks without recursion.
+std::string check_tree(const pugi::xml_document& doc) {
+  int elements = 0;
+  for (pugi::xml_node c = doc.first_child(); c; c = c.next_sibling()) {
+    if (c.type() == pugi::node_element) ++elements;
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+      const std::string_view v = c.value();
+      if (v.find_first_not_of(" \t\r\n") != std::string_view::npos) return "text outside the document element";
+    }
+  }
+  if (elements != 1) return elements == 0 ? "no document element" : "more than one document element";
+  if (tree_depth(doc) > XmlDocument::kMaxDepth) {
+    return "elements nested deeper than " + std::to_string(XmlDocument::kMaxDepth) + " levels";
+  }
+  pugi::xml_node n = doc.first_child();
+  while (n) {
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+      for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute()) {
+        if (std::string_view(a.name()) == b.name()) return "attribute " + std::string(a.name()) + " given twice";
+      }
+    }
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n && !n.next_sibling()) n = n.parent();
+    if (n) n = n.next_sibling();
+  }
+  return {};
+}
+
+}  // namespace
+
+int xml_nesting_depth(std::string_view s) { return scan_markup(s).deepest; }
 
 std::optional<std::int16_t> parse_int16(std::string_view text) {
   auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
@@ -264,9 +356,11 @@ std::optional<XmlDocument> XmlDocument::parse(std::string_view text, std::string
   // XML has no NUL character, and the reader would stop at one; refusing it keeps what the
   // depth scan sees and what the reader builds the same text.
   if (text.find('\0') != std::string_view::npos) return fail("NUL character in document");
-  if (xml_nesting_depth(text) > kMaxDepth) {
+  const MarkupScan scan = scan_markup(text);
+  if (scan.deepest > kMaxDepth) {
     return fail("elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
   }
+  if (!scan.error.empty()) return fail(scan.error);
   auto impl = std::make_unique<Impl>();
   // UTF-8 is forced so the reader never converts the text into something the scan did not see;
   // white-space-only text is kept because inner text is used untrimmed.
@@ -275,9 +369,7 @@ std::optional<XmlDocument> XmlDocument::parse(std::string_view text, std::string
   if (!result) {
     return fail(std::string(result.description()) + " at offset " + std::to_string(result.offset));
   }
-  if (tree_depth(impl->doc) > kMaxDepth) {
-    return fail("elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
-  }
+  if (std::string fault = check_tree(impl->doc); !fault.empty()) return fail(std::move(fault));
   return XmlDocument(std::move(impl));
 }
 

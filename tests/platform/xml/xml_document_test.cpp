@@ -125,7 +125,13 @@ TEST(XmlDocument, MalformedTextIsAParseFailure) {
   for (std::string_view text :
        {std::string_view{""}, std::string_view{"   "}, std::string_view{"<games>"}, std::string_view{"<games></game>"},
         std::string_view{"<games><game id='1></games>"}, std::string_view{"not xml"}, std::string_view{"<a>\0</a>", 8},
-        std::string_view{"<games><!-- unterminated </games>"}}) {
+        std::string_view{"<games><!-- unterminated </games>"},
+        // Faults the reader alone would let through.
+        std::string_view{"<games>&nbsp;</games>"}, std::string_view{"<games>AT&T</games>"},
+        std::string_view{"<games a='&unknown;'/>"}, std::string_view{"<games>&#0;</games>"},
+        std::string_view{"<games>&#xD800;</games>"}, std::string_view{"<games a='<'/>"},
+        std::string_view{"<games a='1' a='2'/>"}, std::string_view{"<games/><games/>"},
+        std::string_view{"<games/>trailing"}, std::string_view{"<!-- only a comment -->"}}) {
     std::string error;
     EXPECT_FALSE(XmlDocument::parse(text, &error)) << text;
     EXPECT_FALSE(error.empty());
@@ -138,6 +144,13 @@ std::string nested(int depth, bool self_closing_leaf = false) {
   if (self_closing_leaf) s += "<a/>";
   for (int i = 0; i < depth - (self_closing_leaf ? 1 : 0); ++i) s += "</a>";
   return s;
+}
+
+TEST(XmlDocument, PredefinedEntitiesAndCharacterReferencesAreAccepted) {
+  const XmlDocument doc = parse_ok(
+      "\xef\xbb\xbf<?xml version='1.0'?>\n<games a='&quot;&#x1F600;'>&lt;&gt;&amp;&apos;&#65;&#x42;</games>\n");
+  EXPECT_EQ(doc.root().child("games").inner_text(), "<>&'AB");
+  EXPECT_EQ(doc.root().child("games").attribute("a"), "\"\xf0\x9f\x98\x80");
 }
 
 TEST(XmlDocument, NestingDepthLimit) {
