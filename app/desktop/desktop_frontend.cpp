@@ -74,7 +74,8 @@ struct DesktopFrontend::Impl {
   std::unique_ptr<UiPainter> ui;
   bool closed = false;
   bool vsync = false;
-  std::vector<KeyCode> held;  // released on focus loss, so no key sticks down
+  const void* pressed_button = nullptr;  // the button under the mouse when it went down
+  std::vector<KeyCode> held;             // released on focus loss, so no key sticks down
   std::string error;
 
   void close() {
@@ -150,11 +151,21 @@ struct DesktopFrontend::Impl {
           input.set_pointer_position({p.x, p.y, 0});
           press(KeyCode::Mouse0);
           sync_screen_size();
-          runtime->service<UiSystem>().click(p);
+          pressed_button = runtime->service<UiSystem>().button_at(p);
         }
         break;
       case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT) release(KeyCode::Mouse0);
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          const Vec2 p = to_screen(e.button.x, e.button.y);
+          input.set_pointer_position({p.x, p.y, 0});
+          release(KeyCode::Mouse0);
+          sync_screen_size();
+          // A click is a press and a release on the same button, so sliding off cancels it.
+          // The pointer from the press is only compared, never followed: that button may be gone.
+          UiSystem& ui_system = runtime->service<UiSystem>();
+          if (pressed_button != nullptr && ui_system.button_at(p) == pressed_button) ui_system.click(p);
+          pressed_button = nullptr;
+        }
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
@@ -190,6 +201,14 @@ struct DesktopFrontend::Impl {
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (SDL_GetMouseFocus() == window) {
+      int mx = 0;
+      int my = 0;
+      const Uint32 buttons = SDL_GetMouseState(&mx, &my);
+      ui->set_pointer(to_screen(mx, my), (buttons & SDL_BUTTON_LMASK) != 0);
+    } else {
+      ui->clear_pointer();
+    }
     world->paint(*runtime, w, h);
     ui->paint(*runtime, w, h);
     device->collect_garbage();

@@ -25,6 +25,9 @@ Color tint(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.
 
 // The tint a button's graphic takes while it cannot be pressed.
 constexpr Color kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
+// Under the pointer, and held down.
+constexpr Color kHighlightTint{1.12f, 1.12f, 1.12f, 1};
+constexpr Color kPressedTint{0.75f, 0.75f, 0.75f, 1};
 
 // Depth first, parents before children; an inactive object or a disabled nested canvas hides
 // its whole subtree (the same order UiSystem hit-tests in, reversed).
@@ -54,6 +57,7 @@ void UiPainter::paint(Runtime& runtime, int width, int height) {
   sx_ = static_cast<float>(width) / Canvas::kReferenceWidth;
   sy_ = static_cast<float>(height) / Canvas::kReferenceHeight;
   device_->begin_2d(width, height);
+  hovered_ = has_pointer_ ? runtime.service<UiSystem>().button_at(pointer_) : nullptr;
   std::vector<GameObject*> order;
   for (Canvas* canvas : runtime.service<UiSystem>().canvases_in_draw_order()) {
     order.clear();
@@ -85,10 +89,13 @@ void UiPainter::paint_object(GameObject& object) {
   const Button* button = enabled_button(object);
   const bool dimmed = button != nullptr && !(button->interactable && CanvasGroup::allows_interaction(object));
   bool has_graphic = false;
+  // Feedback under the mouse: a little lighter when hovered, darker while held.
+  Color feedback = Color::white();
+  if (button != nullptr && !dimmed && button == hovered_) feedback = pointer_down_ ? kPressedTint : kHighlightTint;
 
   if (const auto* image = object.get_component<Image>(); image != nullptr && image->enabled()) {
     has_graphic = true;
-    Color c = times(image->color, alpha);
+    Color c = tint(times(image->color, alpha), feedback);
     if (dimmed) c = tint(c, kDisabledTint);
     const unsigned tex = image->sprite ? device_->texture(image->sprite.texture) : 0;
     const float x0 = r.x * sx_;
@@ -126,7 +133,7 @@ void UiPainter::paint_object(GameObject& object) {
 
   if (const auto* raw = object.get_component<RawImage>(); raw != nullptr && raw->enabled()) {
     has_graphic = true;
-    Color c = times(raw->color, alpha);
+    Color c = tint(times(raw->color, alpha), feedback);
     if (dimmed) c = tint(c, kDisabledTint);
     // uv_rect counts from the picture's bottom-left; the device's picture coordinates from its top.
     const Rect& uv = raw->uv_rect;
@@ -151,7 +158,7 @@ void UiPainter::paint_object(GameObject& object) {
   if (button != nullptr && !has_graphic) {
     // A bare button still has to be seen and hit: a framed light panel.
     Color frame{0.15f, 0.15f, 0.18f, 0.9f * alpha};
-    Color face{0.86f, 0.87f, 0.9f, 0.95f * alpha};
+    Color face = tint({0.86f, 0.87f, 0.9f, 0.95f * alpha}, feedback);
     if (dimmed) {
       frame = tint(frame, kDisabledTint);
       face = tint(face, kDisabledTint);
@@ -188,7 +195,8 @@ void UiPainter::paint_screen_writer(Runtime& runtime) {
   const auto& lines = writer->lines();
   const std::size_t first = lines.size() > kShown ? lines.size() - kShown : 0;
   const float height = lh * static_cast<float>(lines.size() - first) + 8;
-  const Rect panel{6, Canvas::kReferenceHeight - 6 - height, 520, height};
+  // Bottom left, clear of a bottom banner (about 90 units tall).
+  const Rect panel{6, 100, 520, height};
   draw_rect(panel, {0, 0, 0, 0.55f});
   float y = panel.y_max() - 4;
   for (std::size_t i = first; i < lines.size(); ++i) {

@@ -35,6 +35,15 @@ class UiPainter {
     hook_ = std::move(draw);
   }
 
+  // Where the mouse is (screen pixels, origin bottom-left) and whether its button is down: the
+  // button under it is drawn highlighted, or pressed. No pointer: nothing is highlighted.
+  void set_pointer(Vec2 screen_point, bool down) {
+    pointer_ = screen_point;
+    pointer_down_ = down;
+    has_pointer_ = true;
+  }
+  void clear_pointer() { has_pointer_ = false; }
+
   // Text in reference units, for overlays the front end draws itself.
   void draw_text(std::string_view utf8, float size, const Rect& box, TextAnchor alignment, Color color);
   void draw_rect(const Rect& box, Color color);
@@ -45,6 +54,10 @@ class UiPainter {
 
   GlDevice* device_;
   const FontAtlas* font_;
+  Vec2 pointer_{};
+  bool pointer_down_ = false;
+  bool has_pointer_ = false;
+  const void* hovered_ = nullptr;  // the button under the pointer this paint
   std::string hook_name_;
   std::function<void(int, int, int, int)> hook_;
   int width_ = 1;

@@ -3,6 +3,8 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <vector>
 
 #include "app/desktop/gl_device.h"
@@ -15,6 +17,7 @@
 #include "platform/render/light.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/vehicle/car_controller.h"
 
 namespace pitlane::app {
 
@@ -200,11 +203,13 @@ void WorldPainter::paint_view(Runtime& runtime, const View& v, const SceneLighti
       draw_renderer(*r);
     }
   }
+  if (!markers) paint_wheels(runtime);
   // Far to near, so glass and fades blend over what is behind them.
   std::sort(transparent.begin(), transparent.end(), [&](const Renderer* a, const Renderer* b) {
     return (a->transform().position() - v.eye).sqr_length() > (b->transform().position() - v.eye).sqr_length();
   });
   glDepthMask(GL_FALSE);
+  if (!markers) paint_car_shadows(runtime);
   for (const Renderer* r : transparent) draw_renderer(*r);
   glDepthMask(GL_TRUE);
 
@@ -238,6 +243,99 @@ void WorldPainter::paint_view(Runtime& runtime, const View& v, const SceneLighti
     glEnable(GL_DEPTH_TEST);
   }
   glDisable(GL_SCISSOR_TEST);
+}
+
+void WorldPainter::paint_wheels(Runtime& runtime) {
+  for (const CarController* drive : runtime.find_objects_of_type<CarController>()) {
+    if (!drive->enabled() || !drive->is_ready()) continue;
+    const float d = drive->wheel_radius * 2;
+    const float w = drive->wheel_width;
+    for (int i = 0; i < CarController::kWheelCount; ++i) {
+      // The wheel's axle is its local X; the unit cylinder stands along Y.
+      const Mat4 wheel = Mat4::translation(drive->wheel_position(i)) * Mat4::rotation(drive->wheel_rotation(i)) *
+                         Mat4::rotation(Quat::euler(0, 0, 90));
+      SurfaceParams tyre;
+      tyre.model = wheel * Mat4::scaling({d, w, d});
+      tyre.color = {0.07f, 0.07f, 0.08f, 1};
+      device_->draw_mesh(MeshShape::Cylinder, tyre);
+      // A spoke across the hub shows the wheel turning.
+      SurfaceParams hub;
+      hub.model = wheel * Mat4::scaling({d * 0.55f, w * 1.08f, d * 0.14f});
+      hub.color = {0.72f, 0.72f, 0.75f, 1};
+      device_->draw_mesh(MeshShape::Box, hub);
+      hub.model = wheel * Mat4::scaling({d * 0.14f, w * 1.08f, d * 0.55f});
+      device_->draw_mesh(MeshShape::Box, hub);
+    }
+  }
+}
+
+void WorldPainter::paint_car_shadows(Runtime& runtime) {
+  if (!shadow_) {
+    constexpr int kSide = 64;
+    auto picture = std::make_shared<Picture>();
+    picture->width = kSide;
+    picture->height = kSide;
+    picture->name = "car shadow";
+    picture->rgba.resize(static_cast<std::size_t>(kSide * kSide * 4));
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        const float dx = (static_cast<float>(x) + 0.5f) / kSide * 2 - 1;
+        const float dy = (static_cast<float>(y) + 0.5f) / kSide * 2 - 1;
+        const float d = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
+        const float a = d < 0.6f ? 1.0f : std::max(0.0f, 1 - (d - 0.6f) / 0.4f);
+        std::uint8_t* px = &picture->rgba[static_cast<std::size_t>((y * kSide + x) * 4)];
+        px[0] = px[1] = px[2] = 0;
+        px[3] = static_cast<std::uint8_t>(a * 255);
+      }
+    }
+    shadow_ = picture;
+  }
+  const unsigned texture = device_->texture(shadow_);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-2, -2);
+  for (const GameObject* car : runtime.find_objects_with_tag("Car")) {
+    const Transform& t = car->transform();
+    // The car's footprint in its own frame, and its lowest point in the world (the tyres on the
+    // road while it drives).
+    float min_x = 1e9f, max_x = -1e9f, min_z = 1e9f, max_z = -1e9f, min_y = 1e9f;
+    for (const Renderer* r : car->get_components_in_children<Renderer>()) {
+      if (!r->enabled() || !r->cast_shadows) continue;
+      const Transform& rtf = r->transform();
+      const Vec3 scale = rtf.lossy_scale();
+      const Vec3 half{r->size.x * scale.x * 0.5f, r->size.y * scale.y * 0.5f, r->size.z * scale.z * 0.5f};
+      for (int i = 0; i < 8; ++i) {
+        const Vec3 corner{(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z};
+        const Vec3 world = rtf.position() + rtf.rotation() * corner;
+        const Vec3 local = t.inverse_transform_point(world);
+        min_x = std::min(min_x, local.x);
+        max_x = std::max(max_x, local.x);
+        min_z = std::min(min_z, local.z);
+        max_z = std::max(max_z, local.z);
+        min_y = std::min(min_y, world.y);
+      }
+    }
+    if (min_x > max_x) continue;
+    if (const auto* drive = car->get_component<CarController>(); drive != nullptr && drive->is_ready()) {
+      // The tyres touch the road; the chassis hangs above it on the suspension.
+      for (int i = 0; i < CarController::kWheelCount; ++i) {
+        min_y = std::min(min_y, drive->wheel_position(i).y - drive->wheel_radius);
+      }
+    }
+    Vec3 forward = t.forward();
+    forward.y = 0;
+    if (forward.sqr_length() < 1e-6f) forward = Vec3::forward();
+    const Vec3 centre_local{(min_x + max_x) * 0.5f, 0, (min_z + max_z) * 0.5f};
+    Vec3 centre = t.transform_point(centre_local);
+    centre.y = min_y + 0.03f;
+    SurfaceParams s;
+    s.model = Mat4::trs(centre, Quat::look_rotation(forward.normalized()),
+                        {(max_x - min_x) * 1.7f, 1, (max_z - min_z) * 1.35f});
+    s.color = {1, 1, 1, 0.6f};
+    s.texture = texture;
+    s.unlit = true;
+    device_->draw_mesh(MeshShape::Plane, s);
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 void WorldPainter::draw_renderer(const Renderer& r) {

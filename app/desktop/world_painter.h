@@ -10,6 +10,7 @@
 // the hierarchy (pause menu, game over) still cover the map.
 
 #include "platform/engine/math.h"
+#include "platform/engine/texture.h"
 
 namespace pitlane {
 class Runtime;
@@ -41,6 +42,12 @@ class WorldPainter {
   void paint_view(Runtime& runtime, const View& view, const SceneLighting& lighting, bool markers);
   void draw_renderer(const Renderer& renderer);
   void paint_minimap_view(Runtime& runtime, const Minimap& minimap, int x, int y, int w, int h);
+  // Tyres of every raycast car (they have no renderer of their own: the physics owns them).
+  void paint_wheels(Runtime& runtime);
+  // A soft dark patch under each car, so it sits on the road instead of floating over it.
+  void paint_car_shadows(Runtime& runtime);
+
+  Texture shadow_;  // radial falloff, made on first use
 
   GlDevice* device_;
 };
