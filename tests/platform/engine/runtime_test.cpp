@@ -343,6 +343,23 @@ TEST(RuntimeFrame, TheFixedStepComesFromSettingsWhenItIsUsable) {
   }
 }
 
+// The fixture's stepping helpers, which scenario tests count on (a loading bar of 101 steps).
+TEST(RuntimeFrame, TheTestWorldStepsExactlyWhatItIsAskedFor) {
+  Journal journal;
+  World world;
+  auto& probe = world->create_object("P").add_component<Probe>(journal);
+  world.run_fixed_steps(101);
+  EXPECT_EQ(probe.fixed_updates, 101);
+  EXPECT_EQ(world->time().frame_count, 101);
+  const auto frames = world->time().frame_count;
+  world.run_seconds(2.0);
+  EXPECT_EQ(world->time().frame_count - frames, 120);
+  EXPECT_NEAR(world->time().unscaled_time, 101 * 0.02 + 2.0, 1e-4);
+  EXPECT_TRUE(world.run_until([&] { return probe.updates >= 300; }));
+  EXPECT_EQ(probe.updates, 300);
+  EXPECT_FALSE(world.run_until([] { return false; }, 0.5));
+}
+
 TEST(RuntimeFrame, UpdateGoesOnAtTimeScaleZeroWhileScaledTimeStands) {
   Journal journal;
   World world;
