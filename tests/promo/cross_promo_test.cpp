@@ -146,6 +146,21 @@ TEST_F(CrossPromoTest, RequestWhileShownHidesAtOnceAndPreparesTheNextEntry) {
   EXPECT_EQ(f.picture->texture->rgba.at(0), 20);
 }
 
+TEST_F(CrossPromoTest, TwoRequestsAtOnceEachAdvanceTheRotation) {
+  serve_feed(make_feed("3", places(3)));
+  Full f = make_full();
+  ASSERT_TRUE(picture_ready(f));
+  const int hits = server.hits(kFeedPath);
+  f.presenter->requestMivraAds();
+  f.presenter->requestMivraAds();
+  world.frame();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(server.hits(kFeedPath), hits + 2);
+  EXPECT_EQ(rotation().CrossPromo, 3.0);
+  EXPECT_EQ(f.title->text, "Game 3") << "the values set last win";
+  EXPECT_EQ(f.presenter->link, "https://play.google.com/store/apps/details?id=com.other.game3");
+}
+
 TEST_F(CrossPromoTest, GoOpensTheLinkThenFetchesTheNextEntryHidden) {
   auto entries = places(3);
   serve_feed(make_feed("3", entries));
