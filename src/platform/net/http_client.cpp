@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -18,17 +17,6 @@ namespace pitlane {
 namespace {
 
 std::once_flag g_curl_init;
-
-bool is_http_url(std::string_view url) {
-  auto starts_with_ci = [&](std::string_view prefix) {
-    if (url.size() <= prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
-    }
-    return true;
-  };
-  return starts_with_ci("http://") || starts_with_ci("https://");
-}
 
 long to_ms(double seconds) { return seconds <= 0 ? 0 : static_cast<long>(seconds * 1000.0 + 0.5); }
 
@@ -290,7 +278,7 @@ HttpClient::~HttpClient() {
 
 std::shared_ptr<Download> HttpClient::http_get(std::string url, std::size_t body_cap) {
   auto d = std::make_shared<Download>(url);
-  if (!is_http_url(url)) {
+  if (!Application::is_openable_url(url)) {
     impl_->refused.emplace_back(d, "unsupported URL (http and https only): " + url);
     return d;
   }

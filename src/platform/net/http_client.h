@@ -44,7 +44,8 @@ class HttpClient {
   // Ends every transfer still running and joins the worker.
   ~HttpClient();
 
-  // Starts a GET of `url`. A URL that is not http or https fails without touching the network
+  // Starts a GET of `url`. A URL that is not http or https (or holds white space or control
+  // characters) fails without touching the network
   // (reported, like every result, at the next frame).
   [[nodiscard]] std::shared_ptr<Download> http_get(std::string url, std::size_t body_cap);
 
