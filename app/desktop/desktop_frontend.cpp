@@ -74,6 +74,7 @@ struct DesktopFrontend::Impl {
   std::unique_ptr<UiPainter> ui;
   bool closed = false;
   bool vsync = false;
+  bool gl_error_logged = false;
   const void* pressed_button = nullptr;  // the button under the mouse when it went down
   std::vector<KeyCode> held;             // released on focus loss, so no key sticks down
   std::string error;
@@ -212,6 +213,11 @@ struct DesktopFrontend::Impl {
     world->paint(*runtime, w, h);
     ui->paint(*runtime, w, h);
     device->collect_garbage();
+    if (const GLenum e = glGetError(); e != GL_NO_ERROR && !gl_error_logged) {
+      // Once: a broken draw repeats every frame and would flood the log.
+      runtime->log().warning("frontend: GL error " + std::to_string(e) + " while drawing");
+      gl_error_logged = true;
+    }
   }
 };
 

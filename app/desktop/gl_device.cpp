@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -43,6 +44,9 @@ uniform vec3 u_fog_color;
 uniform vec2 u_fog;  // start, end
 uniform vec3 u_eye;
 uniform int u_unlit;
+uniform int u_point_count;
+uniform vec4 u_point_pos[8];    // xyz position, w range
+uniform vec3 u_point_color[8];  // colour times intensity
 out vec4 frag;
 void main() {
   vec4 base = texture(u_tex, v_uv) * u_color;
@@ -53,7 +57,14 @@ void main() {
     float diffuse = max(dot(n, -u_light_dir), 0.0);
     // A little light from the sky side keeps faces turned away from the sun readable.
     float sky = 0.5 + 0.5 * n.y;
-    lit = base.rgb * (u_ambient * (0.7 + 0.3 * sky) + u_light_color * diffuse);
+    vec3 light = u_ambient * (0.7 + 0.3 * sky) + u_light_color * diffuse;
+    for (int i = 0; i < u_point_count; ++i) {
+      vec3 to_light = u_point_pos[i].xyz - v_world;
+      float d = length(to_light);
+      float fall = clamp(1.0 - d / max(u_point_pos[i].w, 0.001), 0.0, 1.0);
+      light += u_point_color[i] * fall * fall * max(dot(n, to_light / max(d, 0.001)), 0.0);
+    }
+    lit = base.rgb * light;
   }
   float d = distance(v_world, u_eye);
   float fog = clamp((d - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
@@ -278,6 +289,9 @@ bool GlDevice::init(const FontAtlas* font, std::string& error) {
   u3_fog_ = glGetUniformLocation(program_3d_, "u_fog");
   u3_eye_ = glGetUniformLocation(program_3d_, "u_eye");
   u3_unlit_ = glGetUniformLocation(program_3d_, "u_unlit");
+  u3_point_count_ = glGetUniformLocation(program_3d_, "u_point_count");
+  u3_point_pos_ = glGetUniformLocation(program_3d_, "u_point_pos");
+  u3_point_color_ = glGetUniformLocation(program_3d_, "u_point_color");
   u2_proj_ = glGetUniformLocation(program_2d_, "u_proj");
   u2_tex_ = glGetUniformLocation(program_2d_, "u_tex");
   u2_font_ = glGetUniformLocation(program_2d_, "u_font");
@@ -414,6 +428,30 @@ void GlDevice::begin_3d(const Mat4& view_projection, Vec3 eye, const SceneLighti
   glUniform3f(u3_fog_color_, l.fog_color.r, l.fog_color.g, l.fog_color.b);
   glUniform2f(u3_fog_, l.fog_start, l.fog_end);
   glUniform3f(u3_eye_, eye.x, eye.y, eye.z);
+  // The lights nearest the eye, when there are more than the shader takes.
+  std::vector<SceneLighting::PointLight> points = l.point_lights;
+  const auto nearest = [&](const SceneLighting::PointLight& a, const SceneLighting::PointLight& b) {
+    return (a.position - eye).sqr_length() < (b.position - eye).sqr_length();
+  };
+  if (points.size() > SceneLighting::kMaxPointLights) {
+    std::partial_sort(points.begin(), points.begin() + SceneLighting::kMaxPointLights, points.end(), nearest);
+    points.resize(SceneLighting::kMaxPointLights);
+  }
+  std::array<float, 4 * SceneLighting::kMaxPointLights> pos{};
+  std::array<float, 3 * SceneLighting::kMaxPointLights> col{};
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto& p = points[i];
+    pos[i * 4 + 0] = p.position.x;
+    pos[i * 4 + 1] = p.position.y;
+    pos[i * 4 + 2] = p.position.z;
+    pos[i * 4 + 3] = p.range;
+    col[i * 3 + 0] = p.color.r * p.intensity;
+    col[i * 3 + 1] = p.color.g * p.intensity;
+    col[i * 3 + 2] = p.color.b * p.intensity;
+  }
+  glUniform1i(u3_point_count_, static_cast<GLint>(points.size()));
+  glUniform4fv(u3_point_pos_, SceneLighting::kMaxPointLights, pos.data());
+  glUniform3fv(u3_point_color_, SceneLighting::kMaxPointLights, col.data());
   glActiveTexture(GL_TEXTURE0);
   glBindSampler(0, sampler_repeat_);
 }

@@ -32,6 +32,14 @@ struct SurfaceParams {
 
 // Per-view values of the lit 3D shader.
 struct SceneLighting {
+  static constexpr int kMaxPointLights = 8;
+  struct PointLight {
+    Vec3 position;
+    Color color;
+    float intensity = 1;
+    float range = 10;
+  };
+
   Vec3 light_direction{0.3f, -0.8f, 0.5f};  // direction the light travels
   Color light_color{1, 0.97f, 0.9f, 1};
   float light_intensity = 1.0f;
@@ -39,6 +47,7 @@ struct SceneLighting {
   Color fog_color{0.55f, 0.72f, 0.9f, 1};
   float fog_start = 120;
   float fog_end = 450;
+  std::vector<PointLight> point_lights;  // the nearest kMaxPointLights are used
 };
 
 class GlDevice {
@@ -114,6 +123,7 @@ class GlDevice {
   // Uniform locations.
   int u3_mvp_ = -1, u3_model_ = -1, u3_color_ = -1, u3_tex_ = -1, u3_uv_ = -1, u3_light_dir_ = -1, u3_light_color_ = -1,
       u3_ambient_ = -1, u3_fog_color_ = -1, u3_fog_ = -1, u3_eye_ = -1, u3_unlit_ = -1;
+  int u3_point_count_ = -1, u3_point_pos_ = -1, u3_point_color_ = -1;
   int u2_proj_ = -1, u2_tex_ = -1, u2_font_ = -1;
 };
 

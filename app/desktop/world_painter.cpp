@@ -43,12 +43,19 @@ PixelRect to_pixels(const Viewport& v, int width, int height) {
 
 SceneLighting lighting_of(const Runtime& runtime) {
   SceneLighting l;
+  bool have_sun = false;
   for (const Light* light : runtime.find_objects_of_type<Light>()) {
-    if (!light->enabled() || light->type != LightType::Directional) continue;
-    l.light_direction = light->transform().forward();
-    l.light_color = light->color;
-    l.light_intensity = light->intensity;
-    break;
+    if (!light->enabled()) continue;
+    if (light->type == LightType::Directional) {
+      if (have_sun) continue;  // the first sun lights the scene
+      have_sun = true;
+      l.light_direction = light->transform().forward();
+      l.light_color = light->color;
+      l.light_intensity = light->intensity;
+    } else {
+      // Spot lights count as point lights: lamps light the road around them.
+      l.point_lights.push_back({light->transform().position(), light->color, light->intensity, light->range});
+    }
   }
   return l;
 }
