@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -75,11 +76,17 @@ struct DesktopFrontend::Impl {
   bool closed = false;
   bool vsync = false;
   bool gl_error_logged = false;
+  SDL_GameController* pad = nullptr;
+  float pad_stick_x = 0, pad_stick_y = 0, pad_throttle = 0, pad_reverse = 0;
   const void* pressed_button = nullptr;  // the button under the mouse when it went down
   std::vector<KeyCode> held;             // released on focus loss, so no key sticks down
   std::string error;
 
   void close() {
+    if (pad != nullptr) {
+      SDL_GameControllerClose(pad);
+      pad = nullptr;
+    }
     ui.reset();
     world.reset();
     if (context != nullptr) {
@@ -168,6 +175,55 @@ struct DesktopFrontend::Impl {
           pressed_button = nullptr;
         }
         break;
+      case SDL_CONTROLLERDEVICEADDED:
+        if (pad == nullptr) pad = SDL_GameControllerOpen(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        if (pad != nullptr && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == e.cdevice.which) {
+          SDL_GameControllerClose(pad);
+          pad = nullptr;
+          pad_stick_x = pad_stick_y = pad_throttle = pad_reverse = 0;
+          publish_pad();
+        }
+        break;
+      case SDL_CONTROLLERAXISMOTION: {
+        const float v = pad_value(e.caxis.value);
+        switch (e.caxis.axis) {
+          case SDL_CONTROLLER_AXIS_LEFTX:
+            pad_stick_x = v;
+            break;
+          case SDL_CONTROLLER_AXIS_LEFTY:
+            pad_stick_y = -v;  // stick up is negative in SDL, forward to the game
+            break;
+          case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            pad_throttle = v;
+            break;
+          case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            pad_reverse = v;
+            break;
+          default:
+            break;
+        }
+        publish_pad();
+        break;
+      }
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP: {
+        // A brakes like Space; Start and Back act as Escape (pause, back).
+        std::optional<KeyCode> k;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) k = KeyCode::Space;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START || e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK) {
+          k = KeyCode::Escape;
+        }
+        if (k) {
+          if (e.type == SDL_CONTROLLERBUTTONDOWN) {
+            press(*k);
+          } else {
+            release(*k);
+          }
+        }
+        break;
+      }
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           const std::vector<KeyCode> keys = held;
@@ -179,6 +235,20 @@ struct DesktopFrontend::Impl {
       default:
         break;
     }
+  }
+
+  static float pad_value(Sint16 raw) {
+    constexpr float kDeadZone = 0.15f;  // sticks rest a little off centre
+    const float v = std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
+    if (std::abs(v) < kDeadZone) return 0;
+    return (v - std::copysign(kDeadZone, v)) / (1 - kDeadZone);
+  }
+
+  // The stick steers; the stick or the triggers drive.
+  void publish_pad() {
+    Input& input = runtime->input();
+    input.set_axis("Horizontal", pad_stick_x);
+    input.set_axis("Vertical", std::clamp(pad_stick_y + pad_throttle - pad_reverse, -1.0f, 1.0f));
   }
 
   void pump() {
@@ -248,6 +318,10 @@ bool DesktopFrontend::open(int width, int height, std::string& error) {
   };
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("cannot start video: ") + SDL_GetError());
   s.video_started = true;
+  // Gamepads are a bonus: play on with the keyboard when they cannot be used.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    s.runtime->log().warning(std::string("frontend: no gamepad support: ") + SDL_GetError());
+  }
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
