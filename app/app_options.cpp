@@ -22,14 +22,15 @@ bool parse_double(const std::string& text, double& out) {
 
 std::string usage_text() {
   return "usage: pitlane [--headless] [--data-dir DIR] [--log FILE] [--script FILE] [--seed N]\n"
-         "               [--settings FILE] [--frame-dt S] [--help]\n"
+         "               [--settings FILE] [--frame-dt S] [--screenshot F] [--help]\n"
          "  --headless       run without a window (frames of a fixed length)\n"
          "  --data-dir DIR   where the save file prefs.sqlite3 lives\n"
          "  --log FILE       write every log line to FILE\n"
          "  --script FILE    drive the run with a script (see README)\n"
          "  --seed N         seed of the game's random source\n"
          "  --settings FILE  key = value settings over the built-in defaults\n"
-         "  --frame-dt S     headless frame length in seconds (default 1/60)\n";
+         "  --frame-dt S     headless frame length in seconds (default 1/60)\n"
+         "  --screenshot F   windowed runs: save the last frame as a PNG when the run ends\n";
 }
 
 ParsedOptions parse_options(const std::vector<std::string>& args) {
@@ -59,6 +60,9 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     } else if (a == "--script") {
       if (!value(v)) return parsed;
       o.script_file = v;
+    } else if (a == "--screenshot") {
+      if (!value(v)) return parsed;
+      o.screenshot_file = v;
     } else if (a == "--settings") {
       if (!value(v)) return parsed;
       o.settings_file = v;

@@ -12,6 +12,9 @@
 #include "app/demo_script.h"
 #include "app/script.h"
 #include "app/script_runner.h"
+#ifdef PITLANE_HAVE_DESKTOP
+#include "app/desktop/desktop_frontend.h"
+#endif
 #include "content/scenes.h"
 #include "platform/engine/runtime.h"
 
@@ -28,6 +31,14 @@ bool read_file(const std::filesystem::path& path, std::string& out) {
   return true;
 }
 
+bool window_possible() {
+#ifdef PITLANE_HAVE_DESKTOP
+  return pitlane::app::DesktopFrontend::display_available();
+#else
+  return false;
+#endif
+}
+
 int run(const AppOptions& options) {
   pitlane::RuntimeOptions ro;
   ro.data_dir = options.data_dir;
@@ -40,11 +51,12 @@ int run(const AppOptions& options) {
     }
   }
 
+  const bool windowed = !options.headless;
   std::string script_text;
-  const bool demo = options.script_file.empty();
+  const bool demo = options.script_file.empty() && !windowed;
   if (demo) {
     script_text = std::string(pitlane::app::demo_script());
-  } else if (!read_file(options.script_file, script_text)) {
+  } else if (!options.script_file.empty() && !read_file(options.script_file, script_text)) {
     std::cerr << "pitlane: cannot read script " << options.script_file.string() << "\n";
     return 2;
   }
@@ -54,15 +66,38 @@ int run(const AppOptions& options) {
     return 2;
   }
 
-  // The demo prints the game's log as it plays; scripted runs keep stderr for their verdict.
-  ro.log_to_stderr = demo && options.log_file.empty();
+  // The demo and the window print the game's log as it plays; scripted runs keep stderr for
+  // their verdict.
+  ro.log_to_stderr = options.script_file.empty() && options.log_file.empty();
   pitlane::Runtime runtime(std::move(ro));
-  // Headless runs never start a browser: links are recorded (and logged by the game).
-  runtime.app().set_url_opener([](const std::string&) {});
+  // Headless runs never start a browser: links are only recorded (the game logs them).
+  if (!windowed) runtime.app().set_url_opener([](const std::string&) {});
   pitlane::content::register_scenes(runtime);
   runtime.load_scene_now(pitlane::content::first_scene());
 
   pitlane::app::ScriptRunner runner(runtime, options.frame_dt, std::cerr);
+#ifdef PITLANE_HAVE_DESKTOP
+  if (windowed) {
+    pitlane::app::DesktopFrontend frontend(runtime);
+    std::string error;
+    if (!frontend.open(1280, 720, error)) {
+      std::cerr << "pitlane: cannot open a window: " << error << "\n";
+      return 1;
+    }
+    int status = 0;
+    if (options.script_file.empty()) {
+      status = frontend.run_interactive();
+    } else {
+      runner.set_frame_observer([&frontend] { (void)frontend.present(); });
+      status = runner.run(parsed.script);
+    }
+    if (!options.screenshot_file.empty() && !frontend.save_screenshot(options.screenshot_file)) {
+      std::cerr << "pitlane: cannot write " << options.screenshot_file.string() << ": " << frontend.last_error() << "\n";
+      if (status == 0) status = 1;
+    }
+    return status;
+  }
+#endif
   // Pending store writes are committed when the runtime closes, as on a normal exit.
   return runner.run(parsed.script);
 }
@@ -81,10 +116,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   AppOptions options = parsed.options;
-  if (!options.headless) {
-    // The desktop front end is not part of this build yet: play the same game headless.
-    std::cerr << "pitlane: no desktop front end in this build; playing headless\n";
+  if (!options.headless && !window_possible()) {
+    std::cerr << "pitlane: no display here; playing headless\n";
     options.headless = true;
+  }
+  if (options.headless && !options.screenshot_file.empty()) {
+    std::cerr << "pitlane: --screenshot needs a window (run without --headless, e.g. under xvfb-run)\n";
+    return 2;
   }
   return run(options);
 }
