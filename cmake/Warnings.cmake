@@ -2,14 +2,15 @@
 add_library(pitlane_warnings INTERFACE)
 target_compile_options(pitlane_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wold-style-cast
-  -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+  -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
 if(PITLANE_WERROR)
   target_compile_options(pitlane_warnings INTERFACE -Werror)
 endif()
 # g++ 12 at -O2 reports -Wrestrict inside std::string's own assignment of short literals (GCC bug
-# 105329, a false positive in libstdc++ code, not ours); keep it a warning there.
+# 105329, a false positive in libstdc++ code, not ours). -Wnull-dereference is left out for the
+# same reason: at -O2 it fires inside libstdc++'s string and stream headers.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  target_compile_options(pitlane_warnings INTERFACE -Wno-error=restrict)
+  target_compile_options(pitlane_warnings INTERFACE -Wno-restrict)
 endif()
 
 if(PITLANE_SANITIZE)

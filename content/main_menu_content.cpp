@@ -59,11 +59,13 @@ void steering_panel(Transform& canvas, Runtime& rt, MainMenuUI& menu) {
   bind(open, settings, "steering", &settingnew::steering);
 }
 
-void advert_panel(Transform& canvas, Runtime& rt, MainMenuUI& menu) {
-  GameObject& panel = make_panel(canvas, "AdsPanel", Place::centre({700, 520}));
+void advert_panel(Transform& canvas, MainMenuUI& menu) {
+  GameObject& panel = make_panel(canvas, "adManagerTesting", Place::centre({700, 520}));
   make_label(panel.transform(), "Title", "Adverts", Place::at({0.5f, 1}, {600, 60}, {0, -40}), 40, palette::kAccent);
   Text& output = make_label(panel.transform(), "OutPut", "", Place::at({0.5f, 0}, {640, 50}, {0, 110}), 26);
-  auto& control = rt.create_object("adManagerTesting").add_component<adManagerTesting>();
+  // On the panel itself: the control panel comes to life (and asks for its splash advert) when
+  // the player opens it, not behind the privacy notice on every menu load.
+  auto& control = panel.add_component<adManagerTesting>();
   control.OutPut = output;
   struct Row {
     const char* name;
@@ -169,7 +171,7 @@ void build_main_menu(Runtime& rt) {
   coins.game_object().add_component<showcoins>();
 
   steering_panel(root, rt, menu);
-  advert_panel(root, rt, menu);
+  advert_panel(root, menu);
   build_main_menu_promotions(rt, root);
 
   GameObject& loading = make_panel(root, "TemporaryLoading", Place::fill(), Color{0, 0, 0, 0.85f});
