@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/runtime.h"
 
 namespace pitlane::testing {
 
@@ -81,6 +83,14 @@ class Probe : public Component {
   Journal* journal_;
   std::string label_;
 };
+
+// The probe on the active object called `name`; throws (failing the test) when there is none.
+inline Probe& probe_of(Runtime& rt, std::string_view name) {
+  GameObject* o = rt.find(name);
+  Probe* p = o != nullptr ? o->get_component<Probe>() : nullptr;
+  if (p == nullptr) throw std::logic_error("no probe on an active object named " + std::string(name));
+  return *p;
+}
 
 // The journal without fixed steps, whose number depends on how frames fall against them.
 inline Journal without_fixed(const Journal& journal) {

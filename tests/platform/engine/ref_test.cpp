@@ -23,7 +23,7 @@ TEST(Ref, TestsFalseOnceItsTargetIsGoneEvenWhenTheSlotIsReused) {
   Ref<Component> base_ref = part_ref;
   const auto object_slot = first.slot();
   ASSERT_TRUE(object_ref);
-  EXPECT_EQ(part_ref->value, 7);
+  EXPECT_EQ(part_ref.get(), &part);
   EXPECT_EQ(base_ref.get(), &part);
 
   world->destroy_immediate(first);

@@ -128,7 +128,7 @@ TEST(RuntimeLifecycle, ADisabledComponentAwakesButStartsOnlyOnceEnabled) {
   });
   world.load("S");
   world.run_frames(3);
-  auto* probe = world->find("A")->get_component<Probe>();
+  Probe* probe = &testing::probe_of(world.rt(), "A");
   EXPECT_THAT(journal, ElementsAre("A.awake"));
   EXPECT_EQ(probe->updates, 0);
   probe->set_enabled(true);

@@ -14,6 +14,7 @@ using ::testing::ElementsAre;
 using testing::Journal;
 using testing::lifecycle;
 using testing::Probe;
+using testing::probe_of;
 using testing::World;
 
 class SceneLoad : public ::testing::Test {
@@ -34,7 +35,7 @@ class SceneLoad : public ::testing::Test {
 };
 
 TEST_F(SceneLoad, ALoadWaitsForTheEndOfTheFrameAndStartsTheNewSceneNextFrame) {
-  auto* old_probe = world->find("FirstObject")->get_component<Probe>();
+  Probe* old_probe = &probe_of(world.rt(), "FirstObject");
   old_probe->on_update = [&](Probe&) { world->load_scene("Second"); };
   old_probe->on_late_update = [&](Probe&) { journal.push_back("old scene still here"); };
   journal.clear();
@@ -70,7 +71,7 @@ TEST_F(SceneLoad, PersistentObjectsAndTheirRoutinesSurviveLoads) {
       ++*n;
     }
   }(&ticks));
-  auto* old_probe = world->find("FirstObject")->get_component<Probe>();
+  Probe* old_probe = &probe_of(world.rt(), "FirstObject");
   int old_ticks = 0;
   old_probe->invoke_repeating(
       "Tick", [&] { ++old_ticks; }, 0.1f, 0.1f);
