@@ -28,6 +28,10 @@ const std::map<std::string, std::string, std::less<>>& Settings::defaults() {
       {"ads.interstitial_seconds", "5"},
       {"ads.rewarded_seconds", "10"},
       {"ads.debug", "0"},
+      {"net.connect_timeout", "10"},
+      {"net.timeout", "30"},
+      {"net.low_speed_limit", "64"},
+      {"net.low_speed_time", "10"},
       {"physics.fixed_step", "0.02"},
   };
   return kDefaults;
