@@ -50,7 +50,6 @@ void build_car_shop(Runtime& rt) {
   GameObject& canvas = make_canvas(rt, "CarShopCanvas");
   Transform& root = canvas.transform();
   make_panel(root, "Background", Place::fill(), Color{0.1f, 0.12f, 0.2f, 1});
-  make_label(root, "Title", "Car shop", Place::at({0.5f, 1}, {600, 70}, {0, -50}), 48, palette::kAccent);
 
   // The shop sits at the middle of the screen: the coins scatter around it (in reference units).
   GameObject& shop_object = rt.create_object("CarSelection");
@@ -102,7 +101,7 @@ void build_car_shop(Runtime& rt) {
   make_label(less.transform(), "Text", "Not enough coins!", Place::fill(), 40);
   shop.LessCoinSprite = less;
 
-  Button& earn = make_button(root, "RewardedCoinsButton", "Watch a video: +50 coins", Place::at({1, 1}, {420, 64}, {-230, -50}),
+  Button& earn = make_button(root, "RewardedCoinsButton", "Watch a video: +50 coins", Place::at({1, 0}, {420, 64}, {-230, 60}),
                              palette::kButton, 26);
   bind(earn, shop, "EarnCoins", &CarSelection::EarnCoins);
   shop.RewardedCoinsButton = earn.game_object();

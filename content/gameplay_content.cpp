@@ -83,7 +83,7 @@ Hud build_hud(Runtime& rt) {
   GameObject& joystick = make_panel(p, "moveJoystick", Place::at({0, 0}, {180, 180}, {130, 130}), Color{1, 1, 1, 0.15f});
   make_label(joystick.transform(), "Hint", "arrows / WASD", Place::fill(), 22);
   hud.wiring.moveJoystick = joystick;
-  Button& lights = make_button(p, "LightsButton", "Lights", Place::at({1, 1}, {150, 56}, {-260, -40}), palette::kButtonDark, 24);
+  Button& lights = make_button(p, "LightsButton", "Lights", Place::at({1, 1}, {150, 80}, {-290, -60}), palette::kButtonDark, 24);
   hud.lights_button = &lights.game_object();
 
   GameObject& pause_panel = make_panel(root, "pnPause", Place::centre({600, 420}));
@@ -136,6 +136,7 @@ Hud build_hud(Runtime& rt) {
   hud.briefing = &briefing;
 
   // The tutorial's prompts: each asks for something and carries the button that confirms it.
+  // They belong to the in-level display, so the pause and end panels hide them.
   const char* prompts[9] = {
       "Drive forward: hold Up or W.",          "Steer: Left/Right or A/D.",
       "Brake with Space.",                     "The Fire button belongs to missions with targets.",
@@ -144,7 +145,7 @@ Hud build_hud(Runtime& rt) {
       "The minimap shows where to go.",
   };
   for (int k = 0; k < 9; ++k) {
-    GameObject& prompt = make_panel(root, "TutorialPrompt" + std::to_string(k + 1), Place::at({0.5f, 0}, {760, 110}, {0, 120}));
+    GameObject& prompt = make_panel(p, "TutorialPrompt" + std::to_string(k + 1), Place::at({0.5f, 0}, {760, 110}, {0, 120}));
     make_label(prompt.transform(), "Text", prompts[k], Place::centre({560, 90}, {-90, 0}), 28);
     Button& ok = make_button(prompt.transform(), "TutorialOk" + std::to_string(k + 1), "OK", Place::at({1, 0.5f}, {140, 70}, {-90, 0}));
     prompt.set_active(false);

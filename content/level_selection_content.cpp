@@ -23,11 +23,11 @@ using SelectOp = void (LevelSelection::*)(int);
 // One mode panel: a title, ten level buttons in two rows, and (mode 1) its own back button.
 GameObject& mode_panel(Transform& canvas, LevelSelection& screen, int mode, const char* title, SelectOp op,
                        const char* op_name, std::vector<Ref<Button>>& buttons) {
-  GameObject& panel = make_panel(canvas, "mode" + std::to_string(mode), Place::centre({1100, 520}, {0, -40}));
+  GameObject& panel = make_panel(canvas, "mode" + std::to_string(mode), Place::centre({1100, 440}, {0, -110}));
   make_label(panel.transform(), "Title", title, Place::at({0.5f, 1.0f}, {1000, 60}, {0, -45}), 40, palette::kAccent);
   for (int j = 0; j < kLevelsPerMode; ++j) {
     const float x = -400.0f + static_cast<float>(j % 5) * 200.0f;
-    const float y = 60.0f - static_cast<float>(j / 5) * 170.0f;
+    const float y = 40.0f - static_cast<float>(j / 5) * 160.0f;
     Button& b = make_button(panel.transform(), "Level" + std::to_string(j + 1), std::to_string(j + 1),
                             Place::centre({150, 130}, {x, y}), palette::kButtonDark, 48);
     bind(b, screen, op_name, op, j + 1);
@@ -51,18 +51,18 @@ GameObject& mode_panel(Transform& canvas, LevelSelection& screen, int mode, cons
 void build_level_selection(Runtime& rt) {
   GameObject& canvas = make_canvas(rt, "LevelSelectionCanvas");
   make_panel(canvas.transform(), "Background", Place::fill(), Color{0.06f, 0.09f, 0.15f, 1});
-  make_label(canvas.transform(), "Title", "Choose a mode and a level", Place::at({0.5f, 1}, {1000, 70}, {0, -50}), 44);
+  make_label(canvas.transform(), "Title", "Choose a mode and a level", Place::at({0.5f, 1}, {1000, 70}, {0, -125}), 40);
 
   auto& screen = rt.create_object("LevelSelection").add_component<LevelSelection>();
   screen.lockSpritem2 = art::lock();
   screen.lockSpritem3 = art::lock();
   screen.BtnClickClip = art::click_sound();
 
-  bind(make_button(canvas.transform(), "modeone", "Free Drive", Place::at({0.5f, 1}, {300, 70}, {-340, -130})), screen,
+  bind(make_button(canvas.transform(), "modeone", "Free Drive", Place::at({0.5f, 1}, {300, 70}, {-340, -205})), screen,
        "modeone", &LevelSelection::modeone);
-  bind(make_button(canvas.transform(), "modetwo", "Damage", Place::at({0.5f, 1}, {300, 70}, {0, -130})), screen,
+  bind(make_button(canvas.transform(), "modetwo", "Damage", Place::at({0.5f, 1}, {300, 70}, {0, -205})), screen,
        "modetwo", &LevelSelection::modetwo);
-  bind(make_button(canvas.transform(), "modethree", "Challenge", Place::at({0.5f, 1}, {300, 70}, {340, -130})), screen,
+  bind(make_button(canvas.transform(), "modethree", "Challenge", Place::at({0.5f, 1}, {300, 70}, {340, -205})), screen,
        "modethree", &LevelSelection::modethree);
 
   screen.mode1 = mode_panel(canvas.transform(), screen, 1, "Free Drive: ten levels", &LevelSelection::btnSelectLevel,
