@@ -1,8 +1,13 @@
 # Warning flags for every target of the project; dependencies stay untouched.
 add_library(pitlane_warnings INTERFACE)
 target_compile_options(pitlane_warnings INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wold-style-cast
+  -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wold-style-cast
   -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(pitlane_warnings INTERFACE -Wshadow=local)
+else()
+  target_compile_options(pitlane_warnings INTERFACE -Wshadow-uncaptured-local)
+endif()
 if(PITLANE_WERROR)
   target_compile_options(pitlane_warnings INTERFACE -Werror)
 endif()

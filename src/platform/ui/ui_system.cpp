@@ -1,7 +1,6 @@
 #include "platform/ui/ui_system.h"
 
 #include <algorithm>
-#include <ranges>
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/runtime.h"
@@ -84,12 +83,13 @@ Button* UiSystem::button_at(Vec2 screen_point) const {
   const Vec2 p = screen_to_reference(screen_point);
   const std::vector<Canvas*> canvases = canvases_in_draw_order();
   std::vector<GameObject*> order;
-  for (Canvas* canvas : std::views::reverse(canvases)) {
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+    Canvas* canvas = *it;
     GameObject& canvas_object = canvas->game_object();
     order.clear();
     collect_draw_order(canvas_object, order, true);
-    for (const GameObject* object : std::views::reverse(order)) {
-      const GameObject& o = *object;
+    for (auto at = order.rbegin(); at != order.rend(); ++at) {
+      const GameObject& o = **at;
       const auto* rt = o.get_component<RectTransform>();
       if (rt == nullptr) continue;
       Button* own = enabled_button(o);
@@ -133,11 +133,13 @@ Button* UiSystem::find_button(std::string_view key) const {
     return std::find(b->bindings().begin(), b->bindings().end(), key) != b->bindings().end();
   };
   const std::vector<Button*> visible = visible_buttons();
-  for (Button* b : std::views::reverse(visible)) {
-    if (named(b)) return b;
+  // Topmost first. (Reverse iterators rather than std::views::reverse: clang-14 with this
+  // libstdc++ cannot compile the view, and the fuzz build uses clang.)
+  for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
+    if (named(*it)) return *it;
   }
-  for (Button* b : std::views::reverse(visible)) {
-    if (labelled(b)) return b;
+  for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
+    if (labelled(*it)) return *it;
   }
   const std::vector<Button*> all = runtime_->find_objects_of_type<Button>(true);
   for (Button* b : all) {
