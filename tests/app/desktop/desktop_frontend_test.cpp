@@ -1,0 +1,209 @@
+#include "app/desktop/desktop_frontend.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/render/camera.h"
+#include "platform/render/renderer.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/canvas_group.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "support/world.h"
+
+namespace pitlane::app {
+namespace {
+
+// Draws through the real window, GL and PNG path and reads the picture back. Runs anywhere
+// SDL can open a window: an X server, or SDL's offscreen driver (EGL) when there is none.
+class DesktopFrontendTest : public ::testing::Test {
+ protected:
+  static constexpr int kWidth = 640;
+  static constexpr int kHeight = 360;
+
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+      setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    }
+    if (!DesktopFrontend::display_available()) GTEST_SKIP() << "no display";
+    shot_ = std::filesystem::path(::testing::TempDir()) /
+            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png");
+  }
+  void TearDown() override { std::filesystem::remove(shot_); }
+
+  struct Pixel {
+    int r, g, b;
+  };
+
+  // Opens a front end on the world, draws once, and keeps the picture.
+  void capture() {
+    DesktopFrontend frontend(world_.rt());
+    std::string error;
+    ASSERT_TRUE(frontend.open(kWidth, kHeight, error)) << error;
+    ASSERT_TRUE(frontend.save_screenshot(shot_)) << frontend.last_error();
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, shot_.c_str()), 0);
+    image.format = PNG_FORMAT_RGBA;
+    pixels_.resize(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, pixels_.data(), 0, nullptr), 0);
+    width_ = static_cast<int>(image.width);
+    height_ = static_cast<int>(image.height);
+  }
+
+  // x, y in pixels from the bottom-left corner (the UI's orientation).
+  Pixel at(int x, int y) const {
+    const std::size_t i =
+        (static_cast<std::size_t>(height_ - 1 - y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) *
+        4;
+    return {pixels_[i], pixels_[i + 1], pixels_[i + 2]};
+  }
+
+  // A camera that clears to black, so anything drawn over it shows.
+  void black_backdrop() {
+    GameObject& cam = world_->create_object("MainCamera");
+    cam.add_component<Camera>().clear_color = {0, 0, 0, 1};
+  }
+
+  GameObject& canvas(int order = 0) {
+    GameObject& c = world_->create_object("Canvas");
+    c.add_component<Canvas>().sorting_order = order;
+    return c;
+  }
+
+  // A coloured element anchored at the bottom-left corner, in reference units.
+  Image& panel(GameObject& parent, Vec2 offset, Vec2 size, Color color) {
+    GameObject& o = world_->create_object("Panel", &parent.transform());
+    auto& rt = o.add_component<RectTransform>();
+    rt.anchor_min = rt.anchor_max = {0, 0};
+    rt.pivot = {0, 0};
+    rt.offset = offset;
+    rt.size = size;
+    Image& image = o.add_component<Image>();
+    image.color = color;
+    return image;
+  }
+
+  testing::World world_;
+  std::filesystem::path shot_;
+  std::vector<std::uint8_t> pixels_;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+TEST_F(DesktopFrontendTest, ScreenshotHasTheWindowSizeAndTheCameraClearColour) {
+  GameObject& cam = world_->create_object("MainCamera");
+  cam.add_component<Camera>().clear_color = {0, 0, 1, 1};
+  capture();
+  EXPECT_EQ(width_, kWidth);
+  EXPECT_EQ(height_, kHeight);
+  const Pixel p = at(5, 5);
+  EXPECT_LT(p.r, 10);
+  EXPECT_LT(p.g, 10);
+  EXPECT_GT(p.b, 245);
+}
+
+TEST_F(DesktopFrontendTest, BoxInFrontOfTheCameraFillsTheMiddleNotTheEdges) {
+  GameObject& cam = world_->create_object("MainCamera");
+  cam.transform().set_position({0, 0, -10});
+  cam.add_component<Camera>().clear_color = {0, 0, 0, 1};
+  GameObject& box = world_->create_object("Box");
+  auto& r = box.add_component<Renderer>();
+  r.size = {2, 2, 2};
+  r.material.color = {1, 0, 0, 1};
+  // Off to the camera's right: the world's +X must show on the right of the picture.
+  GameObject& marker = world_->create_object("Marker");
+  marker.transform().set_position({4, 0, 0});
+  auto& m = marker.add_component<Renderer>();
+  m.mesh = MeshKind::Sphere;
+  m.size = {1, 1, 1};
+  m.material.color = {0, 1, 0, 1};
+  capture();
+  const Pixel middle = at(kWidth / 2, kHeight / 2);
+  EXPECT_GT(middle.r, 60);
+  EXPECT_LT(middle.g, 20);
+  const Pixel corner = at(2, kHeight - 3);
+  EXPECT_LT(corner.r + corner.g + corner.b, 10);
+  // The green sphere: right half of the picture, none on the left.
+  int right_green = 0;
+  int left_green = 0;
+  for (int x = 0; x < kWidth; ++x) {
+    const Pixel p = at(x, kHeight / 2);
+    if (p.g > 60 && p.r < 30) (x > kWidth / 2 ? right_green : left_green)++;
+  }
+  EXPECT_GT(right_green, 5);
+  EXPECT_EQ(left_green, 0);
+}
+
+TEST_F(DesktopFrontendTest, UiIsLaidOutInTheReferenceSpaceFromTheBottomLeft) {
+  black_backdrop();
+  GameObject& c = canvas();
+  // 200 x 100 reference units at (100, 50): on a 640 x 360 window, half that in pixels.
+  panel(c, {100, 50}, {200, 100}, {1, 1, 0, 1});
+  capture();
+  const Pixel inside = at(100, 50);  // reference (200, 100), the middle of the panel
+  EXPECT_GT(inside.r, 245);
+  EXPECT_GT(inside.g, 245);
+  EXPECT_LT(inside.b, 10);
+  const Pixel above = at(100, 110);                // reference y 220: above the panel
+  const Pixel left = at(40, 50);                   // reference x 80: left of it
+  const Pixel top_mirror = at(100, kHeight - 50);  // where a flipped y would put it
+  for (const Pixel& p : {above, left, top_mirror}) EXPECT_LT(p.r + p.g, 20);
+}
+
+TEST_F(DesktopFrontendTest, HiddenCanvasesGroupsAndHigherSortingOrder) {
+  black_backdrop();
+  // Sorting order: the higher canvas is drawn on top even though it was made first.
+  GameObject& top = canvas(5);
+  panel(top, {0, 0}, {200, 200}, {0, 1, 0, 1});
+  GameObject& bottom = canvas(0);
+  panel(bottom, {0, 0}, {400, 400}, {1, 0, 0, 1});
+  // A disabled canvas and a zero-alpha group draw nothing.
+  GameObject& off = canvas(9);
+  panel(off, {600, 0}, {100, 100}, {1, 1, 1, 1});
+  off.get_component<Canvas>()->set_enabled(false);
+  GameObject& faded = canvas(9);
+  faded.add_component<CanvasGroup>().alpha = 0;
+  panel(faded, {800, 0}, {100, 100}, {1, 1, 1, 1});
+  capture();
+  const Pixel overlap = at(50, 50);  // reference (100, 100): both panels
+  EXPECT_GT(overlap.g, 245);
+  EXPECT_LT(overlap.r, 10);
+  const Pixel lower_only = at(150, 150);  // reference (300, 300): only the red one
+  EXPECT_GT(lower_only.r, 245);
+  const Pixel disabled = at(325, 25);
+  const Pixel transparent = at(425, 25);
+  EXPECT_LT(disabled.r + disabled.g + disabled.b, 10);
+  EXPECT_LT(transparent.r + transparent.g + transparent.b, 10);
+}
+
+TEST_F(DesktopFrontendTest, HorizontalFillDrawsOnlyItsShare) {
+  black_backdrop();
+  GameObject& c = canvas();
+  Image& bar = panel(c, {0, 0}, {400, 40}, {0, 1, 0, 1});
+  bar.type = ImageType::Filled;
+  bar.fill_method = FillMethod::Horizontal;
+  bar.set_fill_amount(0.25f);
+  capture();
+  EXPECT_GT(at(20, 10).g, 245);  // reference x 40: inside the first quarter
+  EXPECT_LT(at(80, 10).g, 10);   // reference x 160: past it
+}
+
+TEST_F(DesktopFrontendTest, SaveScreenshotFailsWithoutAWindowAndOnABadPath) {
+  DesktopFrontend closed(world_.rt());
+  EXPECT_FALSE(closed.save_screenshot(shot_));
+  EXPECT_FALSE(closed.last_error().empty());
+  DesktopFrontend frontend(world_.rt());
+  std::string error;
+  ASSERT_TRUE(frontend.open(kWidth, kHeight, error)) << error;
+  EXPECT_FALSE(frontend.save_screenshot("/nonexistent/dir/shot.png"));
+  EXPECT_TRUE(frontend.present());
+}
+
+}  // namespace
+}  // namespace pitlane::app

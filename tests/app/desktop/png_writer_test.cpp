@@ -1,0 +1,70 @@
+#include "app/desktop/png_writer.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace pitlane::app {
+namespace {
+
+struct Read {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+Read read_png(const std::filesystem::path& path) {
+  Read out;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return out;
+  image.format = PNG_FORMAT_RGBA;
+  out.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) == 0) return {};
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  return out;
+}
+
+class PngWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("pitlane_png_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(PngWriterTest, PixelsRoundTripTopRowFirst) {
+  // 3 x 2: distinct corners so a flipped or mirrored file shows.
+  const std::vector<std::uint8_t> rgba = {
+      255, 0,  0,  255, 0,  255, 0,  255, 0,  0,  255, 255,  // top row: red green blue
+      10,  20, 30, 255, 40, 50,  60, 128, 70, 80, 90,  0,    // bottom row, with alpha
+  };
+  const auto path = dir_ / "shot.png";
+  std::string error;
+  ASSERT_TRUE(write_png(path, 3, 2, rgba, error)) << error;
+  const Read back = read_png(path);
+  EXPECT_EQ(back.width, 3);
+  EXPECT_EQ(back.height, 2);
+  EXPECT_EQ(back.rgba, rgba);
+}
+
+TEST_F(PngWriterTest, RefusesBadSizesAndUnwritablePaths) {
+  std::string error;
+  EXPECT_FALSE(write_png(dir_ / "a.png", 2, 2, std::vector<std::uint8_t>(15), error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "a.png"));
+  EXPECT_FALSE(write_png(dir_ / "b.png", 0, 0, {}, error));
+  error.clear();
+  EXPECT_FALSE(write_png(dir_ / "missing" / "c.png", 1, 1, std::vector<std::uint8_t>(4), error));
+  EXPECT_NE(error.find("cannot write"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pitlane::app
