@@ -7,8 +7,12 @@
 namespace pitlane {
 
 void ChaseCamera::late_update() {
-  GameObject* car = runtime().find_with_tag("Car");
-  if (car == nullptr) return;
+  GameObject* car = car_.get();
+  if (car == nullptr || !car->active_in_hierarchy()) {
+    car = runtime().find_with_tag("Car");
+    car_ = car;
+    if (car == nullptr) return;
+  }
   const Transform& t = car->transform();
   Vec3 back = t.rotation() * Vec3::forward();
   back.y = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
+#include "platform/engine/ref.h"
 
 namespace pitlane {
 
@@ -16,6 +17,7 @@ class ChaseCamera : public Component {
   void late_update() override;
 
  private:
+  Ref<GameObject> car_;  // looked up again only when the one followed is gone or hidden
   bool placed_ = false;
 };
 

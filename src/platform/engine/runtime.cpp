@@ -121,6 +121,7 @@ void Runtime::activate_tree(GameObject& o) {
   const bool now = o.active_self_ && (parent == nullptr || parent->game_object().active_in_hierarchy_);
   if (now == o.active_in_hierarchy_ || o.dying_) return;
   o.active_in_hierarchy_ = now;
+  running_dirty_ = true;
   if (now) {
     on_became_active(o);
   } else {
@@ -383,6 +384,7 @@ void Runtime::frame(float unscaled_dt) {
       c->start_queued_ = false;
       if (c->started_ || c->destroyed_ || !c->awoken_ || !c->enabled_ || !c->owner_->active_in_hierarchy()) continue;
       c->started_ = true;
+      running_dirty_ = true;
       c->start();
     }
   }
@@ -394,11 +396,7 @@ void Runtime::frame(float unscaled_dt) {
   while (accumulator_ + 1e-9 >= fdt && steps < time_.max_fixed_steps_per_frame) {
     time_.in_fixed_step = true;
     time_.delta_time = time_.fixed_delta_time;
-    const std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      Component* c = components_[i];
-      if (c != nullptr && c->started_ && c->enabled_ && c->owner_->active_in_hierarchy_) c->fixed_update();
-    }
+    for_each_running([](Component& c) { c.fixed_update(); });
     run_hooks(FramePhase::Physics, time_.fixed_delta_time);
     ++time_.fixed_step_count;
     accumulator_ -= fdt;
@@ -411,13 +409,7 @@ void Runtime::frame(float unscaled_dt) {
   time_.delta_time = unscaled_dt * time_.time_scale;
 
   // 3. update
-  {
-    const std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      Component* c = components_[i];
-      if (c != nullptr && c->started_ && c->enabled_ && c->owner_->active_in_hierarchy_) c->update();
-    }
-  }
+  for_each_running([](Component& c) { c.update(); });
 
   // 4. scheduler (the time scale may have changed during update: a pause stops time at once)
   const double scaled = static_cast<double>(unscaled_dt) * time_.time_scale;
@@ -431,13 +423,7 @@ void Runtime::frame(float unscaled_dt) {
   run_hooks(FramePhase::AfterScheduler, static_cast<float>(scaled));
 
   // 6. late update
-  {
-    const std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      Component* c = components_[i];
-      if (c != nullptr && c->started_ && c->enabled_ && c->owner_->active_in_hierarchy_) c->late_update();
-    }
-  }
+  for_each_running([](Component& c) { c.late_update(); });
 
   // 7. rendering
   run_hooks(FramePhase::Render, unscaled_dt);
@@ -489,6 +475,36 @@ void Runtime::compact() {
   }
   components_.resize(w);
   dead_entries_ = 0;
+  running_dirty_ = true;  // the indices moved
+}
+
+void Runtime::rebuild_running() {
+  running_.clear();
+  for (std::size_t i = 0; i < components_.size(); ++i) {
+    const Component* c = components_[i];
+    if (c != nullptr && c->started_ && c->enabled_ && c->owner_->active_in_hierarchy_) running_.push_back(i);
+  }
+  running_dirty_ = false;
+}
+
+template <class Call>
+void Runtime::for_each_running(Call call) {
+  if (running_dirty_) rebuild_running();
+  const std::size_t n = components_.size();
+  for (std::size_t k = 0; k < running_.size(); ++k) {
+    const std::size_t i = running_[k];
+    Component* c = components_[i];
+    if (c != nullptr && c->started_ && c->enabled_ && c->owner_->active_in_hierarchy_) call(*c);
+    if (running_dirty_) {
+      // A call changed the set (enabled, activated or started something): finish the pass
+      // the long way, so the result is exactly that of a scan over every component.
+      for (std::size_t j = i + 1; j < n; ++j) {
+        Component* d = components_[j];
+        if (d != nullptr && d->started_ && d->enabled_ && d->owner_->active_in_hierarchy_) call(*d);
+      }
+      return;
+    }
+  }
 }
 
 }  // namespace pitlane

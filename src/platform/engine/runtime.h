@@ -151,6 +151,11 @@ class Runtime {
   void end_of_frame();
   void compact();
   void perform_load(const std::string& name);
+  // Calls `call` on every started, enabled, active component, in creation order, as a scan of
+  // every component would, but visiting only the ones running when the pass began.
+  template <class Call>
+  void for_each_running(Call call);
+  void rebuild_running();
 
   struct Hook {
     HookId id;
@@ -174,6 +179,12 @@ class Runtime {
 
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null once destroyed
   std::vector<Component*> components_;                 // creation order; null once destroyed
+  // Indices into components_ of the components that were running (started, enabled, in an
+  // active object) when the list was last rebuilt. A gameplay scene holds every level at once
+  // with all but one inactive, so the per-frame passes walk this short list, not every
+  // component. Anything that can change the set marks it dirty; it is rebuilt lazily.
+  std::vector<std::size_t> running_;
+  bool running_dirty_ = true;
   std::size_t live_objects_ = 0;
   std::size_t dead_entries_ = 0;
   std::vector<Ref<Component>> pending_starts_;
