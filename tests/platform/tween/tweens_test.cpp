@@ -82,7 +82,9 @@ TEST_F(TweensTest, AWorldMoveOfAChildReachesTheWorldTarget) {
 
 TEST_F(TweensTest, ADelayHoldsAndTheMoveStartsFromWhereTheTargetIsThen) {
   target.transform().set_local_position({1, 2, 3});
-  tweens().move_local_x(target.transform(), 11.0f, 1.0f).set_delay(0.5f).on_complete([&] { events.emplace_back("done"); });
+  tweens().move_local_x(target.transform(), 11.0f, 1.0f).set_delay(0.5f).on_complete([&] {
+    events.emplace_back("done");
+  });
   run(0.25);
   EXPECT_EQ(target.transform().local_position(), (Vec3{1, 2, 3})) << "nothing moves during the delay";
   target.transform().set_local_position({-9, 7, 8});  // moved by something else meanwhile
