@@ -138,7 +138,10 @@ struct DesktopFrontend::Impl {
     Input& input = runtime->input();
     switch (e.type) {
       case SDL_QUIT:
+        // Closing the window (or SIGINT/SIGTERM, which SDL turns into this) ends the game the
+        // way its own Quit does, so a scripted run stops stepping too.
         closed = true;
+        runtime->app().quit();
         break;
       case SDL_KEYDOWN:
         if (e.key.repeat == 0) {
@@ -230,6 +233,7 @@ struct DesktopFrontend::Impl {
           for (KeyCode k : keys) release(k);
         } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           closed = true;
+          runtime->app().quit();
         }
         break;
       default:
