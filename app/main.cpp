@@ -92,7 +92,8 @@ int run(const AppOptions& options) {
       status = runner.run(parsed.script);
     }
     if (!options.screenshot_file.empty() && !frontend.save_screenshot(options.screenshot_file)) {
-      std::cerr << "pitlane: cannot write " << options.screenshot_file.string() << ": " << frontend.last_error() << "\n";
+      std::cerr << "pitlane: cannot write " << options.screenshot_file.string() << ": " << frontend.last_error()
+                << "\n";
       if (status == 0) status = 1;
     }
     return status;

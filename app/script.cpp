@@ -16,14 +16,22 @@ struct Shape {
 
 const std::map<std::string, Shape, std::less<>>& shapes() {
   static const std::map<std::string, Shape, std::less<>> table = {
-      {"wait", {1, false}},          {"frames", {1, false}},
-      {"click", {0, true}},          {"key", {1, false}},
-      {"hold", {2, false}},          {"teleport", {0, true}},
-      {"ad", {1, false}},            {"set-store", {2, false}},
-      {"expect-scene", {0, true}},   {"expect-log", {0, true}},
-      {"expect-no-log", {0, true}},  {"expect-active", {0, true}},
-      {"expect-inactive", {0, true}}, {"expect-text", {1, true}},
-      {"expect-store", {2, false}},  {"expect-time-scale", {1, false}},
+      {"wait", {1, false}},
+      {"frames", {1, false}},
+      {"click", {0, true}},
+      {"key", {1, false}},
+      {"hold", {2, false}},
+      {"teleport", {0, true}},
+      {"ad", {1, false}},
+      {"set-store", {2, false}},
+      {"expect-scene", {0, true}},
+      {"expect-log", {0, true}},
+      {"expect-no-log", {0, true}},
+      {"expect-active", {0, true}},
+      {"expect-inactive", {0, true}},
+      {"expect-text", {1, true}},
+      {"expect-store", {2, false}},
+      {"expect-time-scale", {1, false}},
       {"quit", {0, false}},
   };
   return table;
@@ -58,7 +66,8 @@ ParsedScript parse_script(const std::string& text) {
     std::size_t pos = verb_end == std::string::npos ? raw.size() : verb_end + 1;
     const bool has_more = verb_end != std::string::npos;
     for (int w = 0; w < shape.words; ++w) {
-      if (!has_more || pos > raw.size()) return fail(cmd.verb + " needs " + std::to_string(shape.words) + " argument(s)");
+      if (!has_more || pos > raw.size())
+        return fail(cmd.verb + " needs " + std::to_string(shape.words) + " argument(s)");
       std::size_t end = raw.find(' ', pos);
       const bool last = (w + 1 == shape.words) && !shape.rest;
       if (last && end != std::string::npos) return fail(cmd.verb + ": too many arguments");

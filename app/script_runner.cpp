@@ -1,7 +1,7 @@
 #include "app/script_runner.h"
 
-#include <cmath>
 #include <fmt/format.h>
+#include <cmath>
 #include <ostream>
 
 #include "platform/ads/ads_manager.h"
@@ -45,13 +45,20 @@ bool script_key(const std::string& name, KeyCode& out) {
     out = static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (name[0] - 'A'));
     return true;
   }
-  if (name == "Space") out = KeyCode::Space;
-  else if (name == "Escape") out = KeyCode::Escape;
-  else if (name == "Up") out = KeyCode::UpArrow;
-  else if (name == "Down") out = KeyCode::DownArrow;
-  else if (name == "Left") out = KeyCode::LeftArrow;
-  else if (name == "Right") out = KeyCode::RightArrow;
-  else return false;
+  if (name == "Space")
+    out = KeyCode::Space;
+  else if (name == "Escape")
+    out = KeyCode::Escape;
+  else if (name == "Up")
+    out = KeyCode::UpArrow;
+  else if (name == "Down")
+    out = KeyCode::DownArrow;
+  else if (name == "Left")
+    out = KeyCode::LeftArrow;
+  else if (name == "Right")
+    out = KeyCode::RightArrow;
+  else
+    return false;
   return true;
 }
 
@@ -141,7 +148,8 @@ ScriptRunner::Failure ScriptRunner::execute(const ScriptCommand& cmd, bool& stop
     return advert(a[0]);
   } else if (v == "set-store") {
     long long value = 0;
-    if (!parse_int(a[1], value) || value < INT32_MIN || value > INT32_MAX) return usage("set-store needs an integer, got " + a[1]);
+    if (!parse_int(a[1], value) || value < INT32_MIN || value > INT32_MAX)
+      return usage("set-store needs an integer, got " + a[1]);
     rt_.store().set_int(a[0], static_cast<int>(value));
     if (!rt_.store().save()) return Failure{"the store to save", "a failed save"};
   } else if (v == "expect-scene") {
@@ -149,7 +157,8 @@ ScriptRunner::Failure ScriptRunner::execute(const ScriptCommand& cmd, bool& stop
     if (scene != a[0]) return Failure{"scene " + a[0], "scene " + scene};
   } else if (v == "expect-log") {
     const std::size_t at = rt_.log().find(a[0], log_cursor_);
-    if (at == Log::npos) return Failure{"log line \"" + a[0] + "\"", "no such line after line " + std::to_string(log_cursor_)};
+    if (at == Log::npos)
+      return Failure{"log line \"" + a[0] + "\"", "no such line after line " + std::to_string(log_cursor_)};
     log_cursor_ = at + 1;
   } else if (v == "expect-no-log") {
     const std::size_t at = rt_.log().find(a[0], log_cursor_);
@@ -209,7 +218,8 @@ ScriptRunner::Failure ScriptRunner::click(const std::string& target) {
 
   AdsManager& ads = AdsManager::instance();
   if ((ads.interstitial_showing() || ads.rewarded_video_showing()) && !part_of_advert(found->game_object())) {
-    return Failure{"a clear screen to click " + target, ads.interstitial_showing() ? "an interstitial on screen" : "a rewarded video on screen"};
+    return Failure{"a clear screen to click " + target,
+                   ads.interstitial_showing() ? "an interstitial on screen" : "a rewarded video on screen"};
   }
   if (!found->can_press()) {
     rt_.log().info("script: " + target + " is not interactable");

@@ -25,7 +25,8 @@ Texture paint(int w, int h, const char* name, const Shader& shader) {
     for (int x = 0; x < w; ++x) {
       const Color c = shader((static_cast<float>(x) + 0.5f) / static_cast<float>(w),
                              (static_cast<float>(y) + 0.5f) / static_cast<float>(h));
-      std::uint8_t* p = &picture->rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4];
+      std::uint8_t* p =
+          &picture->rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4];
       p[0] = byte(c.r);
       p[1] = byte(c.g);
       p[2] = byte(c.b);
@@ -72,7 +73,8 @@ Sprite lock() {
       const bool body = u > 0.2f && u < 0.8f && v > 0.45f && v < 0.9f;
       const float ring = std::fabs(std::hypot(u - 0.5f, v - 0.45f) - 0.2f);
       const bool shackle = v < 0.45f && ring < 0.05f;
-      const bool keyhole = std::hypot(u - 0.5f, v - 0.62f) < 0.06f || (std::fabs(u - 0.5f) < 0.025f && v > 0.62f && v < 0.78f);
+      const bool keyhole =
+          std::hypot(u - 0.5f, v - 0.62f) < 0.06f || (std::fabs(u - 0.5f) < 0.025f && v > 0.62f && v < 0.78f);
       if (body && !keyhole) return Color{0.85f, 0.65f, 0.2f, 1};
       if (shackle) return Color{0.75f, 0.75f, 0.8f, 1};
       return Color{0, 0, 0, 0};
@@ -157,7 +159,8 @@ std::shared_ptr<AudioClip> music_loop() {
     for (float hz : notes) {
       for (int i = 0; i < per_note; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(AudioClip::kDefaultSampleRate);
-        const float env = std::min(1.0f, static_cast<float>(per_note - i) / 2000.0f) * std::min(1.0f, static_cast<float>(i) / 400.0f);
+        const float env =
+            std::min(1.0f, static_cast<float>(per_note - i) / 2000.0f) * std::min(1.0f, static_cast<float>(i) / 400.0f);
         clip->samples.push_back(0.2f * env * std::sin(2.0f * 3.14159265f * hz * t));
       }
     }

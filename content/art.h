@@ -14,11 +14,11 @@ class AudioClip;
 namespace pitlane::content::art {
 
 Sprite solid(Color color);
-Sprite coin();      // a gold disc
-Sprite lock();      // a padlock on a transparent ground
-Sprite arrow();     // a chevron pointing up
+Sprite coin();   // a gold disc
+Sprite lock();   // a padlock on a transparent ground
+Sprite arrow();  // a chevron pointing up
 Sprite star();
-Texture road();     // asphalt with a dashed centre line; scrolls along v
+Texture road();  // asphalt with a dashed centre line; scrolls along v
 Texture grass();
 Texture stripes();  // warning stripes for barriers
 

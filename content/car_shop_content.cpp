@@ -97,12 +97,13 @@ void build_car_shop(Runtime& rt) {
   bind(make_button(root, "btnBack", "Back", Place::at({0, 1}, {160, 60}, {100, -50}), palette::kButtonDark), shop,
        "btnBack", &CarSelection::btnBack);
 
-  GameObject& less = make_panel(root, "LessCoinSprite", Place::centre({600, 100}, {0, 250}), Color{0.7f, 0.1f, 0.1f, 0.95f});
+  GameObject& less =
+      make_panel(root, "LessCoinSprite", Place::centre({600, 100}, {0, 250}), Color{0.7f, 0.1f, 0.1f, 0.95f});
   make_label(less.transform(), "Text", "Not enough coins!", Place::fill(), 40);
   shop.LessCoinSprite = less;
 
-  Button& earn = make_button(root, "RewardedCoinsButton", "Watch a video: +50 coins", Place::at({1, 0}, {420, 64}, {-230, 60}),
-                             palette::kButton, 26);
+  Button& earn = make_button(root, "RewardedCoinsButton", "Watch a video: +50 coins",
+                             Place::at({1, 0}, {420, 64}, {-230, 60}), palette::kButton, 26);
   bind(earn, shop, "EarnCoins", &CarSelection::EarnCoins);
   shop.RewardedCoinsButton = earn.game_object();
   shop.amount = 50;

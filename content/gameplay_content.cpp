@@ -65,9 +65,11 @@ Hud build_hud(Runtime& rt) {
   Transform& p = play.transform();
   bind(make_button(p, "btn_pause", "II", Place::at({1, 1}, {80, 80}, {-60, -60}), palette::kButtonDark, 36), gm,
        "btn_pause", &GameManager::btn_pause);
-  GameObject& health = make_panel(p, "parntimg", Place::at({0, 1}, {320, 40}, {190, -40}), Color{0.1f, 0.1f, 0.1f, 0.8f});
+  GameObject& health =
+      make_panel(p, "parntimg", Place::at({0, 1}, {320, 40}, {190, -40}), Color{0.1f, 0.1f, 0.1f, 0.8f});
   hud.health = &health;
-  Image& filled = make_image(health.transform(), "Filled", art::solid({0.2f, 0.85f, 0.3f, 1}), Place::centre({310, 30}));
+  Image& filled =
+      make_image(health.transform(), "Filled", art::solid({0.2f, 0.85f, 0.3f, 1}), Place::centre({310, 30}));
   filled.type = ImageType::Filled;
   filled.set_fill_amount(1.0f);
   hud.filled = &filled;
@@ -78,23 +80,28 @@ Hud build_hud(Runtime& rt) {
   timer.set_active(false);  // the timed missions show it
   hud.wiring.txtTimer = timer_text;
 
-  Button& weapon = make_button(p, "btnWeapon", "Fire", Place::at({1, 0}, {140, 140}, {-100, 100}), palette::kButtonDark);
+  Button& weapon =
+      make_button(p, "btnWeapon", "Fire", Place::at({1, 0}, {140, 140}, {-100, 100}), palette::kButtonDark);
   hud.wiring.btnWeapon = weapon.game_object();
-  GameObject& joystick = make_panel(p, "moveJoystick", Place::at({0, 0}, {180, 180}, {130, 130}), Color{1, 1, 1, 0.15f});
+  GameObject& joystick =
+      make_panel(p, "moveJoystick", Place::at({0, 0}, {180, 180}, {130, 130}), Color{1, 1, 1, 0.15f});
   make_label(joystick.transform(), "Hint", "arrows / WASD", Place::fill(), 22);
   hud.wiring.moveJoystick = joystick;
-  Button& lights = make_button(p, "LightsButton", "Lights", Place::at({1, 1}, {150, 80}, {-290, -60}), palette::kButtonDark, 24);
+  Button& lights =
+      make_button(p, "LightsButton", "Lights", Place::at({1, 1}, {150, 80}, {-290, -60}), palette::kButtonDark, 24);
   hud.lights_button = &lights.game_object();
 
   GameObject& pause_panel = make_panel(root, "pnPause", Place::centre({600, 420}));
-  make_label(pause_panel.transform(), "Title", "Paused", Place::at({0.5f, 1}, {500, 70}, {0, -50}), 48, palette::kAccent);
+  make_label(pause_panel.transform(), "Title", "Paused", Place::at({0.5f, 1}, {500, 70}, {0, -50}), 48,
+             palette::kAccent);
   panel_button(pause_panel.transform(), "btn_resume", "Resume", {0, 40}, gm, &GameManager::btn_resume);
   panel_button(pause_panel.transform(), "btn_Replay", "Replay", {0, -50}, gm, &GameManager::btn_Replay);
   panel_button(pause_panel.transform(), "btn_MainMenu", "Menu", {0, -140}, gm, &GameManager::btn_MainMenu);
   pause_panel.set_active(false);
 
   GameObject& complete = make_panel(root, "pnLevelComplete", Place::centre({700, 460}));
-  make_label(complete.transform(), "Title", "Level complete!", Place::at({0.5f, 1}, {600, 70}, {0, -50}), 52, palette::kAccent);
+  make_label(complete.transform(), "Title", "Level complete!", Place::at({0.5f, 1}, {600, 70}, {0, -50}), 52,
+             palette::kAccent);
   make_label(complete.transform(), "Reward", "+500 coins", Place::centre({400, 60}, {0, 90}), 36);
   Button& next = panel_button(complete.transform(), "nextButton", "Next level", {0, 0}, gm, &GameManager::btn_Next);
   panel_button(complete.transform(), "btn_Replay", "Replay", {-150, -100}, gm, &GameManager::btn_Replay);
@@ -124,30 +131,38 @@ Hud build_hud(Runtime& rt) {
 
   // Briefing: shown when the level starts, with time held still until it is closed.
   GameObject& briefing_panel = make_panel(root, "panelMission", Place::centre({900, 360}));
-  make_label(briefing_panel.transform(), "Title", "Mission", Place::at({0.5f, 1}, {800, 60}, {0, -45}), 44, palette::kAccent);
-  Text& briefing_text = make_label(briefing_panel.transform(), "txtMission", "", Place::centre({820, 160}, {0, 10}), 30);
+  make_label(briefing_panel.transform(), "Title", "Mission", Place::at({0.5f, 1}, {800, 60}, {0, -45}), 44,
+             palette::kAccent);
+  Text& briefing_text =
+      make_label(briefing_panel.transform(), "txtMission", "", Place::centre({820, 160}, {0, 10}), 30);
   auto& briefing = rt.create_object("MissionUI").add_component<MissionUI>();
   briefing.panelMission = briefing_panel;
   briefing.txtMission = briefing_text;
-  bind(make_button(briefing_panel.transform(), "btnCloseBriefing", "Go!", Place::at({0.5f, 0}, {240, 70}, {0, 60})), briefing,
-       "btnCloseBriefing", &MissionUI::btnCloseBriefing);
-  bind(make_button(p, "btnOpenBriefing", "?", Place::at({1, 1}, {80, 80}, {-150, -60}), palette::kButtonDark, 40), briefing,
-       "btnOpenBriefing", &MissionUI::btnOpenBriefing);
+  bind(make_button(briefing_panel.transform(), "btnCloseBriefing", "Go!", Place::at({0.5f, 0}, {240, 70}, {0, 60})),
+       briefing, "btnCloseBriefing", &MissionUI::btnCloseBriefing);
+  bind(make_button(p, "btnOpenBriefing", "?", Place::at({1, 1}, {80, 80}, {-150, -60}), palette::kButtonDark, 40),
+       briefing, "btnOpenBriefing", &MissionUI::btnOpenBriefing);
   hud.briefing = &briefing;
 
   // The tutorial's prompts: each asks for something and carries the button that confirms it.
   // They belong to the in-level display, so the pause and end panels hide them.
   const char* prompts[9] = {
-      "Drive forward: hold Up or W.",          "Steer: Left/Right or A/D.",
-      "Brake with Space.",                     "The Fire button belongs to missions with targets.",
-      "Run into soldiers to knock them down.", "Barriers and rocks damage your car.",
-      "Press ? to read your mission again.",   "Checkpoints lead to the finish gate.",
+      "Drive forward: hold Up or W.",
+      "Steer: Left/Right or A/D.",
+      "Brake with Space.",
+      "The Fire button belongs to missions with targets.",
+      "Run into soldiers to knock them down.",
+      "Barriers and rocks damage your car.",
+      "Press ? to read your mission again.",
+      "Checkpoints lead to the finish gate.",
       "The minimap shows where to go.",
   };
   for (int k = 0; k < 9; ++k) {
-    GameObject& prompt = make_panel(p, "TutorialPrompt" + std::to_string(k + 1), Place::at({0.5f, 0}, {760, 110}, {0, 120}));
+    GameObject& prompt =
+        make_panel(p, "TutorialPrompt" + std::to_string(k + 1), Place::at({0.5f, 0}, {760, 110}, {0, 120}));
     make_label(prompt.transform(), "Text", prompts[k], Place::centre({560, 90}, {-90, 0}), 28);
-    Button& ok = make_button(prompt.transform(), "TutorialOk" + std::to_string(k + 1), "OK", Place::at({1, 0.5f}, {140, 70}, {-90, 0}));
+    Button& ok = make_button(prompt.transform(), "TutorialOk" + std::to_string(k + 1), "OK",
+                             Place::at({1, 0.5f}, {140, 70}, {-90, 0}));
     prompt.set_active(false);
     hud.wiring.tutorial_prompts.emplace_back(prompt);
     hud.wiring.tutorial_buttons.emplace_back(ok);
@@ -171,12 +186,15 @@ void scenery(Runtime& rt, Hud& hud) {
   camera.add_component<ChaseCamera>();
 
   // Start-line decorations every level shares: a windmill, a scrolling sign and four lamps.
-  GameObject& mill = make_shape(nullptr, "Windmill", {-22, 6, 10}, {1.2f, 12, 1.2f}, plain(MeshKind::Cylinder, {0.85f, 0.85f, 0.8f, 1}));
-  GameObject& blades = make_shape(&mill.transform(), "Blades", {0, 6, -0.8f}, {9, 0.8f, 0.2f}, plain(MeshKind::Box, {0.9f, 0.2f, 0.2f, 1}));
+  GameObject& mill = make_shape(nullptr, "Windmill", {-22, 6, 10}, {1.2f, 12, 1.2f},
+                                plain(MeshKind::Cylinder, {0.85f, 0.85f, 0.8f, 1}));
+  GameObject& blades = make_shape(&mill.transform(), "Blades", {0, 6, -0.8f}, {9, 0.8f, 0.2f},
+                                  plain(MeshKind::Box, {0.9f, 0.2f, 0.2f, 1}));
   auto& spin = blades.add_component<WheelMover>();
   spin.Z = true;
   spin.turnSpeed = 2;
-  GameObject& sign = make_shape(nullptr, "StartSign", {0, 6.5f, 4}, {14, 1.5f, 0.2f}, textured(MeshKind::Box, art::stripes(), {4, 1}));
+  GameObject& sign =
+      make_shape(nullptr, "StartSign", {0, 6.5f, 4}, {14, 1.5f, 0.2f}, textured(MeshKind::Box, art::stripes(), {4, 1}));
   auto& scroll = sign.add_component<UvScroll>();
   scroll.scrollSpeed_u = 0.5f;
   scroll.scrollSpeed_v = 0.0f;
@@ -188,7 +206,8 @@ void scenery(Runtime& rt, Hud& hud) {
   for (int i = 0; i < 4; ++i) {
     make_shape(nullptr, std::string("Lamppost_") + lamp_names[i], {lamp_at[i].x, 2, lamp_at[i].z}, {0.3f, 4, 0.3f},
                plain(MeshKind::Cylinder, {0.3f, 0.3f, 0.3f, 1}));
-    GameObject& lamp = make_shape(nullptr, lamp_names[i], lamp_at[i], {0.8f, 0.8f, 0.8f}, plain(MeshKind::Sphere, {1, 0.95f, 0.7f, 1}));
+    GameObject& lamp = make_shape(nullptr, lamp_names[i], lamp_at[i], {0.8f, 0.8f, 0.8f},
+                                  plain(MeshKind::Sphere, {1, 0.95f, 0.7f, 1}));
     auto& l = lamp.add_component<Light>();
     l.range = 12;
     l.color = {1, 0.9f, 0.6f, 1};
@@ -208,8 +227,8 @@ void build_gameplay(Runtime& rt) {
   // The minimap follows the chosen car (ShowCar points it at the car it keeps).
   GameObject& map = make_point(nullptr, "Minimap", {0, 60, 0});
   map.add_component<Minimap>();
-  GameObject& minimap_view = make_panel(hud.canvas->transform(), "MinimapView", Place::at({1, 0}, {220, 220}, {-130, 300}),
-                                        Color{0.05f, 0.1f, 0.05f, 0.6f});
+  GameObject& minimap_view = make_panel(hud.canvas->transform(), "MinimapView",
+                                        Place::at({1, 0}, {220, 220}, {-130, 300}), Color{0.05f, 0.1f, 0.05f, 0.6f});
   minimap_view.get_component<Image>()->raycast_target = false;
 
   // The four cars share one rig, which the level loader moves to the spawn point.
@@ -232,7 +251,8 @@ void build_gameplay(Runtime& rt) {
 
   const LevelTable& table = builtin_level_table();
   if (!table.error.empty()) rt.log().error("GamePlay: level table: " + table.error);
-  std::vector<std::string>* briefings[3] = {&hud.briefing->missions, &hud.briefing->missionsm2, &hud.briefing->missionsm3};
+  std::vector<std::string>* briefings[3] = {&hud.briefing->missions, &hud.briefing->missionsm2,
+                                            &hud.briefing->missionsm3};
   std::vector<Ref<GameObject>>* roots[3] = {&loader.Levels, &loader.Levelsm2, &loader.Levelsm3};
   std::vector<Ref<GameObject>>* spawns[3] = {&loader.playerSpawns, &loader.playerSpawnsm2, &loader.playerSpawnsm3};
   for (int mode = 1; mode <= 3; ++mode) {

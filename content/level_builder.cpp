@@ -66,8 +66,10 @@ void road(Transform& level, const std::vector<Vec3>& path) {
       const Vec3 right = Quat::euler(0, heading_between(a, b), 0) * Vec3::right();
       const Vec3 at = on + right * (side * (kRoadWidth * 0.5f + 6.0f));
       GameObject& tree = make_point(&level, "Tree", at);
-      make_shape(&tree.transform(), "Trunk", {0, 1.5f, 0}, {0.6f, 3, 0.6f}, plain(MeshKind::Cylinder, {0.4f, 0.25f, 0.1f, 1}));
-      make_shape(&tree.transform(), "Crown", {0, 4.0f, 0}, {3.5f, 3.5f, 3.5f}, plain(MeshKind::Sphere, {0.15f, 0.5f, 0.15f, 1}));
+      make_shape(&tree.transform(), "Trunk", {0, 1.5f, 0}, {0.6f, 3, 0.6f},
+                 plain(MeshKind::Cylinder, {0.4f, 0.25f, 0.1f, 1}));
+      make_shape(&tree.transform(), "Crown", {0, 4.0f, 0}, {3.5f, 3.5f, 3.5f},
+                 plain(MeshKind::Sphere, {0.15f, 0.5f, 0.15f, 1}));
     }
   }
 }
@@ -76,9 +78,10 @@ void bomb_setup(Runtime& rt, Transform& level, GroundPoint at, MissionAI& missio
   const Vec3 p = ground(at);
   make_point(&level, "_bombPlacingPosition", p);
   // Where the bomb goes: a marker on the road, replaced by the live bomb once planted.
-  make_shape(&level, "_Time_Bomb", p + Vec3{0, 0.6f, 0}, {1.2f, 1.2f, 1.2f}, plain(MeshKind::Sphere, {0.6f, 0.1f, 0.1f, 1}));
-  GameObject& site = make_shape(&level, "BombSite", p + Vec3{0, 2, 0}, {8, 4, 8}, plain(MeshKind::Box, Color::clear()),
-                                Body::Trigger);
+  make_shape(&level, "_Time_Bomb", p + Vec3{0, 0.6f, 0}, {1.2f, 1.2f, 1.2f},
+             plain(MeshKind::Sphere, {0.6f, 0.1f, 0.1f, 1}));
+  GameObject& site =
+      make_shape(&level, "BombSite", p + Vec3{0, 2, 0}, {8, 4, 8}, plain(MeshKind::Box, Color::clear()), Body::Trigger);
   site.get_component<Renderer>()->set_enabled(false);
   site.add_component<MissionTrigger>().mission = mission;
 
@@ -92,8 +95,10 @@ void bomb_setup(Runtime& rt, Transform& level, GroundPoint at, MissionAI& missio
 
   mission.timeBomb.name = "TimeBomb";
   mission.timeBomb.build = [](Runtime&, GameObject& root) {
-    make_shape(&root.transform(), "Bomb", {0, 0.6f, 0}, {1.2f, 1.2f, 1.2f}, plain(MeshKind::Sphere, {0.1f, 0.1f, 0.1f, 1}));
-    GameObject& lamp = make_shape(&root.transform(), "Fuse", {0, 1.4f, 0}, {0.3f, 0.3f, 0.3f}, plain(MeshKind::Sphere, {1, 0.2f, 0.1f, 1}));
+    make_shape(&root.transform(), "Bomb", {0, 0.6f, 0}, {1.2f, 1.2f, 1.2f},
+               plain(MeshKind::Sphere, {0.1f, 0.1f, 0.1f, 1}));
+    GameObject& lamp = make_shape(&root.transform(), "Fuse", {0, 1.4f, 0}, {0.3f, 0.3f, 0.3f},
+                                  plain(MeshKind::Sphere, {1, 0.2f, 0.1f, 1}));
     auto& light = lamp.add_component<Light>();
     light.color = {1, 0.2f, 0.1f, 1};
     light.range = 6;
@@ -132,7 +137,8 @@ BuiltLevel build_level(Runtime& rt, const LevelSpec& spec, const LevelWiring& wi
   const float goal_heading = heading_between(path[path.size() - 2], path.back());
   GameObject& goal = gate(level, "Goal", path.back(), goal_heading, kGoalColor);
   goal.add_component<endlevel>();
-  make_shape(&goal.transform(), "Flag", {0, 4.0f, 0}, {kRoadWidth, 1.2f, 0.2f}, textured(MeshKind::Box, art::stripes()));
+  make_shape(&goal.transform(), "Flag", {0, 4.0f, 0}, {kRoadWidth, 1.2f, 0.2f},
+             textured(MeshKind::Box, art::stripes()));
   GameObject* next = &goal;
   for (std::size_t i = spec.checkpoints.size(); i-- > 0;) {
     GameObject& cp = gate(level, "Checkpoint", path[i + 1], heading_between(path[i], path[i + 1]), kCheckpointColor);
@@ -146,13 +152,13 @@ BuiltLevel build_level(Runtime& rt, const LevelSpec& spec, const LevelWiring& wi
   }
 
   for (GroundPoint p : spec.obstacles) {
-    GameObject& o = make_shape(&level, "Obstacle", ground(p, 0.6f), {3, 1.2f, 1}, textured(MeshKind::Box, art::stripes()),
-                               Body::Trigger);
+    GameObject& o = make_shape(&level, "Obstacle", ground(p, 0.6f), {3, 1.2f, 1},
+                               textured(MeshKind::Box, art::stripes()), Body::Trigger);
     o.set_tag("Obstacle");
   }
   for (GroundPoint p : spec.rocks) {
-    GameObject& trigger = make_shape(&level, "RockTrigger", ground(p, 2.5f), {kRoadWidth, 5, 4}, plain(MeshKind::Box, Color::clear()),
-                                     Body::Trigger);
+    GameObject& trigger = make_shape(&level, "RockTrigger", ground(p, 2.5f), {kRoadWidth, 5, 4},
+                                     plain(MeshKind::Box, Color::clear()), Body::Trigger);
     trigger.get_component<Renderer>()->set_enabled(false);
     GameObject& rock = make_shape(&level, "Rock", ground(p, 14) + Vec3{2.5f, 0, 12}, {3, 3, 3},
                                   plain(MeshKind::Sphere, {0.45f, 0.42f, 0.4f, 1}), Body::Solid);
@@ -173,8 +179,8 @@ BuiltLevel build_level(Runtime& rt, const LevelSpec& spec, const LevelWiring& wi
   built.mission = &mission;
 
   for (GroundPoint p : spec.soldiers) {
-    GameObject& s = make_shape(&level, "Soldier", ground(p, 0.9f), {0.8f, 1.8f, 0.8f}, plain(MeshKind::Capsule, {0.2f, 0.35f, 0.15f, 1}),
-                               Body::Trigger);
+    GameObject& s = make_shape(&level, "Soldier", ground(p, 0.9f), {0.8f, 1.8f, 0.8f},
+                               plain(MeshKind::Capsule, {0.2f, 0.35f, 0.15f, 1}), Body::Trigger);
     s.set_tag("Soldier");
     s.add_component<MissionTrigger>().mission = mission;
   }
@@ -189,10 +195,14 @@ BuiltLevel build_level(Runtime& rt, const LevelSpec& spec, const LevelWiring& wi
       Step op;
     };
     const Named steps[] = {
-        {"CharacterMove", &Tutorial::CharacterMove}, {"CharacterRotate", &Tutorial::CharacterRotate},
-        {"PickUpCar", &Tutorial::PickUpCar},         {"GunAimSet", &Tutorial::GunAimSet},
-        {"ShootFire", &Tutorial::ShootFire},         {"PlayerHealth", &Tutorial::PlayerHealth},
-        {"MissionHelp", &Tutorial::MissionHelp},     {"MissionKey", &Tutorial::MissionKey},
+        {"CharacterMove", &Tutorial::CharacterMove},
+        {"CharacterRotate", &Tutorial::CharacterRotate},
+        {"PickUpCar", &Tutorial::PickUpCar},
+        {"GunAimSet", &Tutorial::GunAimSet},
+        {"ShootFire", &Tutorial::ShootFire},
+        {"PlayerHealth", &Tutorial::PlayerHealth},
+        {"MissionHelp", &Tutorial::MissionHelp},
+        {"MissionKey", &Tutorial::MissionKey},
         {"Radar", &Tutorial::Radar},
     };
     for (std::size_t k = 0; k < 9; ++k) {

@@ -75,20 +75,27 @@ LevelTable parse_level_table(std::string_view text) {
       table.levels.push_back(std::move(l));
       current.reset();
     } else if (word == "mission") {
-      if (!(in >> l.mission) || !at_end(in) || !known_mission(l.mission)) return fail("mission needs Mission1..Mission6");
+      if (!(in >> l.mission) || !at_end(in) || !known_mission(l.mission))
+        return fail("mission needs Mission1..Mission6");
     } else if (word == "spawn") {
-      if (!read_point(in, l.spawn) || !(in >> l.spawn_heading) || !at_end(in)) return fail("spawn needs <x> <z> <heading>");
+      if (!read_point(in, l.spawn) || !(in >> l.spawn_heading) || !at_end(in))
+        return fail("spawn needs <x> <z> <heading>");
     } else if (word == "checkpoint" || word == "goal" || word == "obstacle" || word == "rock" || word == "soldier" ||
                word == "bomb") {
       if (!read_point(in, p) || !at_end(in)) return fail(word + " needs <x> <z>");
-      if (word == "checkpoint") l.checkpoints.push_back(p);
+      if (word == "checkpoint")
+        l.checkpoints.push_back(p);
       else if (word == "goal") {
         l.goal = p;
         have_goal = true;
-      } else if (word == "obstacle") l.obstacles.push_back(p);
-      else if (word == "rock") l.rocks.push_back(p);
-      else if (word == "soldier") l.soldiers.push_back(p);
-      else l.bomb = p;
+      } else if (word == "obstacle")
+        l.obstacles.push_back(p);
+      else if (word == "rock")
+        l.rocks.push_back(p);
+      else if (word == "soldier")
+        l.soldiers.push_back(p);
+      else
+        l.bomb = p;
     } else if (word == "briefing") {
       std::string rest;
       std::getline(in >> std::ws, rest);

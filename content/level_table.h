@@ -17,11 +17,11 @@ struct GroundPoint {
 };
 
 struct LevelSpec {
-  int mode = 1;    // 1..3
-  int number = 1;  // 1-based within its mode
+  int mode = 1;                      // 1..3
+  int number = 1;                    // 1-based within its mode
   std::string mission = "Mission1";  // the Mission enum name
   GroundPoint spawn;
-  float spawn_heading = 0;  // degrees about the up axis; 0 faces +z
+  float spawn_heading = 0;               // degrees about the up axis; 0 faces +z
   std::vector<GroundPoint> checkpoints;  // in the order they are revealed
   GroundPoint goal;
   std::vector<GroundPoint> obstacles;  // barriers that count as hits

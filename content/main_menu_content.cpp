@@ -47,8 +47,8 @@ void steering_panel(Transform& canvas, Runtime& rt, MainMenuUI& menu) {
   Button& wheel = make_button(panel.transform(), "steeringwheel", "Steering wheel", Place::centre({360, 70}, {0, 20}));
   with_click(wheel, menu);
   bind(wheel, settings, "steeringwheel", &settingnew::steeringwheel);
-  Button& close = make_button(panel.transform(), "closepanel", "Close", Place::centre({200, 60}, {0, -110}),
-                              palette::kButtonDark);
+  Button& close =
+      make_button(panel.transform(), "closepanel", "Close", Place::centre({200, 60}, {0, -110}), palette::kButtonDark);
   with_click(close, menu);
   bind(close, settings, "closepanel", &settingnew::closepanel);
   panel.set_active(false);
@@ -103,8 +103,8 @@ void advert_panel(Transform& canvas, MainMenuUI& menu) {
 void privacy_notice(Runtime& rt) {
   // Above everything else of the menu: it must be answered before the menu is used.
   GameObject& canvas = make_canvas(rt, "PrivacyCanvas", 50);
-  GameObject& panel = make_panel(canvas.transform(), "PrivacyPolicyController", Place::fill(),
-                                 Color{0.02f, 0.03f, 0.06f, 0.96f});
+  GameObject& panel =
+      make_panel(canvas.transform(), "PrivacyPolicyController", Place::fill(), Color{0.02f, 0.03f, 0.06f, 0.96f});
   auto& policy = panel.add_component<PrivacyPolicyController>();
   make_label(panel.transform(), "Title", "Your privacy", Place::centre({900, 70}, {0, 200}), 48, palette::kAccent);
   make_label(panel.transform(), "Body",
@@ -138,7 +138,8 @@ void build_main_menu(Runtime& rt) {
   with_click(play, menu);
   bind(play, menu, "btn_Play", &MainMenuUI::btn_Play);
   // The shine sweeps across the play button, from -offset to offset and back.
-  Image& shine = make_image(play.transform(), "Shine", art::solid({1, 1, 1, 0.35f}), Place::centre({40, 110}, {-180, 0}));
+  Image& shine =
+      make_image(play.transform(), "Shine", art::solid({1, 1, 1, 0.35f}), Place::centre({40, 110}, {-180, 0}));
   shine.raycast_target = false;
   auto& sweep = rt.create_object("shiny").add_component<shiny>();
   sweep.shine = shine.game_object();

@@ -42,7 +42,8 @@ std::vector<GameObject*> build_player_cars(Runtime& rt, Transform& rig, GameObje
     drive.axle_half_distance = look.size.z * 0.5f - 0.7f;
     drive.connection_height = -look.size.y * 0.5f + 0.15f;
     car.add_component<Rigidbody>().mass = drive.mass;
-    make_shape(&car.transform(), "Cabin", {0, look.size.y * 0.8f, -0.3f}, {look.size.x * 0.85f, look.size.y * 0.7f, look.size.z * 0.45f},
+    make_shape(&car.transform(), "Cabin", {0, look.size.y * 0.8f, -0.3f},
+               {look.size.x * 0.85f, look.size.y * 0.7f, look.size.z * 0.45f},
                plain(MeshKind::Box, {0.7f, 0.85f, 1, 1}));
     // The driver rides along: the bomb's blast is measured from the object tagged "Player".
     make_point(&car.transform(), "Driver", {0, look.size.y, -0.3f}).set_tag("Player");

@@ -25,12 +25,13 @@ Presenter& tile(Transform& parent, const char* name, Place place, Vec2 picture_s
   GameObject& o = make_panel(parent, name, place, Color{0.1f, 0.12f, 0.2f, 0.9f});
   o.add_component<CanvasGroup>().alpha = 0;
   auto& presenter = o.add_component<Presenter>();
-  GameObject& picture = make_panel(o.transform(), "promoImage", Place::at({0, 0.5f}, picture_size, {picture_size.x * 0.5f + 8, 0}),
-                                   Color::clear());
+  GameObject& picture = make_panel(o.transform(), "promoImage",
+                                   Place::at({0, 0.5f}, picture_size, {picture_size.x * 0.5f + 8, 0}), Color::clear());
   picture.get_component<Image>()->set_enabled(false);
   presenter.promoImage = picture.add_component<RawImage>();
-  Text& title = make_label(o.transform(), "Title", "", Place::at({1, 0.5f}, {place.size.x - picture_size.x - 24, 40},
-                                                                 {-(place.size.x - picture_size.x - 24) * 0.5f - 8, 0}),
+  Text& title = make_label(o.transform(), "Title", "",
+                           Place::at({1, 0.5f}, {place.size.x - picture_size.x - 24, 40},
+                                     {-(place.size.x - picture_size.x - 24) * 0.5f - 8, 0}),
                            22, palette::kText, TextAnchor::MiddleLeft);
   if constexpr (std::is_same_v<Presenter, PromoBanner>) {
     presenter.bannerText = title;
@@ -57,16 +58,18 @@ void build_main_menu_promotions(Runtime& rt, Transform& menu_canvas) {
   Text& title = make_label(promo_object.transform(), "_t8t_title", "", Place::at({0.5f, 1}, {1000, 70}, {0, -60}), 44,
                            palette::kAccent);
   promo.txtTitle = title;
-  GameObject& picture = make_panel(promo_object.transform(), "_promo512", Place::centre({420, 420}, {0, 0}), Color::clear());
+  GameObject& picture =
+      make_panel(promo_object.transform(), "_promo512", Place::centre({420, 420}, {0, 0}), Color::clear());
   picture.get_component<Image>()->set_enabled(false);
   promo.imgPromo512 = picture.add_component<RawImage>();
-  bind(make_button(promo_object.transform(), "goPromoGame", "Get it", Place::at({0.5f, 0}, {260, 70}, {-150, 60})), promo,
-       "goPromoGame", &CrossPromo::goPromoGame);
+  bind(make_button(promo_object.transform(), "goPromoGame", "Get it", Place::at({0.5f, 0}, {260, 70}, {-150, 60})),
+       promo, "goPromoGame", &CrossPromo::goPromoGame);
   bind(make_button(promo_object.transform(), "closePromoGame", "Close", Place::at({0.5f, 0}, {260, 70}, {150, 60}),
                    palette::kButtonDark),
        promo, "closePromoGame", &CrossPromo::closePromoGame);
 
-  bind(make_button(menu_canvas, "showMivraAds", "More fun", Place::at({1, 1}, {180, 60}, {-520, -50}), palette::kButtonDark, 26),
+  bind(make_button(menu_canvas, "showMivraAds", "More fun", Place::at({1, 1}, {180, 60}, {-520, -50}),
+                   palette::kButtonDark, 26),
        promo, "showMivraAds", &CrossPromo::showMivraAds);
 }
 

@@ -54,8 +54,7 @@ Image& make_image(Transform& parent, std::string name, Sprite sprite, Place plac
   return image;
 }
 
-Button& make_button(Transform& parent, std::string name, std::string caption, Place place, Color color,
-                    int font_size) {
+Button& make_button(Transform& parent, std::string name, std::string caption, Place place, Color color, int font_size) {
   GameObject& o = element(parent, std::move(name), place);
   auto& image = o.add_component<Image>();
   image.color = color;

@@ -38,8 +38,6 @@ GameObject& make_shape(Transform* parent, std::string name, Vec3 position, Vec3 
   return o;
 }
 
-float heading_between(Vec3 from, Vec3 to) {
-  return std::atan2(to.x - from.x, to.z - from.z) * 180.0f / 3.14159265f;
-}
+float heading_between(Vec3 from, Vec3 to) { return std::atan2(to.x - from.x, to.z - from.z) * 180.0f / 3.14159265f; }
 
 }  // namespace pitlane::content

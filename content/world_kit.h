@@ -39,7 +39,8 @@ inline Look textured(MeshKind mesh, Texture texture, Vec2 scale = {1, 1}) {
 }
 
 // A shape of `size` (full extents) at a local position under `parent` (nullptr: a scene root).
-GameObject& make_shape(Transform* parent, std::string name, Vec3 position, Vec3 size, Look look, Body body = Body::None);
+GameObject& make_shape(Transform* parent, std::string name, Vec3 position, Vec3 size, Look look,
+                       Body body = Body::None);
 // An empty object (a point, a group) at a local position.
 GameObject& make_point(Transform* parent, std::string name, Vec3 position);
 

@@ -51,13 +51,20 @@ class FeedServer {
   FeedServer() {
     port_ = server_.bind_to_any_port("127.0.0.1");
     const std::string base = url();
-    feed_ = "<games><count id=\"2\"/>"
-            "<game id=\"1\"><promoText>One</promoText><thumbURL>" + base + "/p.png</thumbURL><Link>" + base + "/1</Link></game>"
-            "<game id=\"2\"><promoText>Two</promoText><thumbURL>" + base + "/p.png</thumbURL><Link>" + base + "/2</Link></game>"
-            "</games>";
+    feed_ =
+        "<games><count id=\"2\"/>"
+        "<game id=\"1\"><promoText>One</promoText><thumbURL>" +
+        base + "/p.png</thumbURL><Link>" + base +
+        "/1</Link></game>"
+        "<game id=\"2\"><promoText>Two</promoText><thumbURL>" +
+        base + "/p.png</thumbURL><Link>" + base +
+        "/2</Link></game>"
+        "</games>";
     picture_ = tiny_png();
-    server_.Get("/Int_Quor_Google.xml", [this](const httplib::Request&, httplib::Response& r) { r.set_content(feed_, "application/xml"); });
-    server_.Get("/p.png", [this](const httplib::Request&, httplib::Response& r) { r.set_content(picture_, "image/png"); });
+    server_.Get("/Int_Quor_Google.xml",
+                [this](const httplib::Request&, httplib::Response& r) { r.set_content(feed_, "application/xml"); });
+    server_.Get("/p.png",
+                [this](const httplib::Request&, httplib::Response& r) { r.set_content(picture_, "image/png"); });
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
   ~FeedServer() {

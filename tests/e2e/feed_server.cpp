@@ -59,17 +59,30 @@ int main() {
   const std::string feed =
       "<games>\n"
       "  <count id=\"3\"/>\n"
-      "  <game id=\"1\"><promoText>Rally Ridge</promoText><thumbURL>" + base + "/pic/1.png</thumbURL>"
-      "<Link>" + base + "/games/rally-ridge</Link></game>\n"
-      "  <game id=\"2\"><promoText>Harbour Drift</promoText><thumbURL>" + base + "/pic/2.png</thumbURL>"
-      "<Link>" + base + "/games/harbour-drift</Link></game>\n"
-      "  <game id=\"3\"><promoText>Canyon Trucks</promoText><thumbURL>" + base + "/pic/3.png</thumbURL>"
-      "<Link>" + base + "/games/canyon-trucks</Link></game>\n"
+      "  <game id=\"1\"><promoText>Rally Ridge</promoText><thumbURL>" +
+      base +
+      "/pic/1.png</thumbURL>"
+      "<Link>" +
+      base +
+      "/games/rally-ridge</Link></game>\n"
+      "  <game id=\"2\"><promoText>Harbour Drift</promoText><thumbURL>" +
+      base +
+      "/pic/2.png</thumbURL>"
+      "<Link>" +
+      base +
+      "/games/harbour-drift</Link></game>\n"
+      "  <game id=\"3\"><promoText>Canyon Trucks</promoText><thumbURL>" +
+      base +
+      "/pic/3.png</thumbURL>"
+      "<Link>" +
+      base +
+      "/games/canyon-trucks</Link></game>\n"
       "</games>\n";
   const std::string pictures[3] = {png_of(128, 128, 220, 80, 40), png_of(128, 128, 40, 120, 220),
                                    png_of(128, 128, 60, 200, 90)};
   for (const char* path : {"/Int_Quor_Google.xml", "/Int_Quor_Apple.xml"}) {
-    server.Get(path, [feed](const httplib::Request&, httplib::Response& res) { res.set_content(feed, "application/xml"); });
+    server.Get(path,
+               [feed](const httplib::Request&, httplib::Response& res) { res.set_content(feed, "application/xml"); });
   }
   server.Get(R"(/pic/([1-3])\.png)", [&pictures](const httplib::Request& req, httplib::Response& res) {
     const int i = std::stoi(req.matches[1]) - 1;

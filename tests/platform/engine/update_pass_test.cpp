@@ -76,7 +76,8 @@ TEST(UpdatePass, InactiveTreesCostNothingAndComeBackWhenActivated) {
   auto& killer = world->create_object("Killer").add_component<Probe>(journal);
   killer.on_update = [&](Probe&) {
     for (int i = 0; i < 200; i += 2) {
-      if (inside[static_cast<std::size_t>(i)] != nullptr) world->destroy_immediate(inside[static_cast<std::size_t>(i)]->game_object());
+      if (inside[static_cast<std::size_t>(i)] != nullptr)
+        world->destroy_immediate(inside[static_cast<std::size_t>(i)]->game_object());
       inside[static_cast<std::size_t>(i)] = nullptr;
     }
   };
