@@ -1,7 +1,10 @@
 #include "app/script.h"
 
+#include <cmath>
 #include <map>
 #include <sstream>
+
+#include "platform/engine/input.h"
 
 namespace pitlane::app {
 
@@ -37,7 +40,72 @@ const std::map<std::string, Shape, std::less<>>& shapes() {
   return table;
 }
 
+// The argument checks of each verb, so a bad number or key name fails before the run starts.
+std::string check_arguments(const ScriptCommand& cmd) {
+  const std::string& v = cmd.verb;
+  const auto& a = cmd.args;
+  double seconds = 0;
+  long long integer = 0;
+  int key = 0;
+  if ((v == "wait") && !parse_seconds(a[0], seconds)) return "wait needs seconds, got " + a[0];
+  if (v == "frames" && (!parse_integer(a[0], integer) || integer < 0)) return "frames needs a count, got " + a[0];
+  if ((v == "key" || v == "hold") && !parse_script_key(a[0], key)) return "unknown key " + a[0];
+  if (v == "hold" && !parse_seconds(a[1], seconds)) return "hold needs seconds, got " + a[1];
+  if ((v == "set-store" || v == "expect-store") &&
+      (!parse_integer(a[1], integer) || integer < INT32_MIN || integer > INT32_MAX)) {
+    return v + " needs a 32-bit integer, got " + a[1];
+  }
+  if (v == "expect-time-scale" && !parse_seconds(a[0], seconds)) return "expect-time-scale needs a number, got " + a[0];
+  if (v == "ad" && a[0] != "close" && a[0] != "finish") return "ad takes close or finish, got " + a[0];
+  return {};
+}
+
 }  // namespace
+
+bool parse_seconds(const std::string& text, double& out) {
+  try {
+    std::size_t used = 0;
+    out = std::stod(text, &used);
+    return used == text.size() && std::isfinite(out) && out >= 0;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool parse_integer(const std::string& text, long long& out) {
+  try {
+    std::size_t used = 0;
+    out = std::stoll(text, &used);
+    return used == text.size();
+  } catch (...) {
+    return false;
+  }
+}
+
+bool parse_script_key(const std::string& name, int& key_code) {
+  KeyCode k = KeyCode::None;
+  if (name.size() == 6 && name.rfind("Alpha", 0) == 0 && name[5] >= '0' && name[5] <= '9') {
+    k = static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (name[5] - '0'));
+  } else if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
+    k = static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (name[0] - 'A'));
+  } else if (name == "Space") {
+    k = KeyCode::Space;
+  } else if (name == "Escape") {
+    k = KeyCode::Escape;
+  } else if (name == "Up") {
+    k = KeyCode::UpArrow;
+  } else if (name == "Down") {
+    k = KeyCode::DownArrow;
+  } else if (name == "Left") {
+    k = KeyCode::LeftArrow;
+  } else if (name == "Right") {
+    k = KeyCode::RightArrow;
+  } else {
+    return false;
+  }
+  key_code = static_cast<int>(k);
+  return true;
+}
 
 ParsedScript parse_script(const std::string& text) {
   ParsedScript out;
@@ -83,6 +151,7 @@ ParsedScript parse_script(const std::string& text) {
     } else if (shape.words == 0 && has_more) {
       return fail(cmd.verb + " takes no argument");
     }
+    if (std::string why = check_arguments(cmd); !why.empty()) return fail(why);
     out.script.commands.push_back(std::move(cmd));
   }
   return out;

@@ -15,53 +15,6 @@ namespace pitlane::app {
 
 namespace {
 
-bool parse_number(const std::string& text, double& out) {
-  try {
-    std::size_t used = 0;
-    out = std::stod(text, &used);
-    return used == text.size() && std::isfinite(out);
-  } catch (...) {
-    return false;
-  }
-}
-
-bool parse_int(const std::string& text, long long& out) {
-  try {
-    std::size_t used = 0;
-    out = std::stoll(text, &used);
-    return used == text.size();
-  } catch (...) {
-    return false;
-  }
-}
-
-// The names scripts use for keys: Alpha0..Alpha9, A..Z, Space, Escape and the four arrows.
-bool script_key(const std::string& name, KeyCode& out) {
-  if (name.size() == 6 && name.rfind("Alpha", 0) == 0 && name[5] >= '0' && name[5] <= '9') {
-    out = static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (name[5] - '0'));
-    return true;
-  }
-  if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
-    out = static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (name[0] - 'A'));
-    return true;
-  }
-  if (name == "Space")
-    out = KeyCode::Space;
-  else if (name == "Escape")
-    out = KeyCode::Escape;
-  else if (name == "Up")
-    out = KeyCode::UpArrow;
-  else if (name == "Down")
-    out = KeyCode::DownArrow;
-  else if (name == "Left")
-    out = KeyCode::LeftArrow;
-  else if (name == "Right")
-    out = KeyCode::RightArrow;
-  else
-    return false;
-  return true;
-}
-
 bool bound_to(const Button& button, const std::string& operation) {
   for (const std::string& label : button.bindings()) {
     if (label == operation || label == operation + "()") return true;
@@ -100,10 +53,6 @@ int ScriptRunner::run(const Script& script) {
   for (const ScriptCommand& cmd : script.commands) {
     bool stop = false;
     Failure failure = execute(cmd, stop);
-    if (failure.expected == "usage") {
-      errors_ << "script:" << cmd.line << ": " << failure.got << "\n";
-      return 2;
-    }
     if (!failure.expected.empty()) {
       errors_ << "script:" << cmd.line << ": expected " << failure.expected << ", got " << failure.got << "\n";
       return 1;
@@ -116,23 +65,24 @@ int ScriptRunner::run(const Script& script) {
 ScriptRunner::Failure ScriptRunner::execute(const ScriptCommand& cmd, bool& stop) {
   const std::string& v = cmd.verb;
   const auto& a = cmd.args;
-  auto usage = [](std::string why) { return Failure{"usage", std::move(why)}; };
 
+  // Arguments were checked when the script was parsed.
   if (v == "wait") {
     double s = 0;
-    if (!parse_number(a[0], s) || s < 0) return usage("wait needs seconds, got " + a[0]);
+    (void)parse_seconds(a[0], s);
     step_seconds(s);
   } else if (v == "frames") {
     long long n = 0;
-    if (!parse_int(a[0], n) || n < 0) return usage("frames needs a count, got " + a[0]);
+    (void)parse_integer(a[0], n);
     step_frames(static_cast<long>(n));
   } else if (v == "click") {
     return click(a[0]);
   } else if (v == "key" || v == "hold") {
-    KeyCode key{};
-    if (!script_key(a[0], key)) return usage("unknown key " + a[0]);
+    int code = 0;
+    (void)parse_script_key(a[0], code);
+    const auto key = static_cast<KeyCode>(code);
     double s = 0;
-    if (v == "hold" && (!parse_number(a[1], s) || s < 0)) return usage("hold needs seconds, got " + a[1]);
+    if (v == "hold") (void)parse_seconds(a[1], s);
     rt_.input().press(key);
     if (v == "key") {
       step_frames(1);
@@ -148,8 +98,7 @@ ScriptRunner::Failure ScriptRunner::execute(const ScriptCommand& cmd, bool& stop
     return advert(a[0]);
   } else if (v == "set-store") {
     long long value = 0;
-    if (!parse_int(a[1], value) || value < INT32_MIN || value > INT32_MAX)
-      return usage("set-store needs an integer, got " + a[1]);
+    (void)parse_integer(a[1], value);
     rt_.store().set_int(a[0], static_cast<int>(value));
     if (!rt_.store().save()) return Failure{"the store to save", "a failed save"};
   } else if (v == "expect-scene") {
@@ -178,13 +127,13 @@ ScriptRunner::Failure ScriptRunner::execute(const ScriptCommand& cmd, bool& stop
     if (text->text != a[1]) return Failure{"text \"" + a[1] + "\"", "\"" + text->text + "\""};
   } else if (v == "expect-store") {
     long long want = 0;
-    if (!parse_int(a[1], want)) return usage("expect-store needs an integer, got " + a[1]);
+    (void)parse_integer(a[1], want);
     if (!rt_.store().has_key(a[0])) return Failure{a[0] + " = " + a[1], "no key " + a[0]};
     const int got = rt_.store().get_int(a[0], 0);
     if (got != want) return Failure{a[0] + " = " + a[1], a[0] + " = " + std::to_string(got)};
   } else if (v == "expect-time-scale") {
     double want = 0;
-    if (!parse_number(a[0], want)) return usage("expect-time-scale needs a number, got " + a[0]);
+    (void)parse_seconds(a[0], want);
     const double got = rt_.time_scale();
     if (std::fabs(got - want) > 1e-6) return Failure{"time scale " + a[0], "time scale " + format_float(got)};
   } else if (v == "quit") {
@@ -267,8 +216,6 @@ ScriptRunner::Failure ScriptRunner::advert(const std::string& action) {
     if (!ads.rewarded_video_showing()) return Failure{"a rewarded video on screen", "none"};
     // Watch it: frames run (unscaled time passes) until the video ends by itself.
     while (ads.rewarded_video_showing() && !rt_.app().quit_requested()) step_frames(1);
-  } else {
-    return Failure{"usage", "ad takes close or finish, got " + action};
   }
   return {};
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Runs a parsed script against a runtime, stepping frames of a fixed unscaled length.
 // Exit status: 0 when every command ran and every expectation held, 1 on a failed expectation
-// (the reason goes to stderr as "script:LINE: expected ..., got ..."), 2 on a usage error.
+// (the reason goes to stderr as "script:LINE: expected ..., got ..."). Usage errors are caught
+// when the script is parsed (exit status 2, see main.cpp).
 
 #include <cstddef>
 #include <functional>

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The script runner's verdicts: 0 when every expectation holds, 1 with "script:LINE: expected
+# ..., got ..." on stderr when one fails, 2 on a syntax or usage error.
+set -uo pipefail
+pitlane=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+check() {  # check NAME WANT_STATUS WANT_STDERR_PATTERN SCRIPT_TEXT
+  local name=$1 want=$2 pattern=$3 text=$4
+  printf '%s\n' "$text" > "$work/$name.script"
+  "$pitlane" --headless --data-dir "$work/data-$name" --settings "$work/settings" \
+    --script "$work/$name.script" > /dev/null 2> "$work/$name.err"
+  local got=$?
+  if [ "$got" -ne "$want" ] || { [ -n "$pattern" ] && ! grep -qE -- "$pattern" "$work/$name.err"; }; then
+    echo "FAIL $name: status $got (want $want), stderr:" >&2
+    cat "$work/$name.err" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+echo "ads.fill = 0" > "$work/settings"
+check passes 0 '' $'# comment\nwait 3.1\nexpect-scene MainMenu\nexpect-time-scale 1\nquit'
+check wrong_scene 1 '^script:2: expected scene CarShop, got scene Splash$' $'wait 0.5\nexpect-scene CarShop'
+check missing_log 1 '^script:1: expected log line "no such line"' 'expect-log no such line'
+check log_cursor 1 '^script:4: expected log line "2"' $'wait 3.1\nexpect-log 2\nframes 1\nexpect-log 2'
+check no_button 1 '^script:1: expected an active button nothing_here, got none$' 'click nothing_here'
+check store_value 1 '^script:2: expected Coins = 5, got Coins = 4$' $'set-store Coins 4\nexpect-store Coins 5'
+check unknown_command 2 '^script:2: unknown command' $'wait 1\njump 3'
+check bad_number 2 'wait needs seconds' 'wait soon'
+check bad_key 2 'unknown key' 'key F13'
+check missing_argument 2 '^script:1: ' 'expect-text OnlyAName'
+# No script is run at all when one line is malformed: nothing was stepped, nothing written.
+check syntax_first 2 '^script:3:' $'set-store Coins 9\nwait 1\nframes many'
+if [ -f "$work/data-syntax_first/prefs.sqlite3" ] && command -v sqlite3 > /dev/null; then
+  if [ -n "$(sqlite3 "$work/data-syntax_first/prefs.sqlite3" "select value from prefs where key='Coins'")" ]; then
+    echo "FAIL syntax_first: the script ran before its syntax error was found" >&2
+    failures=$((failures + 1))
+  fi
+fi
+# A missing object for teleport is logged and the run goes on.
+check teleport_missing 0 '' $'teleport Nowhere\nexpect-log script: no active Nowhere'
+
+exit "$failures"
