@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/desktop/audio_mixer.h"
 #include "app/desktop/font_atlas.h"
 #include "app/desktop/gl_device.h"
 #include "app/desktop/png_writer.h"
@@ -71,6 +72,7 @@ struct DesktopFrontend::Impl {
   SDL_GLContext context = nullptr;
   FontAtlas font;
   std::unique_ptr<GlDevice> device;
+  std::unique_ptr<AudioMixer> audio;
   std::unique_ptr<WorldPainter> world;
   std::unique_ptr<UiPainter> ui;
   bool closed = false;
@@ -87,6 +89,7 @@ struct DesktopFrontend::Impl {
       SDL_GameControllerClose(pad);
       pad = nullptr;
     }
+    audio.reset();  // before SDL goes: its device thread reads our voices
     ui.reset();
     world.reset();
     if (context != nullptr) {
@@ -287,6 +290,7 @@ struct DesktopFrontend::Impl {
     world->paint(*runtime, w, h);
     ui->paint(*runtime, w, h);
     device->collect_garbage();
+    if (audio) audio->sync(*runtime);
     if (const GLenum e = glGetError(); e != GL_NO_ERROR && !gl_error_logged) {
       // Once: a broken draw repeats every frame and would flood the log.
       runtime->log().warning("frontend: GL error " + std::to_string(e) + " while drawing");
@@ -367,6 +371,15 @@ bool DesktopFrontend::open(int width, int height, std::string& error) {
 int DesktopFrontend::run_interactive() {
   Impl& s = *impl_;
   if (s.window == nullptr) return 1;
+  // Sound only for a person playing: scripted runs stay silent (and keep stderr free of the
+  // sound driver's complaints on machines without a sound card).
+  if (!s.audio) {
+    s.audio = std::make_unique<AudioMixer>();
+    if (std::string audio_error; !s.audio->open(audio_error)) {
+      s.runtime->log().info("frontend: " + audio_error + "; playing without sound");
+      s.audio.reset();
+    }
+  }
   Uint64 last = SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   while (true) {

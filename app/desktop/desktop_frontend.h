@@ -33,6 +33,7 @@ class DesktopFrontend {
 
   // Plays until the window is closed or the game asks to quit: events to input, one runtime
   // frame with the real elapsed time (at most 0.1 s, so a stall does not fling the car), draw.
+  // Sound plays here (not in scripted runs) when there is a sound device.
   // Returns the process exit status (0).
   int run_interactive();
 
