@@ -147,6 +147,12 @@ struct DesktopFrontend::Impl {
         runtime->app().quit();
         break;
       case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_F11 && e.key.repeat == 0) {
+          // The window's own key, not the game's: full screen on the desktop and back.
+          const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+          SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          break;
+        }
         if (e.key.repeat == 0) {
           if (auto k = key_of(e.key.keysym.sym)) press(*k);
         }
@@ -300,6 +306,8 @@ struct DesktopFrontend::Impl {
 };
 
 bool DesktopFrontend::display_available() {
+  // A window is already open: asking again must not shut SDL down under it.
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
   const bool asked = std::getenv("SDL_VIDEODRIVER") != nullptr;
   const bool has_server = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
   if (!asked && !has_server) return false;
