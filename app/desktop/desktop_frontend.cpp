@@ -78,6 +78,7 @@ struct DesktopFrontend::Impl {
   bool closed = false;
   bool vsync = false;
   bool gl_error_logged = false;
+  bool interactive = false;  // inside run_interactive
   SDL_GameController* pad = nullptr;
   float pad_stick_x = 0, pad_stick_y = 0, pad_throttle = 0, pad_reverse = 0;
   const void* pressed_button = nullptr;  // the button under the mouse when it went down
@@ -285,7 +286,9 @@ struct DesktopFrontend::Impl {
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (SDL_GetMouseFocus() == window) {
+    // Hover feedback only for a person at the mouse: in scripted runs and screenshots the
+    // pointer is wherever the display server left it.
+    if (interactive && SDL_GetMouseFocus() == window) {
       int mx = 0;
       int my = 0;
       const Uint32 buttons = SDL_GetMouseState(&mx, &my);
@@ -388,6 +391,7 @@ int DesktopFrontend::run_interactive() {
       s.audio.reset();
     }
   }
+  s.interactive = true;
   Uint64 last = SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   while (true) {
@@ -405,6 +409,7 @@ int DesktopFrontend::run_interactive() {
       if (spent < kFallbackFrameSeconds) SDL_Delay(static_cast<Uint32>((kFallbackFrameSeconds - spent) * 1000.0));
     }
   }
+  s.interactive = false;
   return 0;
 }
 
