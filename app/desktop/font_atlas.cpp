@@ -21,7 +21,7 @@ constexpr std::array<CodeRange, 8> kRanges{
     {{32, 95}, {160, 96}, {0x2010, 0x18}, {0x20AC, 1}, {0x2122, 1}, {0x2190, 4}, {0x2605, 2}, {0x2713, 6}}};
 // Pixel em sizes baked. A label is drawn from the smallest one at least as large as it is on
 // screen, so text is minified a little at worst and never blown up into blur.
-constexpr std::array<float, 5> kBakedSizes{14, 22, 34, 52, 80};
+constexpr std::array<float, 6> kBakedSizes{14, 22, 34, 52, 80, 120};
 
 // Position of `c` in the concatenated ranges, or -1.
 int glyph_index(char32_t c) {
