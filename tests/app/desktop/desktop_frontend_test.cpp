@@ -30,6 +30,7 @@ class DesktopFrontendTest : public ::testing::Test {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
       setenv("SDL_VIDEODRIVER", "offscreen", 0);
     }
+    setenv("SDL_AUDIODRIVER", "dummy", 0);  // tests never need the sound device
     if (!DesktopFrontend::display_available()) GTEST_SKIP() << "no display";
     shot_ = std::filesystem::path(::testing::TempDir()) /
             (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png");
