@@ -128,7 +128,7 @@ void build_main_menu(Runtime& rt) {
   GameObject& canvas = make_canvas(rt, "MainMenuCanvas");
   Transform& root = canvas.transform();
   make_panel(root, "Background", Place::fill(), Color{0.07f, 0.1f, 0.18f, 1});
-  make_label(root, "Title", "PITLANE", Place::at({0.5f, 1}, {800, 140}, {0, -120}), 110, palette::kAccent);
+  make_label(root, "Title", "PITLANE", Place::at({0.5f, 1}, {800, 120}, {0, -150}), 110, palette::kAccent);
 
   GameObject& menu_object = rt.create_object("MainMenuUI");
   auto& menu = menu_object.add_component<MainMenuUI>();
@@ -137,13 +137,13 @@ void build_main_menu(Runtime& rt) {
   Button& play = make_button(root, "btn_Play", "PLAY", Place::centre({360, 110}, {0, 10}), palette::kButton, 56);
   with_click(play, menu);
   bind(play, menu, "btn_Play", &MainMenuUI::btn_Play);
-  // The shine sweeps across the play button, from -offset to offset and back.
-  Image& shine =
-      make_image(play.transform(), "Shine", art::solid({1, 1, 1, 0.35f}), Place::centre({40, 110}, {-180, 0}));
+  // The shine sweeps across the play button: the sweep moves its local x between -offset and
+  // offset, on top of its place at the button's centre.
+  Image& shine = make_image(play.transform(), "Shine", art::solid({1, 1, 1, 0.3f}), Place::centre({40, 110}));
   shine.raycast_target = false;
   auto& sweep = rt.create_object("shiny").add_component<shiny>();
   sweep.shine = shine.game_object();
-  sweep.offset = 180;
+  sweep.offset = 160;
   sweep.speed = 0.6f;
   sweep.mindelay = 1.0f;
   sweep.maxdelay = 3.0f;

@@ -47,7 +47,9 @@ void SplashAds::show_splash() {
   rect.size = {72, 72};
   rect.offset = {-12, -12};
   close.add_component<Image>().color = Color{0.1f, 0.1f, 0.1f, 0.85f};
-  close.add_component<Text>().text = "X";
+  auto& label = close.add_component<Text>();
+  label.text = "X";
+  label.color = Color::white();
   close.add_component<Button>().on_click("AdSplashClose()", [this] { close_splash(); });
 
   splash_ = root;
