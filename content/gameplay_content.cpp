@@ -11,6 +11,7 @@
 #include "content/player_car.h"
 #include "content/scene_builders.h"
 #include "content/ui_kit.h"
+#include "content/weapon.h"
 #include "content/world_kit.h"
 #include "gameplay/ambient/key_press_paused.h"
 #include "gameplay/ambient/lightonoff.h"
@@ -82,6 +83,7 @@ Hud build_hud(Runtime& rt) {
 
   Button& weapon =
       make_button(p, "btnWeapon", "Fire", Place::at({1, 0}, {140, 140}, {-100, 100}), palette::kButtonDark);
+  bind(weapon, weapon.game_object().add_component<Weapon>(), "Fire", &Weapon::Fire);
   hud.wiring.btnWeapon = weapon.game_object();
   GameObject& joystick =
       make_panel(p, "moveJoystick", Place::at({0, 0}, {180, 180}, {130, 130}), Color{1, 1, 1, 0.15f});

@@ -7,7 +7,10 @@
 namespace pitlane {
 
 void MissionTrigger::on_trigger_enter(Collider& other) {
-  if (other.game_object().tag() != "Car") return;
+  if (other.game_object().tag() == "Car") hit();
+}
+
+void MissionTrigger::hit() {
   if (MissionAI* m = mission.get()) m->MissionDone();
   if (once) game_object().set_active(false);
 }

@@ -16,6 +16,8 @@ class MissionTrigger : public Component {
   bool once = true;
 
   void on_trigger_enter(Collider& other) override;
+  // The car reached it, or the weapon hit it.
+  void hit();
 };
 
 }  // namespace pitlane

@@ -16,6 +16,7 @@
 #include "platform/ads/ads_manager.h"
 #include "platform/engine/runtime.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/ui/button.h"
 #include "state/preferences.h"
 #include "state/selected_mode.h"
 #include "support/world.h"
@@ -180,6 +181,68 @@ TEST(LevelChains, EveryLevelCanBeDrivenToItsGoal) {
     EXPECT_TRUE(gm->isCompleted);
     EXPECT_EQ(world.log().error_count(), 0u) << first_error(world.log());
   }
+}
+
+}  // namespace
+}  // namespace pitlane
+
+namespace pitlane {
+namespace {
+
+// The kill missions: the soldiers count down by the weapon and by the car, and the last one
+// completes the level.
+TEST(KillMission, TheFireButtonAndTheCarBothCountSoldiers) {
+  const content::LevelTable& table = content::builtin_level_table();
+  const content::LevelSpec* kill = nullptr;
+  for (const content::LevelSpec* l : table.of_mode(1)) {
+    if (l->mission == "Mission3" && l->soldiers.size() >= 2) kill = l;
+  }
+  ASSERT_NE(kill, nullptr);
+  World world;
+  content::register_scenes(world.rt());
+  world->store().set_int(std::string("CarNumber1"), 1);
+  SelectedMode::get().begin_visit().m1 = true;
+  Preferences::Instance().Level(kill->number);
+  world.load(scenes::kGamePlay);
+  world.run_frames(2);
+  if (AdsManager::instance().interstitial_showing()) AdsManager::instance().close_interstitial();
+  world->set_time_scale(1);
+
+  GameObject* car = world->find_with_tag("Car");
+  ASSERT_NE(car, nullptr);
+  const std::size_t soldiers = world->find_objects_with_tag("Soldier").size();
+  ASSERT_EQ(soldiers, kill->soldiers.size());
+  EXPECT_TRUE(world->find_any("btnWeapon")->active_in_hierarchy()) << "kill missions keep the weapon";
+
+  // Out of range: the shot hits nothing.
+  car->transform().set_position({500, 1, 500});
+  world.run_frames(2);
+  ASSERT_TRUE(world->find("btnWeapon")->get_component<Button>()->press());
+  EXPECT_EQ(world->find_objects_with_tag("Soldier").size(), soldiers);
+
+  // Next to the first soldier: one shot, one soldier down.
+  GameObject* first = world->find_with_tag("Soldier");
+  car->transform().set_position(first->transform().position() + Vec3{0, 1, -6});
+  world.run_frames(2);
+  world->find("btnWeapon")->get_component<Button>()->press();
+  EXPECT_EQ(world->find_objects_with_tag("Soldier").size(), soldiers - 1);
+  EXPECT_FALSE(GameManager::instance()->isCompleted);
+
+  // Running one down counts the same.
+  GameObject* second = world->find_with_tag("Soldier");
+  car->transform().set_position(second->transform().position());
+  car->get_component<Rigidbody>()->set_velocity(Vec3::zero());
+  world.run_seconds(0.3);
+  EXPECT_EQ(world->find_objects_with_tag("Soldier").size(), soldiers - 2);
+
+  // The rest by the weapon, each from close by: the last completes the level.
+  while (GameObject* next = world->find_with_tag("Soldier")) {
+    car->transform().set_position(next->transform().position() + Vec3{0, 1, -6});
+    world.run_frames(1);
+    world->find("btnWeapon")->get_component<Button>()->press();
+  }
+  EXPECT_TRUE(GameManager::instance()->isCompleted);
+  EXPECT_TRUE(world.log().contains("Mission DOne"));
 }
 
 }  // namespace
