@@ -197,6 +197,9 @@ void scenery(Runtime& rt, Hud& hud) {
   spin.turnSpeed = 2;
   GameObject& sign =
       make_shape(nullptr, "StartSign", {0, 6.5f, 4}, {14, 1.5f, 0.2f}, textured(MeshKind::Box, art::stripes(), {4, 1}));
+  // A gantry over the start line carries it.
+  make_shape(nullptr, "StartPostLeft", {-7.5f, 3.5f, 4}, {0.5f, 7, 0.5f}, plain(MeshKind::Box, {0.3f, 0.3f, 0.32f, 1}));
+  make_shape(nullptr, "StartPostRight", {7.5f, 3.5f, 4}, {0.5f, 7, 0.5f}, plain(MeshKind::Box, {0.3f, 0.3f, 0.32f, 1}));
   auto& scroll = sign.add_component<UvScroll>();
   scroll.scrollSpeed_u = 0.5f;
   scroll.scrollSpeed_v = 0.0f;

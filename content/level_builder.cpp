@@ -160,7 +160,11 @@ BuiltLevel build_level(Runtime& rt, const LevelSpec& spec, const LevelWiring& wi
     GameObject& trigger = make_shape(&level, "RockTrigger", ground(p, 2.5f), {kRoadWidth, 5, 4},
                                      plain(MeshKind::Box, Color::clear()), Body::Trigger);
     trigger.get_component<Renderer>()->set_enabled(false);
-    GameObject& rock = make_shape(&level, "Rock", ground(p, 14) + Vec3{2.5f, 0, 12}, {3, 3, 3},
+    // The rock sits on the edge of a crag beside the road, overhanging it: held (kinematic)
+    // until the car passes the trigger, then it tips off the edge onto the road ahead.
+    const Vec3 crag_at = ground(p) + Vec3{kRoadWidth * 0.5f + 2.0f, 6, 12};
+    make_shape(&level, "Crag", crag_at, {4, 12, 5}, plain(MeshKind::Box, {0.42f, 0.36f, 0.3f, 1}), Body::Solid);
+    GameObject& rock = make_shape(&level, "Rock", crag_at + Vec3{-2.8f, 7.6f, 0}, {3, 3, 3},
                                   plain(MeshKind::Sphere, {0.45f, 0.42f, 0.4f, 1}), Body::Solid);
     auto& body = rock.add_component<Rigidbody>();
     body.is_kinematic = true;  // held up there until the car drives into its trigger
