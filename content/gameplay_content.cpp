@@ -261,11 +261,11 @@ void build_gameplay(Runtime& rt) {
   std::vector<Ref<GameObject>>* roots[3] = {&loader.Levels, &loader.Levelsm2, &loader.Levelsm3};
   std::vector<Ref<GameObject>>* spawns[3] = {&loader.playerSpawns, &loader.playerSpawnsm2, &loader.playerSpawnsm3};
   for (int mode = 1; mode <= 3; ++mode) {
-    for (const LevelSpec* spec : table.of_mode(mode)) {
-      BuiltLevel level = build_level(rt, *spec, hud.wiring);
+    for (const LevelEntry* entry : table.of_mode(mode)) {
+      BuiltLevel level = build_level(rt, *entry, hud.wiring);
       roots[mode - 1]->emplace_back(level.root);
       spawns[mode - 1]->emplace_back(level.spawn);
-      briefings[mode - 1]->push_back(spec->briefing);
+      briefings[mode - 1]->push_back(entry->briefing);
     }
   }
 

@@ -116,21 +116,21 @@ void bomb_setup(Runtime& rt, Transform& level, GroundPoint at, MissionAI& missio
 
 }  // namespace
 
-BuiltLevel build_level(Runtime& rt, const LevelSpec& spec, const LevelWiring& wiring) {
-  const std::string suffix = std::to_string(spec.mode) + "_" + std::to_string(spec.number);
+BuiltLevel build_level(Runtime& rt, const LevelEntry& entry, const LevelWiring& wiring) {
+  const std::string suffix = std::to_string(entry.mode) + "_" + std::to_string(entry.number);
   BuiltLevel built;
   GameObject& root = rt.create_object("Level_" + suffix);
   built.root = &root;
   Transform& level = root.transform();
 
   GameObject& spawn = rt.create_object("Spawn_" + suffix);
-  spawn.transform().set_position(ground(spec.spawn, 1.2f));
-  spawn.transform().set_rotation(Quat::euler(0, spec.spawn_heading, 0));
+  spawn.transform().set_position(ground(entry.spawn, 1.2f));
+  spawn.transform().set_rotation(Quat::euler(0, entry.spawn_heading, 0));
   built.spawn = &spawn;
 
-  std::vector<Vec3> path{ground(spec.spawn)};
-  for (GroundPoint p : spec.checkpoints) path.push_back(ground(p));
-  path.push_back(ground(spec.goal));
+  std::vector<Vec3> path{ground(entry.spawn)};
+  for (GroundPoint p : entry.checkpoints) path.push_back(ground(p));
+  path.push_back(ground(entry.goal));
   road(level, path);
 
   // The chain: only the first checkpoint is active; each reveals the next, the last the goal.
@@ -140,7 +140,7 @@ BuiltLevel build_level(Runtime& rt, const LevelSpec& spec, const LevelWiring& wi
   make_shape(&goal.transform(), "Flag", {0, 4.0f, 0}, {kRoadWidth, 1.2f, 0.2f},
              textured(MeshKind::Box, art::stripes()));
   GameObject* next = &goal;
-  for (std::size_t i = spec.checkpoints.size(); i-- > 0;) {
+  for (std::size_t i = entry.checkpoints.size(); i-- > 0;) {
     GameObject& cp = gate(level, "Checkpoint", path[i + 1], heading_between(path[i], path[i + 1]), kCheckpointColor);
     cp.add_component<NEWCHECKPOINT>().newcheckpoint = *next;
     // A guide arrow over the gate points on to what comes after it.
@@ -151,12 +151,12 @@ BuiltLevel build_level(Runtime& rt, const LevelSpec& spec, const LevelWiring& wi
     next = &cp;
   }
 
-  for (GroundPoint p : spec.obstacles) {
+  for (GroundPoint p : entry.obstacles) {
     GameObject& o = make_shape(&level, "Obstacle", ground(p, 0.6f), {3, 1.2f, 1},
                                textured(MeshKind::Box, art::stripes()), Body::Trigger);
     o.set_tag("Obstacle");
   }
-  for (GroundPoint p : spec.rocks) {
+  for (GroundPoint p : entry.rocks) {
     GameObject& trigger = make_shape(&level, "RockTrigger", ground(p, 2.5f), {kRoadWidth, 5, 4},
                                      plain(MeshKind::Box, Color::clear()), Body::Trigger);
     trigger.get_component<Renderer>()->set_enabled(false);
@@ -174,7 +174,7 @@ BuiltLevel build_level(Runtime& rt, const LevelSpec& spec, const LevelWiring& wi
 
   GameObject& mission_object = make_point(&level, "MissionAI", {0, 0, 0});
   auto& mission = mission_object.add_component<MissionAI>();
-  mission.mission = mission_of(spec.mission);
+  mission.mission = mission_of(entry.mission);
   mission.btnWeapon = wiring.btnWeapon;
   mission.moveJoystick = wiring.moveJoystick;
   mission.txtTimer = wiring.txtTimer;
@@ -182,15 +182,15 @@ BuiltLevel build_level(Runtime& rt, const LevelSpec& spec, const LevelWiring& wi
   mission.pnBlood = wiring.pnBlood;
   built.mission = &mission;
 
-  for (GroundPoint p : spec.soldiers) {
+  for (GroundPoint p : entry.soldiers) {
     GameObject& s = make_shape(&level, "Soldier", ground(p, 0.9f), {0.8f, 1.8f, 0.8f},
                                plain(MeshKind::Capsule, {0.2f, 0.35f, 0.15f, 1}), Body::Trigger);
     s.set_tag("Soldier");
     s.add_component<MissionTrigger>().mission = mission;
   }
-  if (spec.bomb) bomb_setup(rt, level, *spec.bomb, mission);
+  if (entry.bomb) bomb_setup(rt, level, *entry.bomb, mission);
 
-  if (spec.mode == 1 && spec.number == 1 && wiring.tutorial_prompts.size() == 9) {
+  if (entry.mode == 1 && entry.number == 1 && wiring.tutorial_prompts.size() == 9) {
     auto& tutorial = make_point(&level, "Tutorial", {0, 0, 0}).add_component<Tutorial>();
     tutorial.tutorials = wiring.tutorial_prompts;
     using Step = void (Tutorial::*)();

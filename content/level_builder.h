@@ -38,6 +38,6 @@ struct BuiltLevel {
   MissionAI* mission = nullptr;
 };
 
-BuiltLevel build_level(Runtime& rt, const LevelSpec& spec, const LevelWiring& wiring);
+BuiltLevel build_level(Runtime& rt, const LevelEntry& entry, const LevelWiring& wiring);
 
 }  // namespace pitlane::content

@@ -24,12 +24,12 @@ bool known_mission(const std::string& name) {
 
 }  // namespace
 
-std::vector<const LevelSpec*> LevelTable::of_mode(int mode) const {
-  std::vector<const LevelSpec*> out;
-  for (const LevelSpec& l : levels) {
+std::vector<const LevelEntry*> LevelTable::of_mode(int mode) const {
+  std::vector<const LevelEntry*> out;
+  for (const LevelEntry& l : levels) {
     if (l.mode == mode) out.push_back(&l);
   }
-  std::sort(out.begin(), out.end(), [](const LevelSpec* a, const LevelSpec* b) { return a->number < b->number; });
+  std::sort(out.begin(), out.end(), [](const LevelEntry* a, const LevelEntry* b) { return a->number < b->number; });
   return out;
 }
 
@@ -38,7 +38,7 @@ LevelTable parse_level_table(std::string_view text) {
   std::istringstream lines{std::string(text)};
   std::string raw;
   int line_no = 0;
-  std::optional<LevelSpec> current;
+  std::optional<LevelEntry> current;
   bool have_goal = false;
   auto fail = [&](const std::string& why) {
     table.levels.clear();
@@ -57,18 +57,18 @@ LevelTable parse_level_table(std::string_view text) {
 
     if (word == "level") {
       if (current) return fail("level inside a level (missing end)");
-      LevelSpec spec;
-      if (!(in >> spec.mode >> spec.number) || !at_end(in)) return fail("level needs <mode> <number>");
-      if (spec.mode < 1 || spec.mode > 3 || spec.number < 1) return fail("mode must be 1..3 and number at least 1");
-      for (const LevelSpec& l : table.levels) {
-        if (l.mode == spec.mode && l.number == spec.number) return fail("level listed twice");
+      LevelEntry entry;
+      if (!(in >> entry.mode >> entry.number) || !at_end(in)) return fail("level needs <mode> <number>");
+      if (entry.mode < 1 || entry.mode > 3 || entry.number < 1) return fail("mode must be 1..3 and number at least 1");
+      for (const LevelEntry& l : table.levels) {
+        if (l.mode == entry.mode && l.number == entry.number) return fail("level listed twice");
       }
-      current = std::move(spec);
+      current = std::move(entry);
       have_goal = false;
       continue;
     }
     if (!current) return fail("'" + word + "' outside a level block");
-    LevelSpec& l = *current;
+    LevelEntry& l = *current;
     GroundPoint p;
     if (word == "end") {
       if (!have_goal) return fail("level without a goal");

@@ -16,7 +16,7 @@ struct GroundPoint {
   float z = 0;
 };
 
-struct LevelSpec {
+struct LevelEntry {
   int mode = 1;                      // 1..3
   int number = 1;                    // 1-based within its mode
   std::string mission = "Mission1";  // the Mission enum name
@@ -32,11 +32,11 @@ struct LevelSpec {
 };
 
 struct LevelTable {
-  std::vector<LevelSpec> levels;
+  std::vector<LevelEntry> levels;
   std::string error;  // "levels:LINE: ..." when the text is malformed; levels is then empty
 
   // The levels of one mode in level order.
-  [[nodiscard]] std::vector<const LevelSpec*> of_mode(int mode) const;
+  [[nodiscard]] std::vector<const LevelEntry*> of_mode(int mode) const;
 };
 
 LevelTable parse_level_table(std::string_view text);

@@ -14,7 +14,7 @@ TEST(LevelTable, BuiltInTableHasTenLevelsPerModeAndEveryMissionKind) {
   for (int mode = 1; mode <= 3; ++mode) {
     const auto levels = table.of_mode(mode);
     ASSERT_EQ(levels.size(), 10u) << "mode " << mode;
-    for (const LevelSpec* l : levels) {
+    for (const LevelEntry* l : levels) {
       EXPECT_FALSE(l->briefing.empty()) << "mode " << mode << " level " << l->number;
       EXPECT_FALSE(l->checkpoints.empty()) << "a checkpoint chain leads to every goal";
       kinds[l->mission[7] - '1'] = true;
@@ -48,7 +48,7 @@ TEST(LevelTable, ParsesOneLevel) {
       "end\n");
   ASSERT_TRUE(t.error.empty()) << t.error;
   ASSERT_EQ(t.levels.size(), 1u);
-  const LevelSpec& l = t.levels[0];
+  const LevelEntry& l = t.levels[0];
   EXPECT_EQ(l.mode, 2);
   EXPECT_EQ(l.mission, "Mission5");
   EXPECT_FLOAT_EQ(l.spawn_heading, 90);

@@ -133,27 +133,27 @@ TEST_F(Scenes, TheGameStartsAtTheSplashAndReachesTheMenu) {
 // reaching each checkpoint in turn and then the goal completes the level.
 TEST(LevelChains, EveryLevelCanBeDrivenToItsGoal) {
   const content::LevelTable& table = content::builtin_level_table();
-  for (const content::LevelSpec& spec : table.levels) {
-    SCOPED_TRACE("mode " + std::to_string(spec.mode) + " level " + std::to_string(spec.number));
+  for (const content::LevelEntry& entry : table.levels) {
+    SCOPED_TRACE("mode " + std::to_string(entry.mode) + " level " + std::to_string(entry.number));
     World world;
     content::register_scenes(world.rt());
     world->store().set_int(std::string("CarNumber1"), 1);
     ModeFlags& flags = SelectedMode::get().begin_visit();
-    flags.m1 = spec.mode == 1;
-    flags.m2 = spec.mode == 2;
-    flags.m3 = spec.mode == 3;
+    flags.m1 = entry.mode == 1;
+    flags.m2 = entry.mode == 2;
+    flags.m3 = entry.mode == 3;
     Preferences& prefs = Preferences::Instance();
-    if (spec.mode == 1) prefs.Level(spec.number);
-    if (spec.mode == 2) prefs.Levelm2(spec.number);
-    if (spec.mode == 3) prefs.Levelm3(spec.number);
+    if (entry.mode == 1) prefs.Level(entry.number);
+    if (entry.mode == 2) prefs.Levelm2(entry.number);
+    if (entry.mode == 3) prefs.Levelm3(entry.number);
 
     world.load(scenes::kGamePlay);
     world.run_frames(2);
-    const std::string suffix = std::to_string(spec.mode) + "_" + std::to_string(spec.number);
+    const std::string suffix = std::to_string(entry.mode) + "_" + std::to_string(entry.number);
     GameObject* root = world->find("Level_" + suffix);
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(root->active_in_hierarchy());
-    EXPECT_TRUE(world.log().contains("level " + std::to_string(spec.number)));
+    EXPECT_TRUE(world.log().contains("level " + std::to_string(entry.number)));
     if (AdsManager::instance().interstitial_showing()) AdsManager::instance().close_interstitial();
     world->set_time_scale(1);  // the briefing holds time still; close it as the player would
 
@@ -171,7 +171,7 @@ TEST(LevelChains, EveryLevelCanBeDrivenToItsGoal) {
       if (auto* body = car->get_component<Rigidbody>()) body->set_velocity(Vec3::zero());
       world.run_seconds(0.3);
     };
-    for (std::size_t i = 0; i < spec.checkpoints.size(); ++i) {
+    for (std::size_t i = 0; i < entry.checkpoints.size(); ++i) {
       EXPECT_EQ(world->find("Goal"), nullptr) << "the goal shows only after the last checkpoint";
       drive_to("Checkpoint");
     }
@@ -193,8 +193,8 @@ namespace {
 // completes the level.
 TEST(KillMission, TheFireButtonAndTheCarBothCountSoldiers) {
   const content::LevelTable& table = content::builtin_level_table();
-  const content::LevelSpec* kill = nullptr;
-  for (const content::LevelSpec* l : table.of_mode(1)) {
+  const content::LevelEntry* kill = nullptr;
+  for (const content::LevelEntry* l : table.of_mode(1)) {
     if (l->mission == "Mission3" && l->soldiers.size() >= 2) kill = l;
   }
   ASSERT_NE(kill, nullptr);
