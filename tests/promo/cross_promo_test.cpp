@@ -84,6 +84,36 @@ TEST_F(CrossPromoTest, FeedWithoutThePickedPlaceIsReceivedButHasNothingToShow) {
   EXPECT_TRUE(f.hidden());
 }
 
+TEST_F(CrossPromoTest, FeedUnderAnotherDocumentElementIsReceivedWithNothingChosen) {
+  std::string renamed = make_feed("3", places(3));
+  renamed.replace(renamed.find("<games>"), 7, "<promos>");
+  renamed.replace(renamed.find("</games>"), 8, "</promos>");
+  serve_feed(renamed);
+  Full f = make_full();
+  world.frame();
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(f.presenter->network);
+  EXPECT_EQ(rotation().CrossPromo, 1.0) << "the rotation moves although no node was selected";
+  EXPECT_FALSE(f.presenter->www);
+  EXPECT_EQ(world.log().size(), 0u);
+
+  // After a readable feed, a renamed one leaves the prepared entry alone.
+  serve_feed(make_feed("3", places(3)));
+  f.presenter->requestMivraAds();
+  ASSERT_TRUE(pump([&] { return f.presenter->www && f.presenter->www->is_done(); }));
+  EXPECT_EQ(f.title->text, "Game 2");
+  serve_feed(renamed);
+  f.presenter->requestMivraAds();
+  world.frame();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(rotation().CrossPromo, 3.0);
+  EXPECT_EQ(f.title->text, "Game 2");
+  EXPECT_EQ(world.log().size(), 0u);
+  f.presenter->showMivraAds();
+  EXPECT_TRUE(f.visible());
+  EXPECT_EQ(f.picture->texture->rgba.at(0), 20);
+}
+
 TEST_F(CrossPromoTest, PictureErrorStillShowsAPlaceholder) {
   auto entries = places(1);
   server.set("/p1.png", answer(404, "gone"));

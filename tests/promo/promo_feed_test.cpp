@@ -342,6 +342,59 @@ TEST_F(PromoFeedTest, FailuresPartWayKeepWhatWasDone) {
   }
 }
 
+TEST_F(PromoFeedTest, NamesMatchExactlyAndOnlyTheFirstChildOfANameIsRead) {
+  const std::string thumb = server.url("/p.png");
+  server.set_body("/p.png", png_of(7), "image/png");
+  struct Case {
+    const char* name;
+    std::string feed;
+    double pick_after;
+    const char* text_after;
+    const char* error;  // nullptr: nothing may be logged but the thumb line, if any
+    bool thumb_started;
+  } cases[] = {
+      {"a document element of another name yields no nodes, yet the feed is processed",
+       "<feed><count id='1'/><game id='1'><promoText>A</promoText><thumbURL>" + thumb +
+           "</thumbURL><Link>https://x/</Link></game></feed>",
+       1, "", nullptr, false},
+      {"Count and Game are other elements",
+       "<games><Count id='9'/><Game id='1'><promoText>A</promoText><thumbURL>" + thumb +
+           "</thumbURL><Link>https://x/</Link></Game></games>",
+       1, "", nullptr, false},
+      {"an ID attribute is not an id", "<games><game ID='1'/></games>", 1, "", "ICON ERROR: game without an id", false},
+      {"a link element is not Link",
+       "<games><game id='1'><promoText>A</promoText><thumbURL>" + thumb +
+           "</thumbURL><link>https://x/</link></game></games>",
+       1, "A", "ICON ERROR: game 1 has no Link", false},
+      {"the first promoText of two",
+       "<games><game id='1'><promoText>First</promoText><promoText>Second</promoText><thumbURL>" + thumb +
+           "</thumbURL><Link>https://x/</Link></game></games>",
+       1, "First", nullptr, true},
+      {"markup inside the text is removed and CDATA kept",
+       "<games><game id='1'><promoText>Big <b>&amp;</b> <![CDATA[Fast]]><!-- not this --></promoText><thumbURL>" +
+           thumb + "</thumbURL><Link>https://x/</Link></game></games>",
+       1, "Big & Fast", nullptr, true},
+  };
+  for (const auto& c : cases) {
+    World other(settings_for(server));
+    serve_feed(c.feed);
+    auto& o = other->create_object("Icon");
+    o.add_component<CanvasGroup>();
+    auto& icon = o.add_component<PromoIcon>();
+    other.frame();
+    ASSERT_TRUE(pump_until(other, [&] { return other->service<HttpClient>().in_flight() == 0; })) << c.name;
+    EXPECT_EQ(other->service<PromoRotation>().PromoIcon, c.pick_after) << c.name;
+    EXPECT_EQ(icon.countAds, 3) << c.name;
+    EXPECT_EQ(icon.promoText, c.text_after) << c.name;
+    EXPECT_EQ(other.log().contains("starting thumb setting : " + thumb), c.thumb_started) << c.name;
+    if (c.error != nullptr) {
+      EXPECT_TRUE(other.log().contains(c.error)) << c.name;
+    } else {
+      EXPECT_EQ(other.log().size(), c.thumb_started ? 1u : 0u) << c.name;
+    }
+  }
+}
+
 TEST_F(PromoFeedTest, InnerTextIsUsedUntrimmed) {
   serve_feed("<games><count id='1'/><game id='1'><promoText>\n  Big &amp; Fast\n</promoText><thumbURL>" +
              server.url("/p.png") + "</thumbURL><Link>https://example.org/a?b=1&amp;c=2</Link></game></games>");
