@@ -16,11 +16,16 @@ namespace pitlane {
 
 std::string_view platform_name(RuntimePlatform p) {
   switch (p) {
-    case RuntimePlatform::Android: return "Android";
-    case RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
-    case RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
-    case RuntimePlatform::WindowsPlayer: return "WindowsPlayer";
-    case RuntimePlatform::OSXPlayer: return "OSXPlayer";
+    case RuntimePlatform::Android:
+      return "Android";
+    case RuntimePlatform::IPhonePlayer:
+      return "IPhonePlayer";
+    case RuntimePlatform::LinuxPlayer:
+      return "LinuxPlayer";
+    case RuntimePlatform::WindowsPlayer:
+      return "WindowsPlayer";
+    case RuntimePlatform::OSXPlayer:
+      return "OSXPlayer";
   }
   return "LinuxPlayer";
 }
@@ -93,9 +98,32 @@ bool Application::is_openable_url(std::string_view url) {
   });
 }
 
+namespace {
+
+// A refused URL may come from outside (a promotion feed): its control characters are written
+// as \xNN so it cannot start a line of its own in the log.
+std::string printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 0xf];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 bool Application::open_url(std::string_view url) {
   if (!is_openable_url(url)) {
-    log_->warning("open url refused: " + std::string(url));
+    log_->warning("open url refused: " + printable(url));
     return false;
   }
   opened_.emplace_back(url);

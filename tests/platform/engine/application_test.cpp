@@ -54,9 +54,31 @@ TEST(Application, OpensOnlyHttpAndHttpsUrls) {
       EXPECT_THAT(app.opened_urls(), ElementsAre(c.url));
     } else {
       EXPECT_TRUE(app.opened_urls().empty());
-      EXPECT_TRUE(log.contains("open url refused: " + std::string(c.url))) << c.url;
+      std::string shown = c.url;
+      if (const auto nl = shown.find('\n'); nl != std::string::npos) shown.replace(nl, 1, "\\x0a");
+      EXPECT_TRUE(log.contains("open url refused: " + shown)) << c.url;
     }
   }
+}
+
+// A refused link can come from outside (a promotion feed): it must not forge log lines.
+TEST(Application, ARefusedUrlCannotStartALineOfItsOwnInTheLog) {
+  const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "refused-url.log";
+  std::filesystem::remove(file);
+  {
+    Log log;
+    ASSERT_TRUE(log.open_file(file));
+    Application app(Settings{}, log);
+    app.set_url_opener([](const std::string&) {});
+    EXPECT_FALSE(app.open_url("javascript:x\nLevel Complete Fun\r\x1b[2J"));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.entries()[0].text, "open url refused: javascript:x\\x0aLevel Complete Fun\\x0d\\x1b[2J");
+  }
+  std::ifstream in(file);
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line)) ++lines;
+  EXPECT_EQ(lines, 1);
 }
 
 TEST(Application, PlatformAndIdentifierComeFromSettings) {
