@@ -15,6 +15,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 #include <utility>
@@ -174,6 +175,8 @@ struct PhysicsWorld::Impl {
   };
   std::vector<std::pair<const Collider*, const Collider*>> touching;
   std::vector<Pair> found;
+  // Bit b of ignored_layers[a]: layers a and b report no trigger contacts.
+  std::array<std::uint32_t, 32> ignored_layers{};
   std::vector<std::pair<Ref<Collider>, Ref<Collider>>> events;
   std::vector<Ref<Component>> receivers;
   std::vector<std::unique_ptr<btCollisionShape>> graveyard;  // freed once no compound uses them
@@ -542,6 +545,11 @@ struct PhysicsWorld::Impl {
     }
   };
 
+  [[nodiscard]] bool layers_interact(int a, int b) const {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return true;
+    return (ignored_layers[static_cast<std::size_t>(a)] & (1u << static_cast<unsigned>(b))) == 0;
+  }
+
   void find_contacts() {
     found.clear();
     for (auto& ep : colliders) {
@@ -564,6 +572,7 @@ struct PhysicsWorld::Impl {
           if (!e.moving() && !oe->moving()) continue;  // scenery never enters scenery
           if (e.config.attached != nullptr && e.config.attached == oe->config.attached) continue;
           if (&oc->game_object() == &e.collider->game_object()) continue;
+          if (!layers_interact(e.collider->game_object().layer(), oc->game_object().layer())) continue;
           const Pair pair{e.collider, oc};
           if (cb.distances[k] > 0 && !std::binary_search(touching.begin(), touching.end(), pair.key())) continue;
           if (oe->config.trigger) {
@@ -648,6 +657,21 @@ PhysicsWorld::PhysicsWorld(Runtime& runtime) : impl_(std::make_unique<Impl>(runt
 PhysicsWorld::~PhysicsWorld() { impl_->runtime.remove_hook(impl_->hook); }
 
 void PhysicsWorld::step(float dt) { impl_->step(dt); }
+
+void PhysicsWorld::ignore_layer_collision(int a, int b, bool ignore) {
+  if (a < 0 || a > 31 || b < 0 || b > 31) return;
+  const auto ua = static_cast<std::size_t>(a);
+  const auto ub = static_cast<std::size_t>(b);
+  if (ignore) {
+    impl_->ignored_layers[ua] |= 1u << ub;
+    impl_->ignored_layers[ub] |= 1u << ua;
+  } else {
+    impl_->ignored_layers[ua] &= ~(1u << ub);
+    impl_->ignored_layers[ub] &= ~(1u << ua);
+  }
+}
+
+bool PhysicsWorld::layers_interact(int a, int b) const { return impl_->layers_interact(a, b); }
 void PhysicsWorld::refresh() { impl_->refresh(); }
 std::int64_t PhysicsWorld::step_count() const { return impl_->steps; }
 std::size_t PhysicsWorld::contact_count() const { return impl_->touching.size(); }

@@ -43,6 +43,12 @@ class PhysicsWorld {
   [[nodiscard]] Vec3 gravity() const;
   void set_gravity(Vec3 g);  // default (0, -9.81, 0)
 
+  // Layers (GameObject::layer, 0..31) set to ignore each other report no trigger contacts
+  // between their objects; solid collisions are not affected. A scene uses this to keep a
+  // sensor from meeting the triggers it should not count. Kept for the life of the world.
+  void ignore_layer_collision(int a, int b, bool ignore = true);
+  [[nodiscard]] bool layers_interact(int a, int b) const;
+
   // Tests and tools: calls on_trigger_enter on both parties at once, as a real contact would
   // (b's components see a, a's components see b), a's components first.
   void inject_trigger_enter(Collider& a, Collider& b);

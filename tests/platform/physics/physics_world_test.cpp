@@ -362,3 +362,54 @@ TEST(Gravity, CanBeChanged) {
 
 }  // namespace
 }  // namespace pitlane::testing
+
+namespace pitlane {
+namespace {
+
+// A sensor riding on a falling body (layer 8) passes two gates: one on a layer set to ignore it
+// (9) and one on the default layer. Only the second reports, to both sides; the body's own
+// solid collider is unaffected by the layer rule.
+TEST(Triggers, IgnoredLayerPairsReportNoContact) {
+  testing::World world;
+  Runtime& rt = world.rt();
+  rt.service<PhysicsWorld>().ignore_layer_collision(8, 9);
+  EXPECT_FALSE(rt.service<PhysicsWorld>().layers_interact(9, 8));
+  EXPECT_TRUE(rt.service<PhysicsWorld>().layers_interact(8, 0));
+
+  GameObject& ball = testing::make_ball(rt, {0, 10, 0}, 0.5f, "Ball");
+  GameObject& sensor = rt.create_object("Sensor", &ball.transform());
+  sensor.set_layer(8);
+  auto& sensor_box = sensor.add_component<BoxCollider>();
+  sensor_box.size = {1.2f, 1.2f, 1.2f};
+  sensor_box.is_trigger = true;
+  auto& sensor_log = sensor.add_component<testing::TriggerLog>();
+  auto& ball_log = ball.add_component<testing::TriggerLog>();
+
+  GameObject& course = testing::make_trigger_box(rt, {0, 6, 0}, {4, 0.5f, 4}, "CourseGate");
+  course.set_layer(9);
+  auto& course_log = course.add_component<testing::TriggerLog>();
+  GameObject& hazard = testing::make_trigger_box(rt, {0, 3, 0}, {4, 0.5f, 4}, "HazardGate");
+  auto& hazard_log = hazard.add_component<testing::TriggerLog>();
+
+  world.run_seconds(2.0);
+  ASSERT_LT(ball.transform().position().y, 2.0f) << "the ball fell through both gates";
+
+  // The sensor met only the hazard; the ball's own collider (layer 0) met both gates.
+  ASSERT_EQ(sensor_log.hits.size(), 1u);
+  EXPECT_EQ(sensor_log.hits[0].other, "HazardGate");
+  std::vector<std::string> ball_saw;
+  for (const auto& h : ball_log.hits) ball_saw.push_back(h.other);
+  EXPECT_NE(std::find(ball_saw.begin(), ball_saw.end(), "CourseGate"), ball_saw.end());
+  EXPECT_NE(std::find(ball_saw.begin(), ball_saw.end(), "HazardGate"), ball_saw.end());
+  for (const auto& h : course_log.hits) EXPECT_NE(h.other, "Sensor");
+  int hazard_from_sensor = 0;
+  for (const auto& h : hazard_log.hits) hazard_from_sensor += h.other == "Sensor" ? 1 : 0;
+  EXPECT_EQ(hazard_from_sensor, 1);
+
+  // Set back, the pair reports again.
+  rt.service<PhysicsWorld>().ignore_layer_collision(8, 9, false);
+  EXPECT_TRUE(rt.service<PhysicsWorld>().layers_interact(8, 9));
+}
+
+}  // namespace
+}  // namespace pitlane
