@@ -6,6 +6,7 @@
 
 #include "content/art.h"
 #include "content/chase_camera.h"
+#include "content/layers.h"
 #include "content/level_builder.h"
 #include "content/level_table.h"
 #include "content/player_car.h"
@@ -25,6 +26,7 @@
 #include "platform/engine/runtime.h"
 #include "platform/minimap/minimap.h"
 #include "platform/physics/box_collider.h"
+#include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/ui/button.h"
@@ -181,7 +183,7 @@ void scenery(Runtime& rt, Hud& hud) {
 
   GameObject& ground = make_shape(nullptr, "Ground", {0, -0.5f, 200}, {600, 1, 900},
                                   textured(MeshKind::Box, art::grass(), {60, 90}), Body::Solid);
-  (void)ground;
+  ground.set_layer(layers::kCourse);
 
   GameObject& camera = make_point(nullptr, "MainCamera", {0, 6, -12});
   camera.add_component<Camera>().field_of_view = 60;
@@ -239,8 +241,17 @@ void build_gameplay(Runtime& rt) {
   // The four cars share one rig, which the level loader moves to the spawn point.
   GameObject& rig = make_point(nullptr, "PlayerRig", {0, 0.8f, 0});
   std::vector<GameObject*> cars = build_player_cars(rt, rig.transform(), map);
+  rt.service<PhysicsWorld>().ignore_layer_collision(layers::kDamageSensor, layers::kCourse);
   for (GameObject* car : cars) {
-    auto& damage = car->add_component<collisiondetectionscript>();
+    // The damage component sits on a sensor a little wider and longer than the car (and
+    // shallower, clear of the ground), so barriers and rocks count as hits and the course does not.
+    const Vec3 size = car->get_component<BoxCollider>()->size;
+    GameObject& sensor = make_point(&car->transform(), "DamageSensor", {0, 0, 0});
+    sensor.set_layer(layers::kDamageSensor);
+    auto& box = sensor.add_component<BoxCollider>();
+    box.size = {size.x + 0.3f, size.y * 0.8f, size.z + 0.3f};
+    box.is_trigger = true;
+    auto& damage = sensor.add_component<collisiondetectionscript>();
     damage.collision = *hud.damage_label;
     damage.parntimg = *hud.health;
     damage.Filled = *hud.filled;

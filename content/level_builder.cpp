@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/art.h"
+#include "content/layers.h"
 #include "content/mission_trigger.h"
 #include "content/world_kit.h"
 #include "gameplay/ambient/arrow1.h"
@@ -38,6 +39,7 @@ GameObject& gate(Transform& level, const char* name, Vec3 at, float heading, Col
   GameObject& g = make_shape(&level, name, at + Vec3{0, 2, 0}, {kRoadWidth, 4, 2}, plain(MeshKind::Box, Color::clear()),
                              Body::Trigger);
   g.get_component<Renderer>()->set_enabled(false);  // the volume itself is invisible
+  g.set_layer(layers::kCourse);
   g.transform().set_rotation(Quat::euler(0, heading, 0));
   const float half = kRoadWidth * 0.5f + 0.4f;
   make_shape(&g.transform(), "PostLeft", {-half, 0.5f, 0}, {0.5f, 5, 0.5f}, plain(MeshKind::Box, color));
@@ -83,6 +85,7 @@ void bomb_setup(Runtime& rt, Transform& level, GroundPoint at, MissionAI& missio
   GameObject& site =
       make_shape(&level, "BombSite", p + Vec3{0, 2, 0}, {8, 4, 8}, plain(MeshKind::Box, Color::clear()), Body::Trigger);
   site.get_component<Renderer>()->set_enabled(false);
+  site.set_layer(layers::kCourse);
   site.add_component<MissionTrigger>().mission = mission;
 
   GameObject& debris = make_point(&level, "ExplosionObjects", p);
@@ -160,6 +163,7 @@ BuiltLevel build_level(Runtime& rt, const LevelEntry& entry, const LevelWiring& 
     GameObject& trigger = make_shape(&level, "RockTrigger", ground(p, 2.5f), {kRoadWidth, 5, 4},
                                      plain(MeshKind::Box, Color::clear()), Body::Trigger);
     trigger.get_component<Renderer>()->set_enabled(false);
+    trigger.set_layer(layers::kCourse);
     // The rock sits on the edge of a crag beside the road, overhanging it: held (kinematic)
     // until the car passes the trigger, then it tips off the edge onto the road ahead.
     const Vec3 crag_at = ground(p) + Vec3{kRoadWidth * 0.5f + 2.0f, 6, 12};
@@ -186,6 +190,7 @@ BuiltLevel build_level(Runtime& rt, const LevelEntry& entry, const LevelWiring& 
     GameObject& s = make_shape(&level, "Soldier", ground(p, 0.9f), {0.8f, 1.8f, 0.8f},
                                plain(MeshKind::Capsule, {0.2f, 0.35f, 0.15f, 1}), Body::Trigger);
     s.set_tag("Soldier");
+    s.set_layer(layers::kCourse);
     s.add_component<MissionTrigger>().mission = mission;
   }
   if (entry.bomb) bomb_setup(rt, level, *entry.bomb, mission);

@@ -12,6 +12,7 @@
 #include "content/level_table.h"
 #include "content/scenes.h"
 #include "flow/scene_names.h"
+#include "gameplay/collisiondetectionscript.h"
 #include "gameplay/game_manager.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/engine/runtime.h"
@@ -179,6 +180,10 @@ TEST(LevelChains, EveryLevelCanBeDrivenToItsGoal) {
     Ref<GameManager> gm = GameManager::instance();
     ASSERT_TRUE(gm);
     EXPECT_TRUE(gm->isCompleted);
+    // Driving the course is free: only what the car runs into counts as damage.
+    auto* damage = car->get_component_in_children<collisiondetectionscript>();
+    ASSERT_NE(damage, nullptr);
+    EXPECT_EQ(damage->limit, 0) << "checkpoints, rock triggers and the goal are not hits";
     EXPECT_EQ(world.log().error_count(), 0u) << first_error(world.log());
   }
 }
@@ -188,6 +193,39 @@ TEST(LevelChains, EveryLevelCanBeDrivenToItsGoal) {
 
 namespace pitlane {
 namespace {
+
+// Barriers are hits: the damage sensor counts them, once per re-arm time.
+TEST(Damage, BarriersCountAsHitsAndTheCourseDoesNot) {
+  World world;
+  content::register_scenes(world.rt());
+  world->store().set_int(std::string("CarNumber3"), 1);
+  SelectedMode::get().begin_visit().m2 = true;
+  Preferences::Instance().Levelm2(1);
+  world.load(scenes::kGamePlay);
+  world.run_frames(2);
+  if (AdsManager::instance().interstitial_showing()) AdsManager::instance().close_interstitial();
+  world->set_time_scale(1);
+  GameObject* car = world->find_with_tag("Car");
+  ASSERT_NE(car, nullptr);
+  EXPECT_EQ(car->name(), "CarNumber3");
+  auto* damage = car->get_component_in_children<collisiondetectionscript>();
+  ASSERT_NE(damage, nullptr);
+  auto put = [&](Vec3 at) {
+    car->transform().set_position(at);
+    car->get_component<Rigidbody>()->set_velocity(Vec3::zero());
+    world.run_seconds(2.2);
+  };
+  const Vec3 spawn = world->find("Spawn_2_1")->transform().position();
+  put(world->find("Checkpoint")->transform().position());
+  EXPECT_EQ(damage->limit, 0);
+  put(spawn);
+  put(world->find("Obstacle")->transform().position());
+  EXPECT_EQ(damage->limit, 1);
+  put(spawn);
+  put(world->find("Obstacle")->transform().position());
+  EXPECT_EQ(damage->limit, 2);
+  EXPECT_EQ(world.log().error_count(), 0u) << first_error(world.log());
+}
 
 // The kill missions: the soldiers count down by the weapon and by the car, and the last one
 // completes the level.
