@@ -48,9 +48,7 @@ void Preferences::Reset() {
   Load();
 }
 
-std::int32_t Preferences::level_of_mode(int mode) const {
-  return mode == 2 ? _levelm2 : mode == 3 ? _levelm3 : _level;
-}
+std::int32_t Preferences::level_of_mode(int mode) const { return mode == 2 ? _levelm2 : mode == 3 ? _levelm3 : _level; }
 
 void Preferences::set_level_of_mode(int mode, std::int32_t v) {
   if (mode == 2) {

@@ -19,6 +19,8 @@ class Preferences {
   static Preferences& Instance();
 
   // Each value: read returns the field; write stores it and then runs Save.
+  // One line per accessor keeps the twelve values readable as a table.
+  // clang-format off
   [[nodiscard]] std::int32_t Level() const { return _level; }
   void Level(std::int32_t v) { _level = v; Save(); }
   [[nodiscard]] std::int32_t LevelUnlock() const { return _levelUnlock; }
@@ -43,6 +45,7 @@ class Preferences {
   void Sword2Unlock(std::int32_t v) { _Sword2Unlock = v; Save(); }
   [[nodiscard]] std::int32_t Control() const { return _control; }
   void Control(std::int32_t v) { _control = v; Save(); }
+  // clang-format on
 
   // Level and highest unlocked level of mode 1, 2 or 3 (other modes: mode 1's).
   [[nodiscard]] std::int32_t level_of_mode(int mode) const;
