@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <png.h>
 
 #include <string>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "gameplay/game_manager.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/engine/runtime.h"
+#include "platform/net/picture_decoder.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/button.h"
 #include "state/preferences.h"
@@ -28,23 +28,11 @@ namespace {
 using testing::World;
 
 std::string tiny_png() {
-  std::string out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t len) {
-        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), len);
-      },
-      nullptr);
-  png_set_IHDR(png, info, 4, 4, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<unsigned char> row(12, 200);
-  for (int y = 0; y < 4; ++y) png_write_row(png, row.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
+  Picture p;
+  p.width = 4;
+  p.height = 4;
+  p.rgba.assign(4 * 4 * 4, 200);
+  return encode_png(p);
 }
 
 // A promotion feed on 127.0.0.1 so the menu's presenters have something real to fetch.
@@ -130,6 +118,26 @@ TEST_F(Scenes, TheGameStartsAtTheSplashAndReachesTheMenu) {
   EXPECT_EQ(players, 1);
 }
 
+// Enters the gameplay scene the way the level-selection screen and loading bar do: the chosen
+// car's key, the mode flag and the stored level set, "GamePlay" loaded, two frames run, then the
+// opening interstitial closed and the briefing's time stop lifted as a player would.
+void play_level(World& world, int mode, int level, int car) {
+  content::register_scenes(world.rt());
+  world->store().set_int("CarNumber" + std::to_string(car), 1);
+  ModeFlags& flags = SelectedMode::get().begin_visit();
+  flags.m1 = mode == 1;
+  flags.m2 = mode == 2;
+  flags.m3 = mode == 3;
+  Preferences& prefs = Preferences::Instance();
+  if (mode == 1) prefs.Level(level);
+  if (mode == 2) prefs.Levelm2(level);
+  if (mode == 3) prefs.Levelm3(level);
+  world.load(scenes::kGamePlay);
+  world.run_frames(2);
+  if (AdsManager::instance().interstitial_showing()) AdsManager::instance().close_interstitial();
+  world->set_time_scale(1);
+}
+
 // Every level of every mode: the chosen level is active, the car stands at its spawn, and
 // reaching each checkpoint in turn and then the goal completes the level.
 TEST(LevelChains, EveryLevelCanBeDrivenToItsGoal) {
@@ -137,26 +145,12 @@ TEST(LevelChains, EveryLevelCanBeDrivenToItsGoal) {
   for (const content::LevelEntry& entry : table.levels) {
     SCOPED_TRACE("mode " + std::to_string(entry.mode) + " level " + std::to_string(entry.number));
     World world;
-    content::register_scenes(world.rt());
-    world->store().set_int(std::string("CarNumber1"), 1);
-    ModeFlags& flags = SelectedMode::get().begin_visit();
-    flags.m1 = entry.mode == 1;
-    flags.m2 = entry.mode == 2;
-    flags.m3 = entry.mode == 3;
-    Preferences& prefs = Preferences::Instance();
-    if (entry.mode == 1) prefs.Level(entry.number);
-    if (entry.mode == 2) prefs.Levelm2(entry.number);
-    if (entry.mode == 3) prefs.Levelm3(entry.number);
-
-    world.load(scenes::kGamePlay);
-    world.run_frames(2);
+    play_level(world, entry.mode, entry.number, 1);
     const std::string suffix = std::to_string(entry.mode) + "_" + std::to_string(entry.number);
     GameObject* root = world->find("Level_" + suffix);
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(root->active_in_hierarchy());
     EXPECT_TRUE(world.log().contains("level " + std::to_string(entry.number)));
-    if (AdsManager::instance().interstitial_showing()) AdsManager::instance().close_interstitial();
-    world->set_time_scale(1);  // the briefing holds time still; close it as the player would
 
     GameObject* car = world->find_with_tag("Car");
     ASSERT_NE(car, nullptr);
@@ -197,14 +191,7 @@ namespace {
 // Barriers are hits: the damage sensor counts them, once per re-arm time.
 TEST(Damage, BarriersCountAsHitsAndTheCourseDoesNot) {
   World world;
-  content::register_scenes(world.rt());
-  world->store().set_int(std::string("CarNumber3"), 1);
-  SelectedMode::get().begin_visit().m2 = true;
-  Preferences::Instance().Levelm2(1);
-  world.load(scenes::kGamePlay);
-  world.run_frames(2);
-  if (AdsManager::instance().interstitial_showing()) AdsManager::instance().close_interstitial();
-  world->set_time_scale(1);
+  play_level(world, 2, 1, 3);
   GameObject* car = world->find_with_tag("Car");
   ASSERT_NE(car, nullptr);
   EXPECT_EQ(car->name(), "CarNumber3");
@@ -237,14 +224,7 @@ TEST(KillMission, TheFireButtonAndTheCarBothCountSoldiers) {
   }
   ASSERT_NE(kill, nullptr);
   World world;
-  content::register_scenes(world.rt());
-  world->store().set_int(std::string("CarNumber1"), 1);
-  SelectedMode::get().begin_visit().m1 = true;
-  Preferences::Instance().Level(kill->number);
-  world.load(scenes::kGamePlay);
-  world.run_frames(2);
-  if (AdsManager::instance().interstitial_showing()) AdsManager::instance().close_interstitial();
-  world->set_time_scale(1);
+  play_level(world, 1, kill->number, 1);
 
   GameObject* car = world->find_with_tag("Car");
   ASSERT_NE(car, nullptr);

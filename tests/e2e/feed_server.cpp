@@ -2,8 +2,7 @@
 // on 127.0.0.1, on a free port that it prints as its first line of output. It stops when its
 // standard input closes (the run script holds it open for as long as the game runs).
 
-#include <png.h>
-
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -12,38 +11,29 @@
 
 #include <httplib.h>
 
+#include "platform/engine/texture.h"
+#include "platform/net/picture_decoder.h"
+
 namespace {
 
-std::string png_of(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
-  std::string out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return {};
-  }
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t len) {
-        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), len);
-      },
-      nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3);
+// A striped picture, so a promotion on screen is easy to tell from the placeholder.
+std::string png_of(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  pitlane::Picture p;
+  p.width = w;
+  p.height = h;
+  p.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const bool stripe = ((x + y) / 16) % 2 == 0;
-      row[static_cast<std::size_t>(x) * 3 + 0] = stripe ? r : static_cast<unsigned char>(r / 2);
-      row[static_cast<std::size_t>(x) * 3 + 1] = stripe ? g : static_cast<unsigned char>(g / 2);
-      row[static_cast<std::size_t>(x) * 3 + 2] = stripe ? b : static_cast<unsigned char>(b / 2);
+      std::uint8_t* px =
+          &p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4];
+      px[0] = stripe ? r : static_cast<std::uint8_t>(r / 2);
+      px[1] = stripe ? g : static_cast<std::uint8_t>(g / 2);
+      px[2] = stripe ? b : static_cast<std::uint8_t>(b / 2);
+      px[3] = 255;
     }
-    png_write_row(png, row.data());
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
+  return pitlane::encode_png(p);
 }
 
 }  // namespace
