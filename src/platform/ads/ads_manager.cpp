@@ -1,5 +1,7 @@
 #include "platform/ads/ads_manager.h"
 
+#include "platform/ads/ad_overlay.h"
+
 #include <cmath>
 #include <string>
 #include <utility>
@@ -109,27 +111,6 @@ void AdsManager::load_rewarded() {
 
 bool AdsManager::full_screen_showing() const { return interstitial_.open || rewarded_.open; }
 
-GameObject& AdsManager::make_overlay(const char* name, int sorting_order) {
-  GameObject& root = runtime_->create_object(name);
-  runtime_->dont_destroy_on_load(root);
-  root.add_component<Canvas>().sorting_order = sorting_order;
-  return root;
-}
-
-void AdsManager::add_close_button(GameObject& overlay, const char* name, std::function<void()> on_close) {
-  GameObject& close = runtime_->create_object(name, &overlay.transform());
-  auto& rect = close.add_component<RectTransform>();
-  rect.anchor_min = rect.anchor_max = {1, 1};
-  rect.pivot = {1, 1};
-  rect.size = {72, 72};
-  rect.offset = {-12, -12};
-  close.add_component<Image>().color = Color{0.1f, 0.1f, 0.1f, 0.85f};
-  auto& label = close.add_component<Text>();
-  label.text = "X";
-  label.color = Color::white();
-  close.add_component<Button>().on_click(std::string(name) + "()", std::move(on_close));
-}
-
 // --- banner -----------------------------------------------------------------------------------
 
 void AdsManager::show_banner(BannerPosition position, BannerType type) {
@@ -142,13 +123,13 @@ void AdsManager::show_banner(BannerPosition position, BannerType type) {
   }
   if (!draw_fill()) return;
   remove_overlay(*runtime_, banner_);  // an inactive leftover
-  GameObject& root = make_overlay("AdBanner", kBannerOrder);
+  GameObject& root = make_ad_overlay(*runtime_, "AdBanner", kBannerOrder);
   GameObject& strip = runtime_->create_object("AdBannerStrip", &root.transform());
   strip.add_component<RectTransform>();
   strip.add_component<Image>().color = Color{0.95f, 0.75f, 0.1f, 1};
   auto& text = strip.add_component<Text>();
   text.text = "Pitlane house advert";
-  add_close_button(strip, "AdBannerClose", [this] { hide_banner(); });
+  add_ad_close_button(*runtime_, strip, "AdBannerClose", [this] { hide_banner(); });
   banner_ = root;
   layout_banner();
   ++banners_shown_;
@@ -188,14 +169,9 @@ bool AdsManager::is_interstitial_available() const {
 
 void AdsManager::show_interstitial() {
   if (!is_interstitial_available()) return;
-  GameObject& root = make_overlay("AdInterstitial", kInterstitialOrder);
-  root.add_component<RectTransform>().stretch_to_parent();
-  root.add_component<Image>().color = Color{0.05f, 0.1f, 0.3f, 1};
-  auto& text = root.add_component<Text>();
-  text.text = "Pitlane house advert";
-  text.color = Color::white();
-  text.font_size = 48;
-  add_close_button(root, "AdInterstitialClose", [this] { close_interstitial(); });
+  GameObject& root = make_full_screen_ad(*runtime_, "AdInterstitial", kInterstitialOrder, Color{0.05f, 0.1f, 0.3f, 1},
+                                         "Pitlane house advert");
+  add_ad_close_button(*runtime_, root, "AdInterstitialClose", [this] { close_interstitial(); });
   interstitial_loaded_ = false;
   interstitial_ = FullScreen{Ref<GameObject>(root), 0, seconds_setting(*runtime_, "ads.interstitial_seconds", 5), true};
   ++interstitials_shown_;
@@ -222,13 +198,8 @@ void AdsManager::show_rewarded_video(RewardedCallback on_closed) {
   // No video ready: nothing shown, and the callback is dropped unseen.
   if (!is_rewarded_video_available()) return;
   const float length = seconds_setting(*runtime_, "ads.rewarded_seconds", 10);
-  GameObject& root = make_overlay("AdRewardedVideo", kRewardedOrder);
-  root.add_component<RectTransform>().stretch_to_parent();
-  root.add_component<Image>().color = Color{0.1f, 0.3f, 0.1f, 1};
-  auto& title = root.add_component<Text>();
-  title.text = "Pitlane house video";
-  title.color = Color::white();
-  title.font_size = 48;
+  GameObject& root = make_full_screen_ad(*runtime_, "AdRewardedVideo", kRewardedOrder, Color{0.1f, 0.3f, 0.1f, 1},
+                                         "Pitlane house video");
   GameObject& countdown = runtime_->create_object("AdRewardedVideoCountdown", &root.transform());
   auto& rect = countdown.add_component<RectTransform>();
   rect.anchor_min = rect.anchor_max = {0, 1};
@@ -238,7 +209,7 @@ void AdsManager::show_rewarded_video(RewardedCallback on_closed) {
   auto& count_text = countdown.add_component<Text>();
   count_text.text = std::to_string(whole_seconds(length));
   count_text.color = Color::white();
-  add_close_button(root, "AdRewardedVideoClose", [this] { close_rewarded_video(); });
+  add_ad_close_button(*runtime_, root, "AdRewardedVideoClose", [this] { close_rewarded_video(); });
   rewarded_loaded_ = false;
   rewarded_ = FullScreen{Ref<GameObject>(root), 0, length, true};
   rewarded_callback_ = std::move(on_closed);

@@ -147,8 +147,6 @@ class AdsManager {
   void finish_interstitial();
   void finish_rewarded(bool completed);
   [[nodiscard]] bool full_screen_showing() const;
-  GameObject& make_overlay(const char* name, int sorting_order);
-  void add_close_button(GameObject& overlay, const char* name, std::function<void()> on_close);
   void layout_banner();
 
   Runtime* runtime_;

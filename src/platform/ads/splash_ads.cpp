@@ -1,12 +1,9 @@
 #include "platform/ads/splash_ads.h"
 
+#include "platform/ads/ad_overlay.h"
+
 #include "platform/engine/game_object.h"
 #include "platform/engine/runtime.h"
-#include "platform/ui/button.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/image.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/text.h"
 
 namespace pitlane {
 
@@ -30,27 +27,9 @@ void SplashAds::show_splash() {
   if (!(fill > 0)) return;
   if (fill < 1 && !(random_.value() < static_cast<float>(fill))) return;
 
-  GameObject& root = runtime_->create_object("AdSplash");
-  runtime_->dont_destroy_on_load(root);
-  root.add_component<Canvas>().sorting_order = kSplashOrder;
-  root.add_component<RectTransform>().stretch_to_parent();
-  root.add_component<Image>().color = Color{0.3f, 0.05f, 0.05f, 1};
-  auto& text = root.add_component<Text>();
-  text.text = "Pitlane splash advert";
-  text.color = Color::white();
-  text.font_size = 48;
-
-  GameObject& close = runtime_->create_object("AdSplashClose", &root.transform());
-  auto& rect = close.add_component<RectTransform>();
-  rect.anchor_min = rect.anchor_max = {1, 1};
-  rect.pivot = {1, 1};
-  rect.size = {72, 72};
-  rect.offset = {-12, -12};
-  close.add_component<Image>().color = Color{0.1f, 0.1f, 0.1f, 0.85f};
-  auto& label = close.add_component<Text>();
-  label.text = "X";
-  label.color = Color::white();
-  close.add_component<Button>().on_click("AdSplashClose()", [this] { close_splash(); });
+  GameObject& root =
+      make_full_screen_ad(*runtime_, "AdSplash", kSplashOrder, Color{0.3f, 0.05f, 0.05f, 1}, "Pitlane splash advert");
+  add_ad_close_button(*runtime_, root, "AdSplashClose", [this] { close_splash(); });
 
   splash_ = root;
   elapsed_ = 0;
