@@ -40,28 +40,7 @@ const std::map<std::string, Shape, std::less<>>& shapes() {
   return table;
 }
 
-// The argument checks of each verb, so a bad number or key name fails before the run starts.
-std::string check_arguments(const ScriptCommand& cmd) {
-  const std::string& v = cmd.verb;
-  const auto& a = cmd.args;
-  double seconds = 0;
-  long long integer = 0;
-  int key = 0;
-  if ((v == "wait") && !parse_seconds(a[0], seconds)) return "wait needs seconds, got " + a[0];
-  if (v == "frames" && (!parse_integer(a[0], integer) || integer < 0)) return "frames needs a count, got " + a[0];
-  if ((v == "key" || v == "hold") && !parse_script_key(a[0], key)) return "unknown key " + a[0];
-  if (v == "hold" && !parse_seconds(a[1], seconds)) return "hold needs seconds, got " + a[1];
-  if ((v == "set-store" || v == "expect-store") &&
-      (!parse_integer(a[1], integer) || integer < INT32_MIN || integer > INT32_MAX)) {
-    return v + " needs a 32-bit integer, got " + a[1];
-  }
-  if (v == "expect-time-scale" && !parse_seconds(a[0], seconds)) return "expect-time-scale needs a number, got " + a[0];
-  if (v == "ad" && a[0] != "close" && a[0] != "finish") return "ad takes close or finish, got " + a[0];
-  return {};
-}
-
-}  // namespace
-
+// A finite number of seconds, at least 0.
 bool parse_seconds(const std::string& text, double& out) {
   try {
     std::size_t used = 0;
@@ -82,6 +61,7 @@ bool parse_integer(const std::string& text, long long& out) {
   }
 }
 
+// The key names scripts use: Alpha0..Alpha9, A..Z, Space, Escape and the four arrows.
 bool parse_script_key(const std::string& name, int& key_code) {
   KeyCode k = KeyCode::None;
   if (name.size() == 6 && name.rfind("Alpha", 0) == 0 && name[5] >= '0' && name[5] <= '9') {
@@ -106,6 +86,29 @@ bool parse_script_key(const std::string& name, int& key_code) {
   key_code = static_cast<int>(k);
   return true;
 }
+
+// The argument checks of each verb, so a bad number or key name fails before the run starts.
+// It reads them into the command, which then carries the values to the runner.
+std::string check_arguments(ScriptCommand& cmd) {
+  const std::string& v = cmd.verb;
+  const auto& a = cmd.args;
+  double& seconds = cmd.seconds;
+  long long& integer = cmd.integer;
+  int& key = cmd.key_code;
+  if ((v == "wait") && !parse_seconds(a[0], seconds)) return "wait needs seconds, got " + a[0];
+  if (v == "frames" && (!parse_integer(a[0], integer) || integer < 0)) return "frames needs a count, got " + a[0];
+  if ((v == "key" || v == "hold") && !parse_script_key(a[0], key)) return "unknown key " + a[0];
+  if (v == "hold" && !parse_seconds(a[1], seconds)) return "hold needs seconds, got " + a[1];
+  if ((v == "set-store" || v == "expect-store") &&
+      (!parse_integer(a[1], integer) || integer < INT32_MIN || integer > INT32_MAX)) {
+    return v + " needs a 32-bit integer, got " + a[1];
+  }
+  if (v == "expect-time-scale" && !parse_seconds(a[0], seconds)) return "expect-time-scale needs a number, got " + a[0];
+  if (v == "ad" && a[0] != "close" && a[0] != "finish") return "ad takes close or finish, got " + a[0];
+  return {};
+}
+
+}  // namespace
 
 ParsedScript parse_script(const std::string& text) {
   ParsedScript out;

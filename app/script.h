@@ -12,6 +12,11 @@ struct ScriptCommand {
   int line = 0;
   std::string verb;               // "wait", "click", "expect-log", ...
   std::vector<std::string> args;  // already split by the verb's own argument rule
+  // Read from the arguments when the script is parsed: seconds (wait, hold, expect-time-scale),
+  // a whole number (frames, set-store, expect-store) and a key code (key, hold).
+  double seconds = 0;
+  long long integer = 0;
+  int key_code = 0;
 };
 
 struct Script {
@@ -26,10 +31,5 @@ struct ParsedScript {
 // Parses the whole text; a malformed line (unknown command, wrong argument count, a number or
 // key name that does not read) is an error before anything runs.
 ParsedScript parse_script(const std::string& text);
-
-// Argument readers shared by the parser and the runner.
-bool parse_seconds(const std::string& text, double& out);  // a finite number >= 0
-bool parse_integer(const std::string& text, long long& out);
-bool parse_script_key(const std::string& name, int& key_code);  // Alpha0..9, A..Z, Space, ...
 
 }  // namespace pitlane::app

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <cmath>
 #include <ostream>
+#include <string_view>
 
 #include "platform/ads/ads_manager.h"
 #include "platform/engine/input.h"
@@ -22,11 +23,12 @@ bool bound_to(const Button& button, const std::string& operation) {
   return false;
 }
 
-// The advert overlays live under roots named "Ad..."; their own buttons stay pressable.
-bool part_of_advert(const GameObject& object) {
+// Whether `object` belongs to the overlay root named `overlay` (its own close button stays
+// pressable while it covers the screen).
+bool part_of(const GameObject& object, std::string_view overlay) {
   const Transform* t = &object.transform();
   while (t->parent() != nullptr) t = t->parent();
-  return t->game_object().name().rfind("Ad", 0) == 0;
+  return t->game_object().name() == overlay;
 }
 
 std::string format_float(double v) { return fmt::format("{:g}", v); }
@@ -66,30 +68,22 @@ ScriptRunner::Failure ScriptRunner::execute(const ScriptCommand& cmd, bool& stop
   const std::string& v = cmd.verb;
   const auto& a = cmd.args;
 
-  // Arguments were checked when the script was parsed.
+  // Arguments were checked and read when the script was parsed.
   if (v == "wait") {
-    double s = 0;
-    (void)parse_seconds(a[0], s);
-    step_seconds(s);
+    step_seconds(cmd.seconds);
   } else if (v == "frames") {
-    long long n = 0;
-    (void)parse_integer(a[0], n);
-    step_frames(static_cast<long>(n));
+    step_frames(static_cast<long>(cmd.integer));
   } else if (v == "click") {
     return click(a[0]);
   } else if (v == "key" || v == "hold") {
-    int code = 0;
-    (void)parse_script_key(a[0], code);
-    const auto key = static_cast<KeyCode>(code);
-    double s = 0;
-    if (v == "hold") (void)parse_seconds(a[1], s);
+    const auto key = static_cast<KeyCode>(cmd.key_code);
     rt_.input().press(key);
     if (v == "key") {
       step_frames(1);
       rt_.input().release(key);
       step_frames(1);
     } else {
-      step_seconds(s);
+      step_seconds(cmd.seconds);
       rt_.input().release(key);
     }
   } else if (v == "teleport") {
@@ -97,9 +91,7 @@ ScriptRunner::Failure ScriptRunner::execute(const ScriptCommand& cmd, bool& stop
   } else if (v == "ad") {
     return advert(a[0]);
   } else if (v == "set-store") {
-    long long value = 0;
-    (void)parse_integer(a[1], value);
-    rt_.store().set_int(a[0], static_cast<int>(value));
+    rt_.store().set_int(a[0], static_cast<int>(cmd.integer));
     if (!rt_.store().save()) return Failure{"the store to save", "a failed save"};
   } else if (v == "expect-scene") {
     const std::string& scene = rt_.scenes().active_scene();
@@ -126,14 +118,12 @@ ScriptRunner::Failure ScriptRunner::execute(const ScriptCommand& cmd, bool& stop
     if (text == nullptr) return Failure{"a Text on " + a[0], "none"};
     if (text->text != a[1]) return Failure{"text \"" + a[1] + "\"", "\"" + text->text + "\""};
   } else if (v == "expect-store") {
-    long long want = 0;
-    (void)parse_integer(a[1], want);
+    const long long want = cmd.integer;
     if (!rt_.store().has_key(a[0])) return Failure{a[0] + " = " + a[1], "no key " + a[0]};
     const int got = rt_.store().get_int(a[0], 0);
     if (got != want) return Failure{a[0] + " = " + a[1], a[0] + " = " + std::to_string(got)};
   } else if (v == "expect-time-scale") {
-    double want = 0;
-    (void)parse_seconds(a[0], want);
+    const double want = cmd.seconds;
     const double got = rt_.time_scale();
     if (std::fabs(got - want) > 1e-6) return Failure{"time scale " + a[0], "time scale " + format_float(got)};
   } else if (v == "quit") {
@@ -166,9 +156,11 @@ ScriptRunner::Failure ScriptRunner::click(const std::string& target) {
   if (found == nullptr) return Failure{"an active button " + target, "none"};
 
   AdsManager& ads = AdsManager::instance();
-  if ((ads.interstitial_showing() || ads.rewarded_video_showing()) && !part_of_advert(found->game_object())) {
-    return Failure{"a clear screen to click " + target,
-                   ads.interstitial_showing() ? "an interstitial on screen" : "a rewarded video on screen"};
+  if (ads.interstitial_showing() && !part_of(found->game_object(), "AdInterstitial")) {
+    return Failure{"a clear screen to click " + target, "an interstitial on screen"};
+  }
+  if (ads.rewarded_video_showing() && !part_of(found->game_object(), "AdRewardedVideo")) {
+    return Failure{"a clear screen to click " + target, "a rewarded video on screen"};
   }
   if (!found->can_press()) {
     rt_.log().info("script: " + target + " is not interactable");
@@ -179,13 +171,7 @@ ScriptRunner::Failure ScriptRunner::click(const std::string& target) {
 }
 
 ScriptRunner::Failure ScriptRunner::teleport(const std::string& target) {
-  GameObject* destination = nullptr;
-  for (GameObject* o : rt_.all_objects()) {
-    if (o->name() == target && o->active_in_hierarchy()) {
-      destination = o;
-      break;
-    }
-  }
+  GameObject* destination = rt_.find(target);
   if (destination == nullptr) {
     rt_.log().info("script: no active " + target);
     return {};
