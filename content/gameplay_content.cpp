@@ -174,7 +174,7 @@ Hud build_hud(Runtime& rt) {
   return hud;
 }
 
-void scenery(Runtime& rt, Hud& hud) {
+void scenery(Hud& hud) {
   GameObject& sun = make_point(nullptr, "Sun", {0, 50, 0});
   sun.transform().set_rotation(Quat::euler(50, -30, 0));
   auto& light = sun.add_component<Light>();
@@ -222,14 +222,13 @@ void scenery(Runtime& rt, Hud& hud) {
     *slots[i] = lamp;
   }
   bind(*hud.lights_button->get_component<Button>(), switcher, "onoff", &lightonoff::onoff);
-  (void)rt;
 }
 
 }  // namespace
 
 void build_gameplay(Runtime& rt) {
   Hud hud = build_hud(rt);
-  scenery(rt, hud);
+  scenery(hud);
 
   // The minimap follows the chosen car (ShowCar points it at the car it keeps).
   GameObject& map = make_point(nullptr, "Minimap", {0, 60, 0});
@@ -240,7 +239,7 @@ void build_gameplay(Runtime& rt) {
 
   // The four cars share one rig, which the level loader moves to the spawn point.
   GameObject& rig = make_point(nullptr, "PlayerRig", {0, 0.8f, 0});
-  std::vector<GameObject*> cars = build_player_cars(rt, rig.transform(), map);
+  std::vector<GameObject*> cars = build_player_cars(rig.transform(), map);
   rt.service<PhysicsWorld>().ignore_layer_collision(layers::kDamageSensor, layers::kCourse);
   for (GameObject* car : cars) {
     // The damage component sits on a sensor a little wider and longer than the car (and

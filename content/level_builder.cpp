@@ -76,7 +76,7 @@ void road(Transform& level, const std::vector<Vec3>& path) {
   }
 }
 
-void bomb_setup(Runtime& rt, Transform& level, GroundPoint at, MissionAI& mission) {
+void bomb_setup(Transform& level, GroundPoint at, MissionAI& mission) {
   const Vec3 p = ground(at);
   make_point(&level, "_bombPlacingPosition", p);
   // Where the bomb goes: a marker on the road, replaced by the live bomb once planted.
@@ -114,7 +114,6 @@ void bomb_setup(Runtime& rt, Transform& level, GroundPoint at, MissionAI& missio
     light.intensity = 4;
     light.range = 30;
   };
-  (void)rt;
 }
 
 }  // namespace
@@ -193,7 +192,7 @@ BuiltLevel build_level(Runtime& rt, const LevelEntry& entry, const LevelWiring& 
     s.set_layer(layers::kCourse);
     s.add_component<MissionTrigger>().mission = mission;
   }
-  if (entry.bomb) bomb_setup(rt, level, *entry.bomb, mission);
+  if (entry.bomb) bomb_setup(level, *entry.bomb, mission);
 
   if (entry.mode == 1 && entry.number == 1 && wiring.tutorial_prompts.size() == 9) {
     auto& tutorial = make_point(&level, "Tutorial", {0, 0, 0}).add_component<Tutorial>();

@@ -26,7 +26,7 @@ constexpr CarLook kLooks[4] = {
 
 }  // namespace
 
-std::vector<GameObject*> build_player_cars(Runtime& rt, Transform& rig, GameObject& minimap) {
+std::vector<GameObject*> build_player_cars(Transform& rig, GameObject& minimap) {
   std::vector<GameObject*> cars;
   for (int i = 0; i < 4; ++i) {
     const CarLook& look = kLooks[i];
@@ -50,7 +50,6 @@ std::vector<GameObject*> build_player_cars(Runtime& rt, Transform& rig, GameObje
     car.add_component<ShowCar>().map = minimap;
     cars.push_back(&car);
   }
-  (void)rt;
   return cars;
 }
 

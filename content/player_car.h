@@ -6,13 +6,12 @@
 #include <vector>
 
 namespace pitlane {
-class Runtime;
 class Transform;
 class GameObject;
 }  // namespace pitlane
 
 namespace pitlane::content {
 
-std::vector<GameObject*> build_player_cars(Runtime& rt, Transform& rig, GameObject& minimap);
+std::vector<GameObject*> build_player_cars(Transform& rig, GameObject& minimap);
 
 }  // namespace pitlane::content
