@@ -1,6 +1,7 @@
 #include "app/script_runner.h"
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string_view>
@@ -38,30 +39,82 @@ std::string format_float(double v) { return fmt::format("{:g}", v); }
 ScriptRunner::ScriptRunner(Runtime& runtime, double frame_dt, std::ostream& errors)
     : rt_(runtime), frame_dt_(frame_dt), errors_(errors) {}
 
-void ScriptRunner::step_frames(long count) {
-  for (long i = 0; i < count && !rt_.app().quit_requested(); ++i) {
-    rt_.frame(static_cast<float>(frame_dt_));
-    if (observer_) observer_();
-  }
+void ScriptRunner::step_frame() {
+  rt_.frame(static_cast<float>(frame_dt_));
+  if (observer_) observer_();
 }
 
-void ScriptRunner::step_seconds(double seconds) {
+long ScriptRunner::frames_for(double seconds) const {
   // A tiny tolerance keeps "wait 1" at exactly 60 frames of 1/60 s.
-  const long frames = static_cast<long>(std::ceil(seconds / frame_dt_ - 1e-6));
-  step_frames(frames);
+  return static_cast<long>(std::ceil(seconds / frame_dt_ - 1e-6));
+}
+
+void ScriptRunner::schedule(long frames, std::optional<int> then_release, long frames_after) {
+  frames_left_ = std::max(frames, 0L);
+  release_ = then_release;
+  frames_after_ = frames_after;
+  if (frames_left_ == 0) end_of_frames();
+}
+
+void ScriptRunner::end_of_frames() {
+  if (!release_) return;
+  rt_.input().release(static_cast<KeyCode>(*release_));
+  release_.reset();
+  frames_left_ = frames_after_;
+  frames_after_ = 0;
 }
 
 int ScriptRunner::run(const Script& script) {
-  for (const ScriptCommand& cmd : script.commands) {
-    bool stop = false;
-    Failure failure = execute(cmd, stop);
+  begin(script);
+  while (true) {
+    if (std::optional<int> status = advance()) return *status;
+  }
+}
+
+void ScriptRunner::begin(const Script& script) {
+  script_ = &script;
+  next_ = 0;
+  frames_left_ = 0;
+  release_.reset();
+  frames_after_ = 0;
+  watching_video_ = false;
+  stop_ = false;
+  status_.reset();
+}
+
+std::optional<int> ScriptRunner::advance() {
+  while (!status_) {
+    // A game that quits stops the frames of the command in progress (a held key is still let go).
+    while (frames_left_ > 0 && rt_.app().quit_requested()) {
+      frames_left_ = 0;
+      end_of_frames();
+    }
+    if (frames_left_ > 0) {
+      step_frame();
+      if (--frames_left_ == 0) end_of_frames();
+      return std::nullopt;
+    }
+    if (watching_video_) {
+      // Watch it: frames run (unscaled time passes) until the video ends by itself.
+      if (AdsManager::instance().rewarded_video_showing() && !rt_.app().quit_requested()) {
+        step_frame();
+        return std::nullopt;
+      }
+      watching_video_ = false;
+    }
+    if (script_ == nullptr || stop_ || rt_.app().quit_requested() || next_ >= script_->commands.size()) {
+      status_ = 0;
+      break;
+    }
+    const ScriptCommand& cmd = script_->commands[next_++];
+    Failure failure = execute(cmd, stop_);
     if (!failure.expected.empty()) {
       errors_ << "script:" << cmd.line << ": expected " << failure.expected << ", got " << failure.got << "\n";
-      return 1;
+      frames_left_ = 0;
+      status_ = 1;
     }
-    if (stop || rt_.app().quit_requested()) break;
   }
-  return 0;
+  return status_;
 }
 
 ScriptRunner::Failure ScriptRunner::execute(const ScriptCommand& cmd, bool& stop) {
@@ -70,21 +123,17 @@ ScriptRunner::Failure ScriptRunner::execute(const ScriptCommand& cmd, bool& stop
 
   // Arguments were checked and read when the script was parsed.
   if (v == "wait") {
-    step_seconds(cmd.seconds);
+    schedule(frames_for(cmd.seconds));
   } else if (v == "frames") {
-    step_frames(static_cast<long>(cmd.integer));
+    schedule(static_cast<long>(cmd.integer));
   } else if (v == "click") {
     return click(a[0]);
   } else if (v == "key" || v == "hold") {
-    const auto key = static_cast<KeyCode>(cmd.key_code);
-    rt_.input().press(key);
+    rt_.input().press(static_cast<KeyCode>(cmd.key_code));
     if (v == "key") {
-      step_frames(1);
-      rt_.input().release(key);
-      step_frames(1);
+      schedule(1, cmd.key_code, 1);  // down in the next frame, up in the one after
     } else {
-      step_seconds(cmd.seconds);
-      rt_.input().release(key);
+      schedule(frames_for(cmd.seconds), cmd.key_code);
     }
   } else if (v == "teleport") {
     return teleport(a[0]);
@@ -200,8 +249,7 @@ ScriptRunner::Failure ScriptRunner::advert(const std::string& action) {
     }
   } else if (action == "finish") {
     if (!ads.rewarded_video_showing()) return Failure{"a rewarded video on screen", "none"};
-    // Watch it: frames run (unscaled time passes) until the video ends by itself.
-    while (ads.rewarded_video_showing() && !rt_.app().quit_requested()) step_frames(1);
+    watching_video_ = true;
   }
   return {};
 }

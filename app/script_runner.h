@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "app/script.h"
@@ -25,7 +26,16 @@ class ScriptRunner {
   // Called after every frame the runner steps (the desktop front end draws here).
   void set_frame_observer(std::function<void()> observer) { observer_ = std::move(observer); }
 
+  // Runs the whole script at once.
   int run(const Script& script);
+
+  // The same, a frame at a time, for a host that must hand control back between frames (the
+  // browser's animation frames): begin() takes the script (kept by reference until it ends),
+  // each advance() runs the commands that take no time up to the next frame the script needs
+  // and steps that one frame. advance() returns nothing while the script goes on, then its exit
+  // status (and the same status on every later call).
+  void begin(const Script& script);
+  std::optional<int> advance();
 
  private:
   struct Failure {
@@ -35,8 +45,12 @@ class ScriptRunner {
 
   // Each command returns an empty optional-like failure: expected empty means success.
   Failure execute(const ScriptCommand& cmd, bool& stop);
-  void step_frames(long count);
-  void step_seconds(double seconds);
+  void step_frame();
+  // Schedules frames for the current command; `then_release` is let go once they have run,
+  // followed by `frames_after` more frames.
+  void schedule(long frames, std::optional<int> then_release = std::nullopt, long frames_after = 0);
+  void end_of_frames();
+  [[nodiscard]] long frames_for(double seconds) const;
   Failure click(const std::string& target);
   Failure teleport(const std::string& target);
   Failure advert(const std::string& action);
@@ -46,6 +60,16 @@ class ScriptRunner {
   std::ostream& errors_;
   std::function<void()> observer_;
   std::size_t log_cursor_ = 0;  // the point after the last matched expect-log line
+
+  // Where a running script stands.
+  const Script* script_ = nullptr;
+  std::size_t next_ = 0;        // the next command to execute
+  long frames_left_ = 0;        // frames the current command still needs
+  std::optional<int> release_;  // the key the current command lets go after its frames
+  long frames_after_ = 0;       // frames after that release
+  bool watching_video_ = false;
+  bool stop_ = false;
+  std::optional<int> status_;
 };
 
 }  // namespace pitlane::app

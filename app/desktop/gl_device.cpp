@@ -1,6 +1,6 @@
 #include "app/desktop/gl_device.h"
 
-#include <epoxy/gl.h>
+#include "app/desktop/gl_api.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +12,7 @@ namespace pitlane::app {
 
 namespace {
 
-constexpr const char* kVertex3d = R"(#version 330 core
-layout(location = 0) in vec3 a_pos;
+constexpr const char* kVertex3d = R"(layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 uniform mat4 u_mvp;
@@ -31,8 +30,7 @@ void main() {
 }
 )";
 
-constexpr const char* kFragment3d = R"(#version 330 core
-in vec3 v_normal;
+constexpr const char* kFragment3d = R"(in vec3 v_normal;
 in vec3 v_world;
 in vec2 v_uv;
 uniform sampler2D u_tex;
@@ -72,8 +70,7 @@ void main() {
 }
 )";
 
-constexpr const char* kVertex2d = R"(#version 330 core
-layout(location = 0) in vec2 a_pos;
+constexpr const char* kVertex2d = R"(layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
 uniform mat4 u_proj;
@@ -86,8 +83,7 @@ void main() {
 }
 )";
 
-constexpr const char* kFragment2d = R"(#version 330 core
-in vec2 v_uv;
+constexpr const char* kFragment2d = R"(in vec2 v_uv;
 in vec4 v_color;
 uniform sampler2D u_tex;
 uniform int u_font;
@@ -103,7 +99,8 @@ void main() {
 
 GLuint compile(GLenum kind, const char* source, std::string& error) {
   GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
+  const char* parts[] = {kShaderDialect, source};
+  glShaderSource(shader, 2, parts, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);

@@ -1,6 +1,6 @@
 #include "app/desktop/world_painter.h"
 
-#include <epoxy/gl.h>
+#include "app/desktop/gl_api.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,11 @@
 #include "platform/engine/application.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/em_asm.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +14,9 @@
 
 #include "platform/engine/log.h"
 
+#ifndef __EMSCRIPTEN__
 extern char** environ;
+#endif
 
 namespace pitlane {
 
@@ -39,6 +45,14 @@ RuntimePlatform platform_from_name(std::string_view name) {
 }
 
 namespace {
+#ifdef __EMSCRIPTEN__
+// In the browser a link opens in a new tab that cannot reach back into the game's page.
+std::function<void(const std::string&)> system_opener(Log& /*log*/) {
+  return [](const std::string& url) {
+    EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener,noreferrer"); }, url.c_str());
+  };
+}
+#else
 // Openers started and not yet reaped. xdg-open exits once the browser is on its way; each
 // later call reaps those that have, so no zombie process is left per opened link, and the
 // frame never waits for one.
@@ -67,6 +81,7 @@ std::function<void(const std::string&)> system_opener(Log& log) {
     openers->running.push_back(pid);
   };
 }
+#endif
 }  // namespace
 
 Application::Application(Settings settings, Log& log)

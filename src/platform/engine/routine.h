@@ -10,11 +10,11 @@
 //
 // A Routine object is move-only and can be started once; a started routine cannot be reset.
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <utility>
+#include "platform/engine/coroutine.h"
 
 namespace pitlane {
 

@@ -1,5 +1,8 @@
 #include "platform/net/http_client.h"
 
+// The native transport (libcurl on a worker thread); the browser's is http_client_fetch.cpp.
+#ifndef __EMSCRIPTEN__
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -299,4 +302,13 @@ void HttpClient::set_options(const HttpOptions& options) { impl_->options = opti
 HttpOptions HttpClient::options() const { return impl_->options; }
 std::size_t HttpClient::in_flight() const { return impl_->pending.size() + impl_->refused.size(); }
 
+bool HttpClient::waiting_for_network() const {
+  std::lock_guard lock(impl_->mutex);
+  return std::any_of(impl_->pending.begin(), impl_->pending.end(), [&](const Impl::Pending& p) {
+    return std::none_of(impl_->finished.begin(), impl_->finished.end(), [&](const auto& f) { return f == p.transfer; });
+  });
+}
+
 }  // namespace pitlane
+
+#endif  // __EMSCRIPTEN__

@@ -55,6 +55,10 @@ class HttpClient {
 
   // Transfers started and not yet handed over or dropped (main-thread view).
   [[nodiscard]] std::size_t in_flight() const;
+  // Whether a transfer is still waiting for the network (its result has not arrived yet; one
+  // that has arrived is handed over by the next frame). A host that must not let game time run
+  // ahead of the network, such as a scripted run in the browser, holds its frames while true.
+  [[nodiscard]] bool waiting_for_network() const;
 
   struct Impl;
 

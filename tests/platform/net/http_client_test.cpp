@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/engine/component.h"
 #include "platform/engine/runtime.h"
@@ -205,6 +207,38 @@ TEST_F(HttpClientTest, DroppedDownloadIsCancelledAndForgotten) {
   server.open_gate("/held");
   world.run_frames(20);
   EXPECT_EQ(http().in_flight(), 0u);
+}
+
+// A host that holds game time while the network works must stop holding once the answer has
+// arrived, before any frame hands it over: otherwise it would wait for a frame it never runs.
+TEST_F(HttpClientTest, WaitingForNetworkEndsWhenTheAnswerArrivesNotWhenItIsHandedOver) {
+  LoopbackServer::Reply held;
+  held.body = "late";
+  held.gated = true;
+  server.set("/held", held);
+  auto d = get("/held");
+  ASSERT_TRUE(pump_until(world, [&] { return server.waiting("/held") == 1; }));
+  EXPECT_TRUE(http().waiting_for_network());
+  server.open_gate("/held");
+  // No frame runs here: only the worker can end the wait.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (http().waiting_for_network() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(http().waiting_for_network());
+  EXPECT_FALSE(d->is_done());
+  EXPECT_EQ(http().in_flight(), 1u);
+  world.frame();
+  ASSERT_TRUE(d->is_done());
+  EXPECT_EQ(d->body(), "late");
+}
+
+TEST_F(HttpClientTest, RefusedUrlsNeverWaitForTheNetwork) {
+  auto d = http().http_get("file:///etc/passwd", HttpClient::kFeedBodyCap);
+  EXPECT_EQ(http().in_flight(), 1u);
+  EXPECT_FALSE(http().waiting_for_network());
+  world.frame();
+  EXPECT_TRUE(d->is_done());
 }
 
 TEST_F(HttpClientTest, RuntimeEndsWithTransfersInFlight) {

@@ -1,0 +1,22 @@
+#pragma once
+// The GL the renderer draws with, one source for both front ends: OpenGL 3.3 core through
+// libepoxy on the desktop, WebGL 2 (OpenGL ES 3.0) in the browser. The painters use only calls
+// both have; the shaders are written once and get the dialect's first lines from here.
+
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#else
+#include <epoxy/gl.h>
+#endif
+
+namespace pitlane::app {
+
+// Put before every shader source: its #version line and, for GLSL ES, default precisions
+// (ES fragment shaders have none for floats).
+#ifdef __EMSCRIPTEN__
+inline constexpr const char* kShaderDialect = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+#else
+inline constexpr const char* kShaderDialect = "#version 330 core\n";
+#endif
+
+}  // namespace pitlane::app

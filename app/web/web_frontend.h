@@ -1,0 +1,58 @@
+#pragma once
+// WebFrontend: the page a person plays in. It draws into a WebGL 2 canvas that fills the page
+// (sized by the device pixel ratio times a resolution scale, for weak phones), turns keyboard,
+// mouse, touch and Gamepad API input into the runtime's input and UI clicks, draws the world,
+// the UI and the advert overlays with the desktop build's renderer, and keeps the page's side of
+// a phone game: going to the background presses pause in a level being driven and commits the
+// store, and every commit is flushed to the browser's storage.
+//
+// The browser calls back between frames, so the front end never loops: the page's animation
+// frame calls tick(). The runtime must outlive the front end.
+
+#include <memory>
+#include <string>
+
+namespace pitlane {
+class Runtime;
+}
+
+namespace pitlane::app {
+
+class WebFrontend {
+ public:
+  struct Options {
+    const char* canvas = "#canvas";  // CSS selector of the canvas
+    float resolution_scale = 1;      // drawing-buffer pixels per device pixel (0.25..1)
+  };
+
+  WebFrontend(Runtime& runtime, Options options);
+  WebFrontend(const WebFrontend&) = delete;
+  WebFrontend& operator=(const WebFrontend&) = delete;
+  ~WebFrontend();
+
+  // Creates the WebGL 2 context, the renderer and the input handlers. False with a reason when
+  // the browser has no WebGL 2 (the page then says so).
+  [[nodiscard]] bool open(std::string& error);
+
+  // One frame with `elapsed` seconds of real time: input, a runtime frame, drawing. A stall
+  // (a tab in the background) counts as at most 0.1 s, so the car is not flung.
+  void tick(double elapsed);
+
+  // Reads input and draws the current state without stepping the runtime (scripted runs step it
+  // themselves).
+  void present();
+
+  // The page went to the background (or came back): pause a level being driven, let go of held
+  // keys and commit the store.
+  void set_hidden(bool hidden);
+
+  // Commits pending store writes and asks the page to flush the browser storage when the store
+  // committed anything since the last call.
+  void flush_store();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pitlane::app

@@ -1,0 +1,180 @@
+'use strict';
+// What the browser tests and scripts/web-play.sh share: a static server for dist/ on loopback,
+// Debian's chromium driven headless over the DevTools protocol (puppeteer-core; no browser is
+// ever downloaded), a promotion feed server with CORS on a second port, and a scripted visit of
+// the game's page that ends with the script's exit status.
+const http = require('node:http');
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const puppeteer = require('puppeteer-core');
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+  '.css': 'text/css; charset=utf-8',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
+  '.conf': 'text/plain; charset=utf-8',
+  '.script': 'text/plain; charset=utf-8',
+  '.txt': 'text/plain; charset=utf-8',
+};
+
+// Serves `root` on 127.0.0.1 (a free port), plus `extra`: URL path -> {body, type}. Requests
+// outside `root` are refused, so a script path cannot read the machine's files.
+function serveDist(root, extra = {}) {
+  const base = path.resolve(root);
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    let pathname = decodeURIComponent(url.pathname);
+    if (extra[pathname]) {
+      const e = extra[pathname];
+      res.writeHead(200, {'Content-Type': e.type || 'text/plain; charset=utf-8', 'Cache-Control': 'no-cache'});
+      res.end(e.body);
+      return;
+    }
+    if (pathname.endsWith('/')) pathname += 'index.html';
+    const file = path.resolve(base, '.' + pathname);
+    if (!file.startsWith(base + path.sep)) {
+      res.writeHead(403).end();
+      return;
+    }
+    fs.readFile(file, (err, data) => {
+      if (err) {
+        res.writeHead(404).end();
+        return;
+      }
+      res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+                          'Cache-Control': 'no-cache'});
+      res.end(data);
+    });
+  });
+  return listen(server);
+}
+
+function listen(server) {
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const {port} = server.address();
+      resolve({server, port, origin: `http://127.0.0.1:${port}`, close: () => new Promise((r) => server.close(r))});
+    });
+  });
+}
+
+// A one-colour PNG (the feed's pictures), written with node's own zlib.
+function png(width, height, [r, g, b]) {
+  const crcTable = [];
+  for (let n = 0; n < 256; n++) {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    crcTable[n] = c >>> 0;
+  }
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const byte of buf) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (kind, data) => {
+    const len = Buffer.alloc(4);
+    len.writeUInt32BE(data.length);
+    const body = Buffer.concat([Buffer.from(kind, 'ascii'), data]);
+    const sum = Buffer.alloc(4);
+    sum.writeUInt32BE(crc(body));
+    return Buffer.concat([len, body, sum]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;
+  header[9] = 2;  // RGB
+  const row = Buffer.alloc(1 + width * 3);
+  for (let x = 0; x < width; x++) row.set([r, g, b], 1 + x * 3);
+  const rows = Buffer.concat(Array.from({length: height}, () => row));
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
+                        chunk('IDAT', zlib.deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+// The promotion feed (both platforms' file names) and its three pictures, with the CORS header
+// a feed server must send for the game's page to read it.
+async function serveFeed() {
+  const games = [['Rally Ridge', [220, 80, 40]], ['Harbour Drift', [40, 120, 220]], ['Canyon Trucks', [60, 200, 90]]];
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    requests.push(req.url);
+    const cors = {'Access-Control-Allow-Origin': '*'};
+    const pic = /^\/pic\/([1-3])\.png$/.exec(req.url);
+    if (pic) {
+      res.writeHead(200, {...cors, 'Content-Type': 'image/png'});
+      res.end(png(128, 128, games[Number(pic[1]) - 1][1]));
+      return;
+    }
+    if (req.url === '/Int_Quor_Google.xml' || req.url === '/Int_Quor_Apple.xml') {
+      const base = `http://127.0.0.1:${server.address().port}`;
+      const entries = games.map(([name], i) => `  <game id="${i + 1}"><promoText>${name}</promoText>` +
+                                                `<thumbURL>${base}/pic/${i + 1}.png</thumbURL>` +
+                                                `<Link>${base}/games/${i + 1}</Link></game>`);
+      res.writeHead(200, {...cors, 'Content-Type': 'application/xml'});
+      res.end(`<games>\n  <count id="3"/>\n${entries.join('\n')}\n</games>\n`);
+      return;
+    }
+    res.writeHead(404, cors).end();
+  });
+  const served = await listen(server);
+  served.requests = requests;
+  return served;
+}
+
+// Debian's chromium, headless, with software WebGL 2 (SwiftShader). The sandbox needs an
+// unprivileged user: only as root is it turned off.
+async function launch({userDataDir, width = 1280, height = 720} = {}) {
+  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+                '--autoplay-policy=no-user-gesture-required', `--window-size=${width},${height}`];
+  if (typeof process.getuid === 'function' && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({
+    executablePath: process.env.PITLANE_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args,
+    userDataDir,
+    defaultViewport: {width, height},
+    protocolTimeout: 600000,
+  });
+}
+
+// Opens the page with `query` and collects its log until the script reports a status.
+// Returns {status, log}; a page that stops reporting within `timeoutMs` gives status 1.
+async function visit(page, origin, query, {timeoutMs = 600000, onLine} = {}) {
+  const log = [];
+  const listener = (msg) => {
+    const text = msg.text();
+    log.push(text);
+    if (onLine) onLine(text);
+  };
+  const errors = (err) => {
+    log.push('page error: ' + err.message);
+    if (onLine) onLine('page error: ' + err.message);
+  };
+  page.on('console', listener);
+  page.on('pageerror', errors);
+  try {
+    await page.goto(`${origin}/index.html?${new URLSearchParams(query)}`, {waitUntil: 'load'});
+    const handle = await page.waitForFunction(
+        () => window.pitlane && (window.pitlane.status !== undefined || window.pitlane.error !== undefined) &&
+              {status: window.pitlane.status, error: window.pitlane.error},
+        {timeout: timeoutMs, polling: 200});
+    const result = await handle.jsonValue();
+    const status = typeof result.status === 'number' ? result.status : 1;
+    return {status, log};
+  } catch (e) {
+    log.push('web-play: ' + e.message);
+    if (onLine) onLine('web-play: ' + e.message);
+    return {status: 1, log};
+  } finally {
+    page.off('console', listener);
+    page.off('pageerror', errors);
+  }
+}
+
+module.exports = {serveDist, serveFeed, launch, visit, png};
