@@ -59,7 +59,11 @@ function listen(server) {
     server.once('error', reject);
     server.listen(0, '127.0.0.1', () => {
       const {port} = server.address();
-      resolve({server, port, origin: `http://127.0.0.1:${port}`, close: () => new Promise((r) => server.close(r))});
+      const close = () => new Promise((r) => {
+        server.close(r);
+        server.closeAllConnections();  // a browser keeps connections open; nothing may answer after
+      });
+      resolve({server, port, origin: `http://127.0.0.1:${port}`, close});
     });
   });
 }
@@ -98,16 +102,17 @@ function png(width, height, [r, g, b]) {
 }
 
 // The promotion feed (both platforms' file names) and its three pictures, with the CORS header
-// a feed server must send for the game's page to read it.
-async function serveFeed() {
-  const games = [['Rally Ridge', [220, 80, 40]], ['Harbour Drift', [40, 120, 220]], ['Canyon Trucks', [60, 200, 90]]];
+// a feed server must send for the game's page to read it (left out with cors: false).
+const FEED_COLOURS = [[220, 80, 40], [40, 120, 220], [60, 200, 90]];
+async function serveFeed({cors = true} = {}) {
+  const games = [['Rally Ridge', FEED_COLOURS[0]], ['Harbour Drift', FEED_COLOURS[1]], ['Canyon Trucks', FEED_COLOURS[2]]];
   const requests = [];
   const server = http.createServer((req, res) => {
     requests.push(req.url);
-    const cors = {'Access-Control-Allow-Origin': '*'};
+    const headers = cors ? {'Access-Control-Allow-Origin': '*'} : {};
     const pic = /^\/pic\/([1-3])\.png$/.exec(req.url);
     if (pic) {
-      res.writeHead(200, {...cors, 'Content-Type': 'image/png'});
+      res.writeHead(200, {...headers, 'Content-Type': 'image/png'});
       res.end(png(128, 128, games[Number(pic[1]) - 1][1]));
       return;
     }
@@ -116,11 +121,11 @@ async function serveFeed() {
       const entries = games.map(([name], i) => `  <game id="${i + 1}"><promoText>${name}</promoText>` +
                                                 `<thumbURL>${base}/pic/${i + 1}.png</thumbURL>` +
                                                 `<Link>${base}/games/${i + 1}</Link></game>`);
-      res.writeHead(200, {...cors, 'Content-Type': 'application/xml'});
+      res.writeHead(200, {...headers, 'Content-Type': 'application/xml'});
       res.end(`<games>\n  <count id="3"/>\n${entries.join('\n')}\n</games>\n`);
       return;
     }
-    res.writeHead(404, cors).end();
+    res.writeHead(404, headers).end();
   });
   const served = await listen(server);
   served.requests = requests;
@@ -177,4 +182,25 @@ async function visit(page, origin, query, {timeoutMs = 600000, onLine} = {}) {
   }
 }
 
-module.exports = {serveDist, serveFeed, launch, visit, png};
+// How many pixels of the canvas have each colour (within a small tolerance): the canvas keeps its
+// last frame, so the page can be read back as drawn.
+async function countColours(page, colours) {
+  return page.evaluate((wanted) => {
+    const canvas = document.getElementById('canvas');
+    const copy = document.createElement('canvas');
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const g = copy.getContext('2d');
+    g.drawImage(canvas, 0, 0);
+    const d = g.getImageData(0, 0, copy.width, copy.height).data;
+    const counts = wanted.map(() => 0);
+    for (let i = 0; i < d.length; i += 4) {
+      wanted.forEach(([r, gr, b], k) => {
+        if (Math.abs(d[i] - r) <= 6 && Math.abs(d[i + 1] - gr) <= 6 && Math.abs(d[i + 2] - b) <= 6) counts[k]++;
+      });
+    }
+    return counts;
+  }, colours);
+}
+
+module.exports = {serveDist, serveFeed, launch, visit, png, countColours, FEED_COLOURS};

@@ -1,0 +1,95 @@
+'use strict';
+// The browser build in a real browser (Debian's chromium, headless, software WebGL 2): a fresh
+// page plays level 1 to its end, the progress survives a reload, a reload with the server gone
+// still reaches the main menu through the service worker, and the promotion feed from a second
+// loopback port shows its pictures only because that server sends CORS headers.
+//
+//   NODE_PATH=build/web/npm/node_modules node --test tests/web/   (dist/ from `cmake --preset web`)
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {serveDist, serveFeed, launch, visit, countColours, FEED_COLOURS} = require('./harness.cjs');
+
+const root = path.resolve(__dirname, '..', '..');
+const dist = process.env.PITLANE_DIST || path.join(root, 'build', 'web', 'dist');
+const script = (name) => ({body: fs.readFileSync(name)});
+const routes = {
+  '/level1.script': script(path.join(root, 'tests', 'e2e', 'fresh_install_level1.script')),
+  '/menu_after_visit.script': script(path.join(__dirname, 'scripts', 'menu_after_visit.script')),
+  '/promotions.script': script(path.join(__dirname, 'scripts', 'promotions.script')),
+};
+const FRAMES_PER_DRAW = '8';
+
+function failureText(result) {
+  return `status ${result.status}; last lines:\n${result.log.slice(-25).join('\n')}`;
+}
+
+test('a visit plays, keeps and reopens the game', async (t) => {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pitlane-browser-'));
+  const site = await serveDist(dist, routes);
+  const feed = await serveFeed();
+  const browser = await launch({userDataDir: profile});
+  const page = await browser.newPage();
+  const query = (name) => ({script: name, frames_per_draw: FRAMES_PER_DRAW, seed: '7', 'promo.server': feed.origin});
+  t.after(async () => {
+    await browser.close();
+    await feed.close();
+    await site.close();
+    fs.rmSync(profile, {recursive: true, force: true});
+  });
+
+  await t.test('a fresh page plays to level 1 complete', async () => {
+    const result = await visit(page, site.origin, query('level1.script'));
+    assert.equal(result.status, 0, failureText(result));
+    assert.ok(result.log.includes('Level Complete'), failureText(result));
+  });
+
+  await t.test('the progress survives a page reload', async () => {
+    const result = await visit(page, site.origin, query('menu_after_visit.script'));
+    assert.equal(result.status, 0, failureText(result));
+  });
+
+  await t.test('a reload with the server gone reaches the main menu', async () => {
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+    // Once more online, now under the service worker (which keeps the script too), then with
+    // nothing answering at the page's address at all.
+    const online = await visit(page, site.origin, query('menu_after_visit.script'));
+    assert.equal(online.status, 0, failureText(online));
+    await site.close();
+    const offline = await visit(page, site.origin, query('menu_after_visit.script'));
+    assert.equal(offline.status, 0, failureText(offline));
+  });
+});
+
+test('the promotion feed from another port shows its pictures only with CORS', async (t) => {
+  for (const cors of [true, false]) {
+    await t.test(cors ? 'with CORS headers' : 'without CORS headers', async () => {
+      const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pitlane-browser-'));
+      const site = await serveDist(dist, routes);
+      const feed = await serveFeed({cors});
+      const browser = await launch({userDataDir: profile});
+      try {
+        const page = await browser.newPage();
+        const result = await visit(page, site.origin, {
+          script: 'promotions.script', frames_per_draw: FRAMES_PER_DRAW, 'promo.server': feed.origin});
+        assert.equal(result.status, 0, failureText(result));
+        const pictures = feed.requests.filter((url) => /^\/pic\/[1-3]\.png$/.test(url));
+        const drawn = await countColours(page, FEED_COLOURS);
+        if (cors) {
+          assert.ok(pictures.length > 0, failureText(result));
+          assert.ok(drawn.some((n) => n > 1000), `feed colours on screen: ${drawn}\n${failureText(result)}`);
+        } else {
+          assert.deepEqual(drawn, [0, 0, 0]);
+          assert.ok(result.log.some((l) => l.includes('server sends no CORS header')), failureText(result));
+        }
+      } finally {
+        await browser.close();
+        await feed.close();
+        await site.close();
+        fs.rmSync(profile, {recursive: true, force: true});
+      }
+    });
+  }
+});
