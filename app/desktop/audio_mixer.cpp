@@ -1,6 +1,9 @@
 #include "app/desktop/audio_mixer.h"
 
+// The browser has no SDL sound device: its page feeds mix() to OpenAL (app/web/web_audio.cpp).
+#ifndef __EMSCRIPTEN__
 #include <SDL.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -18,15 +21,25 @@ namespace {
 // has moved away from it by more than this (a seek, a long pause).
 constexpr double kResyncSeconds = 0.15;
 
+#ifndef __EMSCRIPTEN__
 void callback(void* user, Uint8* stream, int bytes) {
   static_cast<AudioMixer*>(user)->mix(static_cast<float*>(static_cast<void*>(stream)),
                                       bytes / static_cast<int>(2 * sizeof(float)));
 }
+#endif
 
 }  // namespace
 
 AudioMixer::AudioMixer() = default;
 
+#ifdef __EMSCRIPTEN__
+AudioMixer::~AudioMixer() = default;
+
+bool AudioMixer::open(std::string& error) {
+  error = "no SDL sound device in the browser";
+  return false;
+}
+#else
 AudioMixer::~AudioMixer() {
   if (device_ != 0) {
     SDL_CloseAudioDevice(device_);
@@ -58,6 +71,7 @@ bool AudioMixer::open(std::string& error) {
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
+#endif
 
 void AudioMixer::sync(const Runtime& runtime) {
   std::vector<Voice> voices;

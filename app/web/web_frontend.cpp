@@ -15,6 +15,7 @@
 #include "app/desktop/gl_device.h"
 #include "app/desktop/ui_painter.h"
 #include "app/desktop/world_painter.h"
+#include "app/web/web_audio.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
 #include "platform/engine/runtime.h"
@@ -76,6 +77,7 @@ struct WebFrontend::Impl {
     emscripten_set_touchend_callback(target, nullptr, false, nullptr);
     emscripten_set_touchmove_callback(target, nullptr, false, nullptr);
     emscripten_set_touchcancel_callback(target, nullptr, false, nullptr);
+    audio.reset();
     ui.reset();
     world.reset();
     device.reset();
@@ -89,6 +91,7 @@ struct WebFrontend::Impl {
   std::unique_ptr<GlDevice> device;
   std::unique_ptr<WorldPainter> world;
   std::unique_ptr<UiPainter> ui;
+  std::unique_ptr<WebAudio> audio;
   int width = 1;
   int height = 1;
   const void* pressed_button = nullptr;  // the button under the pointer when it went down
@@ -318,11 +321,22 @@ bool WebFrontend::open(std::string& error) {
   return true;
 }
 
+void WebFrontend::enable_sound() {
+  Impl& s = *impl_;
+  if (s.audio) return;
+  s.audio = std::make_unique<WebAudio>();
+  if (std::string why; !s.audio->open(why)) {
+    s.runtime->log().info("frontend: " + why + "; playing without sound");
+    s.audio.reset();
+  }
+}
+
 void WebFrontend::tick(double elapsed) {
   Impl& s = *impl_;
   s.poll_gamepad();
   s.runtime->frame(static_cast<float>(std::min(std::max(elapsed, 0.0), kMaxFrameSeconds)));
   s.draw();
+  if (s.audio) s.audio->update(*s.runtime);
   s.flush();
 }
 

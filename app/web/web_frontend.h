@@ -34,6 +34,10 @@ class WebFrontend {
   // the browser has no WebGL 2 (the page then says so).
   [[nodiscard]] bool open(std::string& error);
 
+  // Plays the game's sound (not in scripted runs, as on the desktop). Without audio the game
+  // plays on silently, and the log says why.
+  void enable_sound();
+
   // One frame with `elapsed` seconds of real time: input, a runtime frame, drawing. A stall
   // (a tab in the background) counts as at most 0.1 s, so the car is not flung.
   void tick(double elapsed);

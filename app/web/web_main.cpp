@@ -174,6 +174,7 @@ int main(int argc, char** argv) {
     g_game->runner->begin(g_game->script.script);
     emscripten_set_main_loop_arg(&script_frame, g_game, 0, false);
   } else {
+    g_game->frontend->enable_sound();
     emscripten_set_main_loop_arg(&play_frame, g_game, 0, false);
   }
   return 0;

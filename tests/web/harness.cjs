@@ -134,8 +134,8 @@ async function serveFeed({cors = true} = {}) {
 
 // Debian's chromium, headless, with software WebGL 2 (SwiftShader). The sandbox needs an
 // unprivileged user: only as root is it turned off.
-async function launch({userDataDir, width = 1280, height = 720} = {}) {
-  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+async function launch({userDataDir, width = 1280, height = 720, extraArgs = []} = {}) {
+  const args = [...extraArgs, '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
                 '--autoplay-policy=no-user-gesture-required', `--window-size=${width},${height}`];
   if (typeof process.getuid === 'function' && process.getuid() === 0) args.push('--no-sandbox');
   return puppeteer.launch({
