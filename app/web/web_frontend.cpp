@@ -256,7 +256,9 @@ struct WebFrontend::Impl {
       if (!o->active_in_hierarchy()) continue;
       for (Button* b : o->get_components<Button>()) {
         const auto& labels = b->bindings();
-        if (std::find(labels.begin(), labels.end(), "btn_pause") != labels.end() && b->can_press()) return b;
+        const bool pause = std::any_of(labels.begin(), labels.end(),
+                                       [](const std::string& l) { return l == "btn_pause" || l == "btn_pause()"; });
+        if (pause && b->can_press()) return b;
       }
     }
     return nullptr;

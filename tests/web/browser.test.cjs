@@ -93,3 +93,35 @@ test('the promotion feed from another port shows its pictures only with CORS', a
     });
   }
 });
+
+// The page leaves the foreground one second of real time after the level has started: by then,
+// at four game frames a drawn frame, the briefing is closed (eight drawn frames) and the car is
+// being driven (its ten seconds take 150 drawn frames, and the browser draws at most 60 a second).
+test('going to the background pauses the level being driven', async (t) => {
+  for (const event of ['blur', 'pagehide']) {
+    await t.test(event, async () => {
+      const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pitlane-browser-'));
+      const site = await serveDist(dist, {
+        '/paused.script': script(path.join(__dirname, 'scripts', 'paused_in_background.script'))});
+      const browser = await launch({userDataDir: profile, width: 640, height: 360});
+      try {
+        const page = await browser.newPage();
+        let sent = false;
+        const result = await visit(page, site.origin, {script: 'paused.script', frames_per_draw: '4'}, {
+          onLine: (line) => {
+            if (line !== 'level 1' || sent) return;
+            sent = true;
+            setTimeout(() => page.evaluate((type) => window.dispatchEvent(new Event(type)), event).catch(() => {}),
+                       1000);
+          },
+        });
+        assert.equal(result.status, 0, failureText(result));
+        assert.ok(result.log.includes('frontend: the page went to the background; pausing'), failureText(result));
+      } finally {
+        await browser.close();
+        await site.close();
+        fs.rmSync(profile, {recursive: true, force: true});
+      }
+    });
+  }
+});
