@@ -125,3 +125,79 @@ test('going to the background pauses the level being driven', async (t) => {
     });
   }
 });
+
+test('a second tab leaves the saved game to the first', async (t) => {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pitlane-browser-'));
+  const site = await serveDist(dist);
+  const browser = await launch({userDataDir: profile, width: 640, height: 360});
+  t.after(async () => {
+    await browser.close();
+    await site.close();
+    fs.rmSync(profile, {recursive: true, force: true});
+  });
+  const first = await browser.newPage();
+  await first.goto(`${site.origin}/index.html`);
+  await first.waitForFunction(() => window.pitlane.ready, {timeout: 60000});
+  const second = await browser.newPage();
+  await second.goto(`${site.origin}/index.html`);
+  await second.waitForFunction(() => window.pitlane.status === 'locked', {timeout: 60000});
+  const seen = await second.evaluate(() => ({
+    started: window.pitlane.ready || typeof window.Module !== 'undefined',
+    notice: document.getElementById('notice-text').textContent,
+    shown: !document.getElementById('notice').classList.contains('hidden'),
+  }));
+  assert.equal(seen.started, false);
+  assert.ok(seen.shown);
+  assert.match(seen.notice, /already open in another tab/);
+  assert.equal(await first.evaluate(() => window.pitlane.status), undefined);
+});
+
+// A finger on the menus: a tap on the privacy notice's Continue button (DevTools touch events)
+// agrees to it; a touch that slides off the button before it lifts does not.
+test('touches press the menu buttons', async (t) => {
+  const cases = [
+    {name: 'a tap presses Continue', path: [], expect: 'expect-inactive'},
+    {name: 'a touch that slides off presses nothing', path: [[640, 520], [640, 660]], expect: 'expect-active'},
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const body = 'expect-scene Splash\nwait 3.1\nexpect-active PrivacyPolicyController\nwait 5\n' +
+                   `${c.expect} PrivacyPolicyController\n`;
+      const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pitlane-browser-'));
+      const site = await serveDist(dist, {'/touch.script': {body}});
+      const browser = await launch({userDataDir: profile});
+      try {
+        const page = await browser.newPage();
+        const cdp = await page.createCDPSession();
+        const touch = async () => {
+          // The notice is up once its orange Continue button is drawn at the middle of the screen.
+          await page.waitForFunction(() => {
+            const canvas = document.getElementById('canvas');
+            if (!canvas || canvas.width < 1280) return false;
+            const copy = document.createElement('canvas');
+            copy.width = 1;
+            copy.height = 1;
+            copy.getContext('2d').drawImage(canvas, 640, 420, 1, 1, 0, 0, 1, 1);
+            const [r, g, b] = copy.getContext('2d').getImageData(0, 0, 1, 1).data;
+            return r > 200 && g > 110 && g < 180 && b < 80;
+          }, {polling: 100, timeout: 120000});
+          const point = (x, y) => [{x, y, id: 1, radiusX: 4, radiusY: 4, force: 1}];
+          await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: point(640, 420)});
+          for (const [x, y] of c.path) {
+            await cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: point(x, y)});
+          }
+          await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+        };
+        const [result] = await Promise.all([
+          visit(page, site.origin, {script: 'touch.script', frames_per_draw: '1'}),
+          touch(),
+        ]);
+        assert.equal(result.status, 0, failureText(result));
+      } finally {
+        await browser.close();
+        await site.close();
+        fs.rmSync(profile, {recursive: true, force: true});
+      }
+    });
+  }
+});
