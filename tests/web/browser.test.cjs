@@ -67,13 +67,21 @@ test('the promotion feed from another port shows its pictures only with CORS', a
   for (const cors of [true, false]) {
     await t.test(cors ? 'with CORS headers' : 'without CORS headers', async () => {
       const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pitlane-browser-'));
-      const site = await serveDist(dist, routes);
       const feed = await serveFeed({cors});
+      // The feed's address comes from the URL in one case and from settings.conf in the other.
+      const query = {script: 'promotions.script', frames_per_draw: FRAMES_PER_DRAW};
+      const extra = {...routes};
+      if (cors) {
+        query['promo.server'] = feed.origin;
+      } else {
+        extra['/settings.conf'] = {body: `# beside the page\npromo.server = ${feed.origin}\n`};
+      }
+      const site = await serveDist(dist, extra);
       const browser = await launch({userDataDir: profile});
       try {
         const page = await browser.newPage();
-        const result = await visit(page, site.origin, {
-          script: 'promotions.script', frames_per_draw: FRAMES_PER_DRAW, 'promo.server': feed.origin});
+        const result = await visit(page, site.origin, query);
+        assert.ok(feed.requests.some((url) => url.endsWith('.xml')), `feed requests: ${feed.requests}`);
         assert.equal(result.status, 0, failureText(result));
         const pictures = feed.requests.filter((url) => /^\/pic\/[1-3]\.png$/.test(url));
         const drawn = await countColours(page, FEED_COLOURS);
@@ -198,6 +206,51 @@ test('touches press the menu buttons', async (t) => {
         await site.close();
         fs.rmSync(profile, {recursive: true, force: true});
       }
+    });
+  }
+});
+
+// What makes it a phone app: the browser finds it installable (manifest, icons, service worker),
+// and a phone held upright is asked to turn sideways while one held sideways is not.
+test('the page is an installable landscape app', async (t) => {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pitlane-browser-'));
+  const site = await serveDist(dist);
+  const browser = await launch({userDataDir: profile, width: 640, height: 360});
+  t.after(async () => {
+    await browser.close();
+    await site.close();
+    fs.rmSync(profile, {recursive: true, force: true});
+  });
+  const page = await browser.newPage();
+
+  await t.test('installable', async () => {
+    await page.goto(`${site.origin}/index.html`);
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+    const cdp = await page.createCDPSession();
+    const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, []);
+    const manifest = await (await fetch(`${site.origin}/manifest.webmanifest`)).json();
+    assert.equal(manifest.orientation, 'landscape');
+    assert.equal(manifest.display, 'fullscreen');
+    for (const icon of manifest.icons) {
+      const response = await fetch(`${site.origin}/${icon.src}`);
+      assert.equal(response.status, 200, icon.src);
+      const bytes = Buffer.from(await response.arrayBuffer());
+      const [w, h] = icon.sizes.split('x').map(Number);
+      assert.deepEqual([bytes.readUInt32BE(16), bytes.readUInt32BE(20)], [w, h], icon.src);
+    }
+  });
+
+  const holds = [
+    {name: 'upright', width: 390, height: 844, notice: true},
+    {name: 'sideways', width: 844, height: 390, notice: false},
+  ];
+  for (const hold of holds) {
+    await t.test(`a phone held ${hold.name}`, async () => {
+      await page.setViewport({width: hold.width, height: hold.height, isMobile: true, hasTouch: true});
+      await page.goto(`${site.origin}/index.html`);
+      const shown = await page.evaluate(() => getComputedStyle(document.getElementById('rotate')).display !== 'none');
+      assert.equal(shown, hold.notice);
     });
   }
 });
