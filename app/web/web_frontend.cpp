@@ -140,16 +140,17 @@ struct WebFrontend::Impl {
     pressed_button = nullptr;
   }
 
-  static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* user) {
-    auto* self = static_cast<Impl*>(user);
+  static EM_BOOL on_key_down(int /*type*/, const EmscriptenKeyboardEvent* e, void* user) {
     const std::optional<KeyCode> k = key_of(e->code);
     if (!k) return EM_FALSE;  // the browser's own keys (reload, zoom, ...) keep working
-    if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
-      if (!e->repeat) self->press(*k);
-    } else {
-      self->release(*k);
-    }
+    if (!e->repeat) static_cast<Impl*>(user)->press(*k);
     return EM_TRUE;  // arrows and Space must not scroll the page
+  }
+  static EM_BOOL on_key_up(int /*type*/, const EmscriptenKeyboardEvent* e, void* user) {
+    const std::optional<KeyCode> k = key_of(e->code);
+    if (!k) return EM_FALSE;
+    static_cast<Impl*>(user)->release(*k);
+    return EM_TRUE;
   }
 
   static EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void* user) {
@@ -309,8 +310,8 @@ bool WebFrontend::open(std::string& error) {
   });
 
   const char* target = s.options.canvas;
-  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &s, false, &Impl::on_key);
-  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &s, false, &Impl::on_key);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &s, false, &Impl::on_key_down);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &s, false, &Impl::on_key_up);
   emscripten_set_mousedown_callback(target, &s, false, &Impl::on_mouse);
   emscripten_set_mouseup_callback(target, &s, false, &Impl::on_mouse);
   emscripten_set_mousemove_callback(target, &s, false, &Impl::on_mouse);

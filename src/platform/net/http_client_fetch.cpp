@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -24,7 +25,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-unsigned long to_ms(double seconds) { return seconds <= 0 ? 0 : static_cast<unsigned long>(seconds * 1000.0 + 0.5); }
+unsigned long to_ms(double seconds) {
+  return seconds <= 0 ? 0 : static_cast<unsigned long>(std::lround(seconds * 1000.0));
+}
 
 }  // namespace
 
