@@ -82,6 +82,11 @@ void ScriptRunner::begin(const Script& script) {
   status_.reset();
 }
 
+int ScriptRunner::line() const {
+  if (script_ == nullptr || status_ || next_ == 0) return 0;
+  return script_->commands[next_ - 1].line;
+}
+
 std::optional<int> ScriptRunner::advance() {
   while (!status_) {
     // A game that quits stops the frames of the command in progress (a held key is still let go).

@@ -36,6 +36,9 @@ class ScriptRunner {
   // status (and the same status on every later call).
   void begin(const Script& script);
   std::optional<int> advance();
+  // The script line of the command in progress (its frames may still be running); 0 before the
+  // first command and once the script has ended. Lets a host see where a stepped script stands.
+  [[nodiscard]] int line() const;
 
  private:
   struct Failure {

@@ -78,6 +78,8 @@ void script_frame(void* user) {
     status = game->runner->advance();
   }
   game->frontend->present();
+  // Tests in the page wait for a given line before they act (a touch, a page hidden).
+  EM_ASM({ Module.pitlaneScriptLine = $0; }, game->runner->line());
   if (status) {
     std::cerr.flush();
     game->frontend->flush_store();

@@ -90,5 +90,20 @@ TEST(ScriptStep, KeysAreDownForTheirFramesOnly) {
   EXPECT_EQ(seen, (std::vector<std::string>{"S-", "--", "-U", "-U", "-U", "--"}));
 }
 
+// A host that steps the script sees which command is in progress, frames included.
+TEST(ScriptStep, LineIsTheCommandInProgress) {
+  ParsedScript parsed = parse_script("# a comment\nframes 2\n\nkey Space\n");
+  ASSERT_EQ(parsed.error, "");
+  World world;
+  std::ostringstream errors;
+  ScriptRunner runner(world.rt(), 1.0 / 60.0, errors);
+  runner.begin(parsed.script);
+  EXPECT_EQ(runner.line(), 0);
+  std::vector<int> lines;
+  while (!runner.advance()) lines.push_back(runner.line());
+  EXPECT_EQ(lines, (std::vector<int>{2, 2, 4, 4}));
+  EXPECT_EQ(runner.line(), 0);
+}
+
 }  // namespace
 }  // namespace pitlane::app

@@ -102,10 +102,11 @@ test('the promotion feed from another port shows its pictures only with CORS', a
   }
 });
 
-// The page leaves the foreground one second of real time after the level has started: by then,
-// at four game frames a drawn frame, the briefing is closed (eight drawn frames) and the car is
-// being driven (its ten seconds take 150 drawn frames, and the browser draws at most 60 a second).
+// The page leaves the foreground while the car is being driven: once the script is at its
+// `hold Up` line (ten seconds of game time, 150 drawn frames at four game frames each).
 test('going to the background pauses the level being driven', async (t) => {
+  const lines = fs.readFileSync(path.join(__dirname, 'scripts', 'paused_in_background.script'), 'utf8').split('\n');
+  const HOLD_LINE = lines.indexOf('hold Up 10') + 1;
   for (const event of ['blur', 'pagehide']) {
     await t.test(event, async () => {
       const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pitlane-browser-'));
@@ -114,15 +115,15 @@ test('going to the background pauses the level being driven', async (t) => {
       const browser = await launch({userDataDir: profile, width: 640, height: 360});
       try {
         const page = await browser.newPage();
-        let sent = false;
-        const result = await visit(page, site.origin, {script: 'paused.script', frames_per_draw: '4'}, {
-          onLine: (line) => {
-            if (line !== 'level 1' || sent) return;
-            sent = true;
-            setTimeout(() => page.evaluate((type) => window.dispatchEvent(new Event(type)), event).catch(() => {}),
-                       1000);
-          },
-        });
+        const hide = async () => {
+          await page.waitForFunction((line) => window.Module && window.Module.pitlaneScriptLine === line,
+                                     {polling: 50, timeout: 120000}, HOLD_LINE);
+          await page.evaluate((type) => window.dispatchEvent(new Event(type)), event);
+        };
+        const [result] = await Promise.all([
+          visit(page, site.origin, {script: 'paused.script', frames_per_draw: '4'}),
+          hide(),
+        ]);
         assert.equal(result.status, 0, failureText(result));
         assert.ok(result.log.includes('frontend: the page went to the background; pausing'), failureText(result));
       } finally {
@@ -178,17 +179,9 @@ test('touches press the menu buttons', async (t) => {
         const page = await browser.newPage();
         const cdp = await page.createCDPSession();
         const touch = async () => {
-          // The notice is up once its orange Continue button is drawn at the middle of the screen.
-          await page.waitForFunction(() => {
-            const canvas = document.getElementById('canvas');
-            if (!canvas || canvas.width < 1280) return false;
-            const copy = document.createElement('canvas');
-            copy.width = 1;
-            copy.height = 1;
-            copy.getContext('2d').drawImage(canvas, 640, 420, 1, 1, 0, 0, 1, 1);
-            const [r, g, b] = copy.getContext('2d').getImageData(0, 0, 1, 1).data;
-            return r > 200 && g > 110 && g < 180 && b < 80;
-          }, {polling: 100, timeout: 120000});
+          // The notice is up from the script's fourth line on (its `wait 5`).
+          await page.waitForFunction(() => window.Module && window.Module.pitlaneScriptLine === 4,
+                                     {polling: 50, timeout: 120000});
           const point = (x, y) => [{x, y, id: 1, radiusX: 4, radiusY: 4, force: 1}];
           await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: point(640, 420)});
           for (const [x, y] of c.path) {
@@ -197,7 +190,7 @@ test('touches press the menu buttons', async (t) => {
           await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
         };
         const [result] = await Promise.all([
-          visit(page, site.origin, {script: 'touch.script', frames_per_draw: '1'}),
+          visit(page, site.origin, {script: 'touch.script', frames_per_draw: '2'}),
           touch(),
         ]);
         assert.equal(result.status, 0, failureText(result));
