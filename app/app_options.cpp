@@ -22,14 +22,15 @@ bool parse_double(const std::string& text, double& out) {
 
 std::string usage_text() {
   return "usage: pitlane [--headless] [--data-dir DIR] [--log FILE] [--script FILE] [--seed N]\n"
-         "               [--settings FILE] [--frame-dt S] [--screenshot F] [--help]\n"
+         "               [--settings FILE] [--frame-dt S] [--live-network] [--screenshot F] [--help]\n"
          "  --headless       run without a window (frames of a fixed length)\n"
          "  --data-dir DIR   where the save file prefs.sqlite3 lives\n"
-         "  --log FILE       write every log line to FILE\n"
+         "  --log FILE       write every log line to FILE (- for stderr)\n"
          "  --script FILE    drive the run with a script (see README)\n"
          "  --seed N         seed of the game's random source\n"
          "  --settings FILE  key = value settings over the built-in defaults\n"
          "  --frame-dt S     headless frame length in seconds (default 1/60)\n"
+         "  --live-network   headless: downloads take their wall time instead of one frame\n"
          "  --screenshot F   windowed runs: save the last frame as a PNG when the run ends\n";
 }
 
@@ -49,6 +50,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     std::string v;
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--live-network") {
+      o.live_network = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--data-dir") {

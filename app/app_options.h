@@ -18,6 +18,9 @@ struct AppOptions {
   std::filesystem::path screenshot_file;  // windowed runs: a PNG of the last frame
   std::optional<std::uint64_t> seed;
   double frame_dt = 1.0 / 60.0;  // headless frame length in unscaled seconds
+  // Headless runs wait for downloads at each frame (one frame of game time per download);
+  // --live-network lets them take their wall time instead, as windowed play always does.
+  bool live_network = false;
 };
 
 struct ParsedOptions {

@@ -42,7 +42,12 @@ bool window_possible() {
 int run(const AppOptions& options) {
   pitlane::RuntimeOptions ro;
   ro.data_dir = options.data_dir;
-  ro.log_file = options.log_file;
+  // "--log -" is stderr itself, not a file named "-".
+  const bool log_to_stderr_option = options.log_file == "-";
+  if (!log_to_stderr_option) ro.log_file = options.log_file;
+  // A headless run is a simulation: a download takes one frame of game time whatever the
+  // machine's speed. Windowed play never holds a frame for the network.
+  ro.wait_for_transfers = options.headless && !options.live_network;
   if (options.seed) ro.seed = *options.seed;
   if (!options.settings_file.empty()) {
     if (std::string err = ro.settings.load_file(options.settings_file); !err.empty()) {
@@ -68,7 +73,7 @@ int run(const AppOptions& options) {
 
   // The demo and the window print the game's log as it plays; scripted runs keep stderr for
   // their verdict.
-  ro.log_to_stderr = options.script_file.empty() && options.log_file.empty();
+  ro.log_to_stderr = log_to_stderr_option || (options.script_file.empty() && options.log_file.empty());
   pitlane::Runtime runtime(std::move(ro));
   // Headless runs never start a browser: links are only recorded (the game logs them).
   if (!windowed) runtime.app().set_url_opener([](const std::string&) {});

@@ -87,6 +87,23 @@ bool parse_script_key(const std::string& name, int& key_code) {
   return true;
 }
 
+// "Up+Left": keys held together. Each name once; no empty part.
+bool parse_key_chord(const std::string& text, std::vector<int>& key_codes) {
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t plus = text.find('+', from);
+    int code = 0;
+    if (!parse_script_key(text.substr(from, plus == std::string::npos ? std::string::npos : plus - from), code))
+      return false;
+    for (int held : key_codes) {
+      if (held == code) return false;
+    }
+    key_codes.push_back(code);
+    if (plus == std::string::npos) return true;
+    from = plus + 1;
+  }
+}
+
 // The argument checks of each verb, so a bad number or key name fails before the run starts.
 // It reads them into the command, which then carries the values to the runner.
 std::string check_arguments(ScriptCommand& cmd) {
@@ -94,10 +111,14 @@ std::string check_arguments(ScriptCommand& cmd) {
   const auto& a = cmd.args;
   double& seconds = cmd.seconds;
   long long& integer = cmd.integer;
-  int& key = cmd.key_code;
   if ((v == "wait") && !parse_seconds(a[0], seconds)) return "wait needs seconds, got " + a[0];
   if (v == "frames" && (!parse_integer(a[0], integer) || integer < 0)) return "frames needs a count, got " + a[0];
-  if ((v == "key" || v == "hold") && !parse_script_key(a[0], key)) return "unknown key " + a[0];
+  if (v == "key") {
+    int key = 0;
+    if (!parse_script_key(a[0], key)) return "unknown key " + a[0];
+    cmd.key_codes = {key};
+  }
+  if (v == "hold" && !parse_key_chord(a[0], cmd.key_codes)) return "hold needs keys like Up or Up+Left, got " + a[0];
   if (v == "hold" && !parse_seconds(a[1], seconds)) return "hold needs seconds, got " + a[1];
   if ((v == "set-store" || v == "expect-store") &&
       (!parse_integer(a[1], integer) || integer < INT32_MIN || integer > INT32_MAX)) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/ads/ads_manager.h"
+#include "platform/ads/splash_ads.h"
 #include "platform/engine/input.h"
 #include "platform/engine/runtime.h"
 #include "platform/physics/rigidbody.h"
@@ -40,6 +41,7 @@ ScriptRunner::ScriptRunner(Runtime& runtime, double frame_dt, std::ostream& erro
 
 void ScriptRunner::step_frames(long count) {
   for (long i = 0; i < count && !rt_.app().quit_requested(); ++i) {
+    started_loads_ = rt_.scenes().load_count();
     rt_.frame(static_cast<float>(frame_dt_));
     if (observer_) observer_();
   }
@@ -51,8 +53,17 @@ void ScriptRunner::step_seconds(double seconds) {
   step_frames(frames);
 }
 
+void ScriptRunner::settle_scene() {
+  // A scene loaded at the end of the last frame has not had its start pass yet: a click now
+  // would reach objects whose start would then undo it (the car shop's start clears the
+  // chosen car). One frame runs that pass.
+  if (started_loads_ != rt_.scenes().load_count() && !rt_.app().quit_requested()) step_frames(1);
+}
+
 int ScriptRunner::run(const Script& script) {
   for (const ScriptCommand& cmd : script.commands) {
+    // Waits hold nothing back: their own first frame is the start pass.
+    if (cmd.verb != "wait" && cmd.verb != "frames" && cmd.verb != "quit") settle_scene();
     bool stop = false;
     Failure failure = execute(cmd, stop);
     if (!failure.expected.empty()) {
@@ -76,16 +87,16 @@ ScriptRunner::Failure ScriptRunner::execute(const ScriptCommand& cmd, bool& stop
   } else if (v == "click") {
     return click(a[0]);
   } else if (v == "key" || v == "hold") {
-    const auto key = static_cast<KeyCode>(cmd.key_code);
-    rt_.input().press(key);
+    // A key is down for one frame and up in the next; held keys (a chord) go down together
+    // and come up together.
+    for (int code : cmd.key_codes) rt_.input().press(static_cast<KeyCode>(code));
     if (v == "key") {
-      step_frames(1);
-      rt_.input().release(key);
       step_frames(1);
     } else {
       step_seconds(cmd.seconds);
-      rt_.input().release(key);
     }
+    for (int code : cmd.key_codes) rt_.input().release(static_cast<KeyCode>(code));
+    if (v == "key") step_frames(1);
   } else if (v == "teleport") {
     return teleport(a[0]);
   } else if (v == "ad") {
@@ -155,6 +166,9 @@ ScriptRunner::Failure ScriptRunner::click(const std::string& target) {
   }
   if (found == nullptr) return Failure{"an active button " + target, "none"};
 
+  if (splash_showing() && !part_of(found->game_object(), "AdSplash")) {
+    return Failure{"a clear screen to click " + target, "the splash advert on screen"};
+  }
   AdsManager& ads = AdsManager::instance();
   if (ads.interstitial_showing() && !part_of(found->game_object(), "AdInterstitial")) {
     return Failure{"a clear screen to click " + target, "an interstitial on screen"};
@@ -168,6 +182,12 @@ ScriptRunner::Failure ScriptRunner::click(const std::string& target) {
   }
   found->press();
   return {};
+}
+
+bool ScriptRunner::splash_showing() const {
+  // Looked up, not made: a run that never showed a splash advert has no splash package.
+  const SplashAds* splash = rt_.find_service<SplashAds>();
+  return splash != nullptr && splash->splash_showing();
 }
 
 ScriptRunner::Failure ScriptRunner::teleport(const std::string& target) {
@@ -195,6 +215,8 @@ ScriptRunner::Failure ScriptRunner::advert(const std::string& action) {
       ads.close_rewarded_video();
     } else if (ads.interstitial_showing()) {
       ads.close_interstitial();
+    } else if (splash_showing()) {
+      rt_.find_service<SplashAds>()->close_splash();
     } else {
       return Failure{"an advert on screen", "none"};
     }

@@ -40,12 +40,18 @@ class ScriptRunner {
   Failure click(const std::string& target);
   Failure teleport(const std::string& target);
   Failure advert(const std::string& action);
+  // Runs one frame when the scene loaded last has not started yet.
+  void settle_scene();
+  [[nodiscard]] bool splash_showing() const;
 
   Runtime& rt_;
   double frame_dt_;
   std::ostream& errors_;
   std::function<void()> observer_;
   std::size_t log_cursor_ = 0;  // the point after the last matched expect-log line
+  // Scene loads counted when the last stepped frame began (its start pass ran for that scene);
+  // -1 before any frame, so the first scene also gets its start pass before a command.
+  int started_loads_ = -1;
 };
 
 }  // namespace pitlane::app

@@ -39,6 +39,14 @@ if [ -f "$work/data-syntax_first/prefs.sqlite3" ] && command -v sqlite3 > /dev/n
     failures=$((failures + 1))
   fi
 fi
+# "--log -" is stderr: the game's own lines come there, beside the runner's verdict.
+printf 'wait 3.1\nquit\n' > "$work/log_dash.script"
+if ! "$pitlane" --headless --data-dir "$work/data-log_dash" --settings "$work/settings" --log - \
+  --script "$work/log_dash.script" 2> "$work/log_dash.err" > /dev/null ||
+  ! grep -qx 'Dont destroy : MusicPlayer' "$work/log_dash.err" || [ -e ./- ]; then
+  echo "FAIL log_dash: the log did not go to stderr" >&2
+  failures=$((failures + 1))
+fi
 # A missing object for teleport is logged and the run goes on.
 check teleport_missing 0 '' $'teleport Nowhere\nexpect-log script: no active Nowhere'
 

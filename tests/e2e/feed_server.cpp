@@ -1,6 +1,7 @@
 // A promotion feed server for end-to-end runs: serves a feed of three games and their pictures
 // on 127.0.0.1, on a free port that it prints as its first line of output. It stops when its
 // standard input closes (the run script holds it open for as long as the game runs).
+// Under /own-entry/ the same feed has this game's own entry at place 2; any other path is 404.
 
 #include <cstdint>
 #include <cstdio>
@@ -46,33 +47,40 @@ int main() {
     return 1;
   }
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
-  const std::string feed =
-      "<games>\n"
-      "  <count id=\"3\"/>\n"
-      "  <game id=\"1\"><promoText>Rally Ridge</promoText><thumbURL>" +
-      base +
-      "/pic/1.png</thumbURL>"
-      "<Link>" +
-      base +
-      "/games/rally-ridge</Link></game>\n"
-      "  <game id=\"2\"><promoText>Harbour Drift</promoText><thumbURL>" +
-      base +
-      "/pic/2.png</thumbURL>"
-      "<Link>" +
-      base +
-      "/games/harbour-drift</Link></game>\n"
-      "  <game id=\"3\"><promoText>Canyon Trucks</promoText><thumbURL>" +
-      base +
-      "/pic/3.png</thumbURL>"
-      "<Link>" +
-      base +
-      "/games/canyon-trucks</Link></game>\n"
-      "</games>\n";
+  auto feed_with = [&base](const std::string& second_link) {
+    return "<games>\n"
+           "  <count id=\"3\"/>\n"
+           "  <game id=\"1\"><promoText>Rally Ridge</promoText><thumbURL>" +
+           base +
+           "/pic/1.png</thumbURL>"
+           "<Link>" +
+           base +
+           "/games/rally-ridge</Link></game>\n"
+           "  <game id=\"2\"><promoText>Harbour Drift</promoText><thumbURL>" +
+           base +
+           "/pic/2.png</thumbURL>"
+           "<Link>" +
+           second_link +
+           "</Link></game>\n"
+           "  <game id=\"3\"><promoText>Canyon Trucks</promoText><thumbURL>" +
+           base +
+           "/pic/3.png</thumbURL>"
+           "<Link>" +
+           base +
+           "/games/canyon-trucks</Link></game>\n"
+           "</games>\n";
+  };
+  const std::string feed = feed_with(base + "/games/harbour-drift");
+  // The default app.identifier inside a longer link still marks the game's own entry.
+  const std::string own_entry_feed = feed_with(base + "/store/details?id=com.pitlane.game&amp;hl=en");
   const std::string pictures[3] = {png_of(128, 128, 220, 80, 40), png_of(128, 128, 40, 120, 220),
                                    png_of(128, 128, 60, 200, 90)};
   for (const char* path : {"/Int_Quor_Google.xml", "/Int_Quor_Apple.xml"}) {
     server.Get(path,
                [feed](const httplib::Request&, httplib::Response& res) { res.set_content(feed, "application/xml"); });
+    server.Get(std::string("/own-entry") + path, [own_entry_feed](const httplib::Request&, httplib::Response& res) {
+      res.set_content(own_entry_feed, "application/xml");
+    });
   }
   server.Get(R"(/pic/([1-3])\.png)", [&pictures](const httplib::Request& req, httplib::Response& res) {
     const int i = std::stoi(req.matches[1]) - 1;

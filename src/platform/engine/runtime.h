@@ -52,6 +52,9 @@ struct RuntimeOptions {
   std::filesystem::path log_file;
   Settings settings;
   std::uint64_t seed = 1;
+  // Headless runs: each frame first waits (wall time) for every download in flight, so a
+  // download takes one frame of game time. Windowed play must never set it.
+  bool wait_for_transfers = false;
 };
 
 enum class FramePhase { BeginFrame, Physics, AfterScheduler, Render, EndFrame };
@@ -65,6 +68,7 @@ class Runtime {
 
   static Runtime& current();
   static bool has_current();
+  [[nodiscard]] const RuntimeOptions& options() const { return options_; }
 
   // --- frames -------------------------------------------------------------------------------
   void frame(float unscaled_dt);

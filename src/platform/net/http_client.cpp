@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -19,6 +20,23 @@ namespace {
 std::once_flag g_curl_init;
 
 long to_ms(double seconds) { return seconds <= 0 ? 0 : static_cast<long>(seconds * 1000.0 + 0.5); }
+
+// libcurl's messages say how long a failure took ("Failed to connect to ... after 3 ms: ...").
+// That wall time goes into the game's log, which must read the same on every run of a script,
+// so it is taken out.
+std::string without_timing(std::string message) {
+  for (const std::string_view unit : {std::string_view(" ms"), std::string_view(" milliseconds")}) {
+    for (std::size_t at = message.find(" after "); at != std::string::npos; at = message.find(" after ", at + 1)) {
+      std::size_t end = at + 7;
+      while (end < message.size() && message[end] >= '0' && message[end] <= '9') ++end;
+      if (end > at + 7 && message.compare(end, unit.size(), unit) == 0) {
+        message.erase(at, end + unit.size() - at);
+        break;
+      }
+    }
+  }
+  return message;
+}
 
 }  // namespace
 
@@ -41,6 +59,7 @@ struct Transfer {
   // Result, written by the worker before it queues the transfer as finished.
   int status = 0;
   std::string error;
+  bool finished = false;  // under Impl::mutex: queued as finished (read by a waiting main thread)
 };
 
 struct HttpClient::Impl {
@@ -62,7 +81,9 @@ struct HttpClient::Impl {
   std::mutex mutex;
   std::vector<std::shared_ptr<Transfer>> submitted;
   std::vector<std::shared_ptr<Transfer>> finished;
+  std::condition_variable finished_changed;
   bool stop = false;
+  bool wait_for_transfers = false;  // main thread only
   CURLM* multi = nullptr;
 
   // Worker only.
@@ -73,6 +94,8 @@ struct HttpClient::Impl {
   void start_transfer(const std::shared_ptr<Transfer>& t);
   void finish_transfer(CURL* easy, CURLcode code);
   void drop_cancelled();
+  void queue_finished(std::shared_ptr<Transfer> t);
+  void wait_for_pending();
   void hand_over();
   void wake() {
     if (multi != nullptr) curl_multi_wakeup(multi);
@@ -107,8 +130,7 @@ void HttpClient::Impl::start_transfer(const std::shared_ptr<Transfer>& t) {
   CURL* easy = curl_easy_init();
   if (easy == nullptr) {
     t->error = "cannot start a transfer";
-    std::lock_guard lock(mutex);
-    finished.push_back(t);
+    queue_finished(t);
     return;
   }
   t->easy = easy;
@@ -147,7 +169,7 @@ void HttpClient::Impl::finish_transfer(CURL* easy, CURLcode code) {
   if (t->over_cap || code == CURLE_FILESIZE_EXCEEDED) {
     t->error = "body larger than " + std::to_string(t->cap) + " bytes";
   } else if (code != CURLE_OK) {
-    t->error = t->errbuf[0] != '\0' ? std::string(t->errbuf) : std::string(curl_easy_strerror(code));
+    t->error = without_timing(t->errbuf[0] != '\0' ? std::string(t->errbuf) : std::string(curl_easy_strerror(code)));
   } else if (status >= 400) {
     t->error = "HTTP " + std::to_string(status);
   } else if (status == 0) {
@@ -157,8 +179,27 @@ void HttpClient::Impl::finish_transfer(CURL* easy, CURLcode code) {
   curl_multi_remove_handle(multi, easy);
   curl_easy_cleanup(easy);
   t->easy = nullptr;
-  std::lock_guard lock(mutex);
-  finished.push_back(std::move(t));
+  queue_finished(std::move(t));
+}
+
+void HttpClient::Impl::queue_finished(std::shared_ptr<Transfer> t) {
+  {
+    std::lock_guard lock(mutex);
+    t->finished = true;
+    finished.push_back(std::move(t));
+  }
+  finished_changed.notify_all();
+}
+
+// Blocks until every transfer that someone still waits for has finished. Each transfer ends
+// within its own connect, total and low-speed limits, so this wait is bounded too; transfers
+// nobody waits for any more are cancelled by hand_over and not waited for.
+void HttpClient::Impl::wait_for_pending() {
+  std::unique_lock lock(mutex);
+  finished_changed.wait(lock, [this] {
+    return stop || std::all_of(pending.begin(), pending.end(),
+                               [](const Pending& p) { return p.transfer->finished || p.download.expired(); });
+  });
 }
 
 void HttpClient::Impl::drop_cancelled() {
@@ -202,6 +243,7 @@ void HttpClient::Impl::run() {
 }
 
 void HttpClient::Impl::hand_over() {
+  if (wait_for_transfers) wait_for_pending();
   std::vector<std::shared_ptr<Transfer>> done;
   {
     std::lock_guard lock(mutex);
@@ -259,6 +301,7 @@ HttpClient::HttpClient(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)
   o.low_speed_limit = static_cast<long>(s.get_number("net.low_speed_limit", static_cast<double>(o.low_speed_limit)));
   o.low_speed_time_seconds = s.get_number("net.low_speed_time", o.low_speed_time_seconds);
   impl_->options = o;
+  impl_->wait_for_transfers = runtime.options().wait_for_transfers;
   impl_->multi = curl_multi_init();
   impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
   impl_->hook = runtime.add_hook(FramePhase::BeginFrame, [impl = impl_.get()](float) { impl->hand_over(); });
@@ -296,6 +339,7 @@ std::shared_ptr<Download> HttpClient::http_get(std::string url, std::size_t body
 }
 
 void HttpClient::set_options(const HttpOptions& options) { impl_->options = options; }
+void HttpClient::set_wait_for_transfers(bool wait) { impl_->wait_for_transfers = wait; }
 HttpOptions HttpClient::options() const { return impl_->options; }
 std::size_t HttpClient::in_flight() const { return impl_->pending.size() + impl_->refused.size(); }
 

@@ -9,6 +9,11 @@
 // low-speed limit; a body cap per download, enforced while receiving (a larger body is cut off
 // and reported as an error, never kept).
 //
+// Headless runs (RuntimeOptions::wait_for_transfers) are simulations: the begin-frame hand-over
+// first waits, in wall time, until every transfer in flight has finished or failed, so a
+// download takes exactly one frame of game time however fast the machine steps frames.
+// Windowed play never waits: a frame is never held up by the network.
+//
 // Options come from the settings "net.connect_timeout", "net.timeout" (seconds),
 // "net.low_speed_limit" (bytes a second) and "net.low_speed_time" (seconds) when present.
 
@@ -52,6 +57,9 @@ class HttpClient {
   // Applies to downloads started afterwards.
   void set_options(const HttpOptions& options);
   [[nodiscard]] HttpOptions options() const;
+  // Whether each frame's hand-over waits for the transfers in flight (see above); starts as
+  // RuntimeOptions::wait_for_transfers.
+  void set_wait_for_transfers(bool wait);
 
   // Transfers started and not yet handed over or dropped (main-thread view).
   [[nodiscard]] std::size_t in_flight() const;

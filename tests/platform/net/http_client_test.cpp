@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/engine/component.h"
 #include "platform/engine/runtime.h"
@@ -139,7 +141,9 @@ TEST_F(HttpClientTest, NoConnectionIsAnError) {
   }
   auto d = http().http_get("http://127.0.0.1:" + std::to_string(closed_port) + "/x", HttpClient::kFeedBodyCap);
   ASSERT_TRUE(finish(d));
-  EXPECT_FALSE(d->error().empty());
+  // The same words on every run: no wall time ("after 3 ms") in the description.
+  EXPECT_EQ(d->error(),
+            "Failed to connect to 127.0.0.1 port " + std::to_string(closed_port) + ": Couldn't connect to server");
   EXPECT_EQ(d->status(), 0);
 }
 
@@ -273,6 +277,81 @@ TEST_F(HttpClientTest, TextureOfAFailedOrUndecodableDownloadIsThePlaceholder) {
   EXPECT_EQ(g->width, 2);
   EXPECT_EQ(g->rgba, p.rgba);
   EXPECT_EQ(good->texture().get(), g.get()) << "decoded once and kept";
+}
+
+// Headless runs: each frame first waits for the transfers in flight, so a download's outcome
+// comes exactly one frame after it was asked for, however slow the network is in wall time.
+TEST_F(HttpClientTest, WaitingClientHandsEveryOutcomeOverAtTheNextFrame) {
+  http().set_wait_for_transfers(true);
+  HttpOptions o = http().options();
+  o.total_timeout_seconds = 0.5;
+  http().set_options(o);
+  LoopbackServer::Reply held;
+  held.body = "late";
+  held.gated = true;
+  server.set("/held", held);
+  LoopbackServer::Reply silent;
+  silent.stall = true;
+  server.set("/silent", silent);
+  server.set("/missing", with(404));
+
+  auto slow = get("/held");
+  auto stalled = get("/silent");
+  auto missing = get("/missing");
+  // The gate opens well after a frame would normally have passed it by.
+  std::thread opener([this] {
+    while (server.waiting("/held") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server.open_gate("/held");
+  });
+  world.frame();
+  opener.join();
+  ASSERT_TRUE(slow->is_done());
+  EXPECT_EQ(slow->body(), "late");
+  EXPECT_EQ(slow->progress(), 1.0f);
+  ASSERT_TRUE(stalled->is_done()) << "a transfer that fails within its own limits ends the wait too";
+  EXPECT_NE(stalled->error(), "");
+  ASSERT_TRUE(missing->is_done());
+  EXPECT_EQ(missing->error(), "HTTP 404");
+  EXPECT_EQ(http().in_flight(), 0u);
+}
+
+TEST_F(HttpClientTest, WaitingClientDoesNotWaitForDroppedDownloads) {
+  LoopbackServer::Reply held;
+  held.gated = true;  // never opened: waiting for it would hang the frame
+  server.set("/held", held);
+  {
+    auto d = get("/held");
+    ASSERT_TRUE(pump_until(world, [&] { return server.waiting("/held") == 1; }));
+    http().set_wait_for_transfers(true);
+  }
+  world.frame();
+  EXPECT_EQ(http().in_flight(), 0u);
+}
+
+TEST_F(HttpClientTest, HeadlessRuntimeOptionResumesARoutineOneFrameAfterItsRequest) {
+  LoopbackServer::Reply held;
+  held.body = "done";
+  held.gated = true;
+  server.set("/held", held);
+  RuntimeOptions options;
+  options.memory_store = true;
+  options.wait_for_transfers = true;
+  Runtime rt(std::move(options));
+  auto& w = rt.create_object("Waiter").add_component<Waiter>();
+  w.url = server.url("/held");
+  std::thread opener([this] {
+    while (server.waiting("/held") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    server.open_gate("/held");
+  });
+  rt.frame(1.0f / 60);  // start: the routine asks for the download
+  const std::int64_t asked_at = rt.time().frame_count;
+  rt.frame(1.0f / 60);  // waits for it, hands it over, and the routine resumes
+  opener.join();
+  EXPECT_EQ(w.resumed_at, asked_at + 1);
+  ASSERT_TRUE(w.result);
+  EXPECT_EQ(w.result->body(), "done");
 }
 
 }  // namespace
