@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/app_options.h"
@@ -30,6 +31,30 @@ bool read_file(const std::filesystem::path& path, std::string& out) {
   out = text.str();
   return true;
 }
+
+// A folder of its own under the system's temporary directory, removed with everything in it
+// when this goes out of scope.
+class TempDir {
+ public:
+  TempDir() = default;
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  bool create(const std::string& prefix) {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / (prefix + "XXXXXX")).string();
+    if (ec || mkdtemp(pattern.data()) == nullptr) return false;
+    path_ = pattern;
+    return true;
+  }
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 bool window_possible() {
 #ifdef PITLANE_HAVE_DESKTOP
@@ -69,6 +94,18 @@ int run(const AppOptions& options) {
   if (!parsed.error.empty()) {
     std::cerr << parsed.error << "\n";
     return 2;
+  }
+
+  // The demo is a first start (privacy notice, tutorial): on the player's real save it would
+  // work once, and spoil the next windowed game's first-time experience. It gets a fresh save
+  // of its own every time; windowed play keeps the real one.
+  TempDir demo_save;
+  if (demo && options.data_dir.empty()) {
+    if (!demo_save.create("pitlane-demo-")) {
+      std::cerr << "pitlane: cannot make a temporary folder for the demo's save\n";
+      return 2;
+    }
+    ro.data_dir = demo_save.path();
   }
 
   // The demo and the window print the game's log as it plays; scripted runs keep stderr for

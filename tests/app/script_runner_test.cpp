@@ -16,6 +16,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/input.h"
 #include "platform/engine/runtime.h"
+#include "support/case_name.h"
 #include "support/world.h"
 
 namespace pitlane::app {
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"twice", "hold Up+Up 1", "script:1: hold needs keys like Up or Up+Left, got Up+Up"},
                       ParseCase{"unknown", "hold Up+F13 1", "script:1: hold needs keys like Up or Up+Left, got Up+F13"},
                       ParseCase{"key_takes_one", "key Up+Left", "script:1: unknown key Up+Left"}),
-    [](const ::testing::TestParamInfo<ParseCase>& p) { return std::string(p.param.name); });
+    ::pitlane::testing::CaseName());
 
 TEST(ScriptKeys, ChordKeepsItsKeysInOrder) {
   const ParsedScript parsed = parse_script("hold Up+Left 2");

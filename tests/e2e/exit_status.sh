@@ -47,6 +47,19 @@ if ! "$pitlane" --headless --data-dir "$work/data-log_dash" --settings "$work/se
   echo "FAIL log_dash: the log did not go to stderr" >&2
   failures=$((failures + 1))
 fi
+# The bundled demo plays a first start on a fresh save of its own each time: it passes twice in
+# a row, and the player's real save (the data directory of XDG_DATA_HOME) is never made.
+for round in 1 2; do
+  if ! XDG_DATA_HOME="$work/xdg" HOME="$work/home" "$pitlane" --headless > /dev/null 2> "$work/demo.err"; then
+    echo "FAIL demo round $round:" >&2
+    tail -n 5 "$work/demo.err" >&2
+    failures=$((failures + 1))
+  fi
+done
+if [ -e "$work/xdg/pitlane/prefs.sqlite3" ] || [ -e "$work/home/.local/share/pitlane/prefs.sqlite3" ]; then
+  echo "FAIL demo: it wrote to the real save" >&2
+  failures=$((failures + 1))
+fi
 # A missing object for teleport is logged and the run goes on.
 check teleport_missing 0 '' $'teleport Nowhere\nexpect-log script: no active Nowhere'
 

@@ -107,7 +107,11 @@ INSTANTIATE_TEST_SUITE_P(UnlockRule, GameManagerComplete,
                                            CompleteCase{1, 10, 10, 10, 10, true},  // last level
                                            CompleteCase{3, 10, 9, 9, 10, false},   // unlocks the last one
                                            CompleteCase{3, 4, 6, 6, 6, true},      // stored past the end
-                                           CompleteCase{2, 1, 1, 1, 1, true}));    // a one-level mode
+                                           CompleteCase{2, 1, 1, 1, 1, true}),     // a one-level mode
+                         [](const auto& p) {
+                           return "Mode" + std::to_string(p.param.mode) + "Level" + std::to_string(p.param.level) +
+                                  "Of" + std::to_string(p.param.levels) + "Unlocked" + std::to_string(p.param.unlocked);
+                         });
 
 TEST_F(GameManagerTest, FirstCompletionWithoutCoinsGivesFiveHundredWithoutASave) {
   Preferences::Instance().Levelm2(2);

@@ -143,7 +143,8 @@ TEST_P(Drag, SlowsTheBodyByTheDragRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Drag,
-                         ::testing::Values(DragCase{0, 10.0f}, DragCase{1, 3.7153f}, DragCase{5, 0.0852f}));
+                         ::testing::Values(DragCase{0, 10.0f}, DragCase{1, 3.7153f}, DragCase{5, 0.0852f}),
+                         [](const auto& p) { return "Drag" + std::to_string(static_cast<int>(p.param.drag)); });
 
 TEST(Rigidbody, DragChangedOnALiveBodyTakesEffect) {
   World world;

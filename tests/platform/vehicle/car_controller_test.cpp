@@ -82,7 +82,8 @@ TEST_P(CarSteering, TurnsTowardsTheSteerInput) {
   EXPECT_GT(car_object->transform().up().y, 0.9f) << "still on its wheels";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sides, CarSteering, ::testing::Values(SteerCase{1, 1}, SteerCase{-1, -1}));
+INSTANTIATE_TEST_SUITE_P(Sides, CarSteering, ::testing::Values(SteerCase{1, 1}, SteerCase{-1, -1}),
+                         [](const auto& p) { return std::string(p.param.steer > 0 ? "Right" : "Left"); });
 
 TEST_F(CarOnFloor, FullLockAtSpeedKeepsItOnItsWheels) {
   car->set_input(1, 0, 0);
