@@ -22,13 +22,15 @@ bool parse_double(const std::string& text, double& out) {
 
 std::string usage_text() {
   return "usage: pitlane [--headless] [--data-dir DIR] [--log FILE] [--script FILE] [--seed N]\n"
-         "               [--settings FILE] [--frame-dt S] [--live-network] [--screenshot F] [--help]\n"
+         "               [--settings FILE] [--levels FILE] [--frame-dt S] [--live-network]\n"
+         "               [--screenshot F] [--help]\n"
          "  --headless       run without a window (frames of a fixed length)\n"
          "  --data-dir DIR   where the save file prefs.sqlite3 lives\n"
          "  --log FILE       write every log line to FILE (- for stderr)\n"
          "  --script FILE    drive the run with a script (see README)\n"
          "  --seed N         seed of the game's random source\n"
          "  --settings FILE  key = value settings over the built-in defaults\n"
+         "  --levels FILE    play the level table in FILE instead of the built-in one\n"
          "  --frame-dt S     headless frame length in seconds (default 1/60)\n"
          "  --live-network   headless: downloads take their wall time instead of one frame\n"
          "  --screenshot F   windowed runs: save the last frame as a PNG when the run ends\n";
@@ -69,6 +71,9 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     } else if (a == "--settings") {
       if (!value(v)) return parsed;
       o.settings_file = v;
+    } else if (a == "--levels") {
+      if (!value(v)) return parsed;
+      o.levels_file = v;
     } else if (a == "--seed") {
       if (!value(v)) return parsed;
       std::uint64_t seed = 0;

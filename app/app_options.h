@@ -15,6 +15,7 @@ struct AppOptions {
   std::filesystem::path log_file;
   std::filesystem::path script_file;
   std::filesystem::path settings_file;
+  std::filesystem::path levels_file;      // a level table to play instead of the built-in one
   std::filesystem::path screenshot_file;  // windowed runs: a PNG of the last frame
   std::optional<std::uint64_t> seed;
   double frame_dt = 1.0 / 60.0;  // headless frame length in unscaled seconds

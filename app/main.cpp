@@ -2,15 +2,14 @@
 // with --headless) it runs the same game headless, driven by a script or by the bundled demo.
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "app/app_options.h"
 #include "app/demo_script.h"
+#include "app/input_file.h"
 #include "app/script.h"
 #include "app/script_runner.h"
 #ifdef PITLANE_HAVE_DESKTOP
@@ -22,15 +21,7 @@
 namespace {
 
 using pitlane::app::AppOptions;
-
-bool read_file(const std::filesystem::path& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  out = text.str();
-  return true;
-}
+using pitlane::app::read_input_file;
 
 // A folder of its own under the system's temporary directory, removed with everything in it
 // when this goes out of scope.
@@ -75,8 +66,25 @@ int run(const AppOptions& options) {
   ro.wait_for_transfers = options.headless && !options.live_network;
   if (options.seed) ro.seed = *options.seed;
   if (!options.settings_file.empty()) {
-    if (std::string err = ro.settings.load_file(options.settings_file); !err.empty()) {
+    std::string text;
+    std::string err = read_input_file(options.settings_file, "settings file", text);
+    if (err.empty()) err = ro.settings.load_text(text);
+    if (!err.empty()) {
       std::cerr << "pitlane: " << err << "\n";
+      return 2;
+    }
+  }
+  pitlane::content::LevelTable levels = pitlane::content::builtin_level_table();
+  if (!options.levels_file.empty()) {
+    std::string text;
+    if (std::string err = read_input_file(options.levels_file, "level table", text); !err.empty()) {
+      std::cerr << "pitlane: " << err << "\n";
+      return 2;
+    }
+    levels = pitlane::content::parse_level_table(text, options.levels_file.string());
+    if (levels.error.empty() && levels.levels.empty()) levels.error = options.levels_file.string() + ": no levels";
+    if (!levels.error.empty()) {
+      std::cerr << "pitlane: " << levels.error << "\n";
       return 2;
     }
   }
@@ -86,9 +94,11 @@ int run(const AppOptions& options) {
   const bool demo = options.script_file.empty() && !windowed;
   if (demo) {
     script_text = std::string(pitlane::app::demo_script());
-  } else if (!options.script_file.empty() && !read_file(options.script_file, script_text)) {
-    std::cerr << "pitlane: cannot read script " << options.script_file.string() << "\n";
-    return 2;
+  } else if (!options.script_file.empty()) {
+    if (std::string err = read_input_file(options.script_file, "script", script_text); !err.empty()) {
+      std::cerr << "pitlane: " << err << "\n";
+      return 2;
+    }
   }
   pitlane::app::ParsedScript parsed = pitlane::app::parse_script(script_text);
   if (!parsed.error.empty()) {
@@ -114,7 +124,7 @@ int run(const AppOptions& options) {
   pitlane::Runtime runtime(std::move(ro));
   // Headless runs never start a browser: links are only recorded (the game logs them).
   if (!windowed) runtime.app().set_url_opener([](const std::string&) {});
-  pitlane::content::register_scenes(runtime);
+  pitlane::content::register_scenes(runtime, std::move(levels));
   runtime.load_scene_now(pitlane::content::first_scene());
 
   pitlane::app::ScriptRunner runner(runtime, options.frame_dt, std::cerr);

@@ -47,10 +47,13 @@ struct Hud {
   GameObject* lights_button = nullptr;
 };
 
-Button& panel_button(Transform& panel, const char* name, const char* caption, Vec2 offset, GameManager& gm,
-                     void (GameManager::*op)()) {
-  Button& b = make_button(panel, name, caption, Place::centre({260, 70}, offset));
-  bind(b, gm, name, op);
+// A panel button named after the operation it calls, unless `object_name` says otherwise (the
+// binding label always names the operation: scripts and tools find it by that).
+Button& panel_button(Transform& panel, const char* operation, const char* caption, Vec2 offset, GameManager& gm,
+                     void (GameManager::*op)(), const char* object_name = nullptr) {
+  Button& b =
+      make_button(panel, object_name != nullptr ? object_name : operation, caption, Place::centre({260, 70}, offset));
+  bind(b, gm, operation, op);
   return b;
 }
 
@@ -107,7 +110,8 @@ Hud build_hud(Runtime& rt) {
   make_label(complete.transform(), "Title", "Level complete!", Place::at({0.5f, 1}, {600, 70}, {0, -50}), 52,
              palette::kAccent);
   make_label(complete.transform(), "Reward", "+500 coins", Place::centre({400, 60}, {0, 90}), 36);
-  Button& next = panel_button(complete.transform(), "nextButton", "Next level", {0, 0}, gm, &GameManager::btn_Next);
+  Button& next =
+      panel_button(complete.transform(), "btn_Next", "Next level", {0, 0}, gm, &GameManager::btn_Next, "nextButton");
   panel_button(complete.transform(), "btn_Replay", "Replay", {-150, -100}, gm, &GameManager::btn_Replay);
   panel_button(complete.transform(), "btn_MainMenu", "Menu", {150, -100}, gm, &GameManager::btn_MainMenu);
   complete.set_active(false);
@@ -226,7 +230,7 @@ void scenery(Hud& hud) {
 
 }  // namespace
 
-void build_gameplay(Runtime& rt) {
+void build_gameplay(Runtime& rt, const LevelTable& table) {
   Hud hud = build_hud(rt);
   scenery(hud);
 
@@ -264,7 +268,6 @@ void build_gameplay(Runtime& rt) {
   loader.respawnPlayer = true;
   hud.manager->levelManager = loader;
 
-  const LevelTable& table = builtin_level_table();
   if (!table.error.empty()) rt.log().error("GamePlay: level table: " + table.error);
   std::vector<std::string>* briefings[3] = {&hud.briefing->missions, &hud.briefing->missionsm2,
                                             &hud.briefing->missionsm3};

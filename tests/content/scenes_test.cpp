@@ -13,6 +13,7 @@
 #include "flow/scene_names.h"
 #include "gameplay/collisiondetectionscript.h"
 #include "gameplay/game_manager.h"
+#include "menus/level_selection.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/engine/runtime.h"
 #include "platform/net/picture_decoder.h"
@@ -155,9 +156,10 @@ TEST(LevelChains, EveryLevelCanBeDrivenToItsGoal) {
     GameObject* car = world->find_with_tag("Car");
     ASSERT_NE(car, nullptr);
     EXPECT_EQ(car->name(), "CarNumber1");
-    const Vec3 spawn = world->find("Spawn_" + suffix)->transform().position();
-    EXPECT_NEAR(car->transform().position().x, spawn.x, 0.5f);
-    EXPECT_NEAR(car->transform().position().z, spawn.z, 0.5f);
+    // The table's own spawn of this level (each level has its own, so a spawn taken from the
+    // wrong index puts the car somewhere else).
+    EXPECT_NEAR(car->transform().position().x, entry.spawn.x, 0.5f);
+    EXPECT_NEAR(car->transform().position().z, entry.spawn.z, 0.5f);
 
     auto drive_to = [&](const char* name) {
       GameObject* target = world->find(name);
@@ -261,6 +263,49 @@ TEST(KillMission, TheFireButtonAndTheCarBothCountSoldiers) {
   }
   EXPECT_TRUE(GameManager::instance()->isCompleted);
   EXPECT_TRUE(world.log().contains("Mission DOne"));
+}
+
+}  // namespace
+}  // namespace pitlane
+
+namespace pitlane {
+namespace {
+
+// A table with more levels than the built-in one: the level-selection screen offers a button
+// for each of them, and the gameplay scene plays the added one.
+TEST(LevelSelectionContent, OffersALevelButtonForEveryLevelOfTheTable) {
+  std::string text(content::builtin_level_text());
+  for (int n = 11; n <= 12; ++n) {
+    text += "\nlevel 1 " + std::to_string(n) +
+            "\nmission Mission1\nspawn 5 -3 0\ncheckpoint 0 40\ngoal 0 80\nbriefing Added level " + std::to_string(n) +
+            "\nend\n";
+  }
+  const content::LevelTable table = content::parse_level_table(text);
+  ASSERT_EQ(table.error, "");
+  World world;
+  content::register_scenes(world.rt(), table);
+  world.load(scenes::kLevelSelection);
+  world.frame();
+  auto* screen = world->find_object_of_type<LevelSelection>(true);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->levels.size(), 12u);
+  EXPECT_EQ(screen->levelsm2.size(), table.of_mode(2).size());
+  EXPECT_EQ(screen->levels[11]->bindings(), std::vector<std::string>{"btnSelectLevel(12)"});
+
+  Preferences::Instance().LevelUnlock(12);
+  ModeFlags& flags = SelectedMode::get().begin_visit();
+  flags.m1 = true;
+  Preferences::Instance().Level(12);
+  world->store().set_int("CarNumber1", 1);
+  world.load(scenes::kGamePlay);
+  world.run_frames(2);
+  GameObject* root = world->find("Level_1_12");
+  ASSERT_NE(root, nullptr);
+  EXPECT_TRUE(root->active_in_hierarchy());
+  GameObject* car = world->find_with_tag("Car");
+  ASSERT_NE(car, nullptr);
+  EXPECT_NEAR(car->transform().position().x, 5.0f, 0.5f);
+  EXPECT_NEAR(car->transform().position().z, -3.0f, 0.5f);
 }
 
 }  // namespace

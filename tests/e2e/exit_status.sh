@@ -60,6 +60,30 @@ if [ -e "$work/xdg/pitlane/prefs.sqlite3" ] || [ -e "$work/home/.local/share/pit
   echo "FAIL demo: it wrote to the real save" >&2
   failures=$((failures + 1))
 fi
+# --levels plays another level table: a level added to it can be chosen and played; a broken
+# table is refused before anything runs, naming the file and the line.
+here=$(cd "$(dirname "$0")" && pwd)
+{
+  cat "$here/../../content/levels.txt"
+  printf '\nlevel 1 11\nmission Mission1\nspawn 4 -2 0\ncheckpoint 0 40\ngoal 0 80\nbriefing An added level.\nend\n'
+} > "$work/more-levels.txt"
+printf 'set-store PolicyAgreed 1\nset-store UserConsent 1\nset-store levelUnlock 11\nwait 3.1\n' > "$work/levels.script"
+printf 'click btn_Play\nframes 2\nclick btnNext1\nframes 2\nclick modeone\nclick btnSelectLevel(11)\n' >> "$work/levels.script"
+printf 'wait 3.6\nexpect-scene GamePlay\nexpect-log level 11\nexpect-active Level_1_11\nquit\n' >> "$work/levels.script"
+if ! "$pitlane" --headless --data-dir "$work/data-levels" --settings "$work/settings" --levels "$work/more-levels.txt" \
+  --script "$work/levels.script" > /dev/null 2> "$work/levels.err"; then
+  echo "FAIL levels: the added level was not played:" >&2
+  cat "$work/levels.err" >&2
+  failures=$((failures + 1))
+fi
+printf 'level 1 1\nmission Mission1\ngoal 0 wide\nend\n' > "$work/bad-levels.txt"
+"$pitlane" --headless --data-dir "$work/data-bad-levels" --levels "$work/bad-levels.txt" > /dev/null 2> "$work/bad-levels.err"
+got=$?
+if [ "$got" -ne 2 ] || ! grep -qx "pitlane: $work/bad-levels.txt:3: goal needs <x> <z>" "$work/bad-levels.err"; then
+  echo "FAIL bad_levels: status $got, stderr:" >&2
+  cat "$work/bad-levels.err" >&2
+  failures=$((failures + 1))
+fi
 # A missing object for teleport is logged and the run goes on.
 check teleport_missing 0 '' $'teleport Nowhere\nexpect-log script: no active Nowhere'
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "gameplay/run_kit.h"
 #include "platform/ads/ads_manager.h"
 #include "state/keys.h"
@@ -123,6 +125,16 @@ TEST_F(GameManagerTest, FirstCompletionWithoutCoinsGivesFiveHundredWithoutASave)
   EXPECT_EQ(coins(), 500);
   world.crash_and_restart();
   EXPECT_FALSE(world.store().has_key(keys::kCoins));
+}
+
+// The reward near the top of the 32-bit balance stops at the maximum; it used to wrap to a
+// large debt.
+TEST_F(GameManagerTest, RewardNearTheTopOfTheBalanceStopsAtTheMaximum) {
+  world.store().set_int(keys::kCoins, std::numeric_limits<std::int32_t>::max() - 100);
+  select_modes(1);
+  start_run();
+  gm().LevelComplete();
+  EXPECT_EQ(coins(), std::numeric_limits<std::int32_t>::max());
 }
 
 TEST_F(GameManagerTest, OutcomesFirstOneWinsLaterOnesOnlyLogRepeatsAreIgnored) {
