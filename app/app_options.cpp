@@ -58,6 +58,11 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
       o.help = true;
     } else if (a == "--data-dir") {
       if (!value(v)) return parsed;
+      // An empty name would silently mean the current folder.
+      if (v.empty()) {
+        parsed.error = "--data-dir needs a folder name, got an empty one";
+        return parsed;
+      }
       o.data_dir = v;
     } else if (a == "--log") {
       if (!value(v)) return parsed;
@@ -79,15 +84,15 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
       std::uint64_t seed = 0;
       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
       if (ec != std::errc() || end != v.data() + v.size()) {
-        parsed.error = "--seed needs a whole number, got " + v;
+        parsed.error = "--seed needs a whole number from 0 to 18446744073709551615, got " + v;
         return parsed;
       }
       o.seed = seed;
     } else if (a == "--frame-dt") {
       if (!value(v)) return parsed;
       double dt = 0;
-      if (!parse_double(v, dt) || dt <= 0 || dt > 1) {
-        parsed.error = "--frame-dt needs a number of seconds in (0, 1], got " + v;
+      if (!parse_double(v, dt) || dt < kMinFrameDt || dt > kMaxFrameDt) {
+        parsed.error = "--frame-dt needs a number of seconds from 0.0001 to 1, got " + v;
         return parsed;
       }
       o.frame_dt = dt;

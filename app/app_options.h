@@ -8,6 +8,11 @@
 
 namespace pitlane::app {
 
+// --frame-dt bounds: below a tenth of a millisecond a scripted wait of an hour would be more
+// frames than a count can hold.
+inline constexpr double kMinFrameDt = 0.0001;
+inline constexpr double kMaxFrameDt = 1.0;
+
 struct AppOptions {
   bool headless = false;
   bool help = false;

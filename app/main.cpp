@@ -1,7 +1,10 @@
 // pitlane: the game. With a display and a desktop front end it opens a window; otherwise (and
 // with --headless) it runs the same game headless, driven by a script or by the bundled demo.
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <system_error>
@@ -12,6 +15,7 @@
 #include "app/input_file.h"
 #include "app/script.h"
 #include "app/script_runner.h"
+#include "app/setting_bounds.h"
 #ifdef PITLANE_HAVE_DESKTOP
 #include "app/desktop/desktop_frontend.h"
 #endif
@@ -47,6 +51,16 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Empty when `path` can be opened for appending (it is created if missing), else the reason.
+std::string check_writable(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return "it is a directory";
+  std::FILE* f = std::fopen(path.c_str(), "a");
+  if (f == nullptr) return std::strerror(errno);
+  std::fclose(f);
+  return {};
+}
+
 bool window_possible() {
 #ifdef PITLANE_HAVE_DESKTOP
   return pitlane::app::DesktopFrontend::display_available();
@@ -60,7 +74,14 @@ int run(const AppOptions& options) {
   ro.data_dir = options.data_dir;
   // "--log -" is stderr itself, not a file named "-".
   const bool log_to_stderr_option = options.log_file == "-";
-  if (!log_to_stderr_option) ro.log_file = options.log_file;
+  if (!log_to_stderr_option && !options.log_file.empty()) {
+    // Found out now, not by a run whose log silently went nowhere.
+    if (std::string err = check_writable(options.log_file); !err.empty()) {
+      std::cerr << "pitlane: cannot write the log file " << options.log_file.string() << ": " << err << "\n";
+      return 2;
+    }
+    ro.log_file = options.log_file;
+  }
   // A headless run is a simulation: a download takes one frame of game time whatever the
   // machine's speed. Windowed play never holds a frame for the network.
   ro.wait_for_transfers = options.headless && !options.live_network;
@@ -69,6 +90,7 @@ int run(const AppOptions& options) {
     std::string text;
     std::string err = read_input_file(options.settings_file, "settings file", text);
     if (err.empty()) err = ro.settings.load_text(text);
+    if (err.empty()) err = pitlane::app::check_numeric_settings(ro.settings);
     if (!err.empty()) {
       std::cerr << "pitlane: " << err << "\n";
       return 2;

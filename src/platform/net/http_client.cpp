@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -19,7 +20,18 @@ namespace {
 
 std::once_flag g_curl_init;
 
-long to_ms(double seconds) { return seconds <= 0 ? 0 : static_cast<long>(seconds * 1000.0 + 0.5); }
+// Seconds to whole milliseconds. Kept inside a day: a NaN or a huge number would otherwise reach
+// a float-to-integer conversion it does not fit (undefined behaviour).
+long to_ms(double seconds) {
+  if (!(seconds > 0)) return 0;
+  return std::lround(std::min(seconds, 86400.0) * 1000.0);
+}
+
+// A bytes-a-second limit as libcurl takes it; NaN or negative is no limit.
+long to_rate(double bytes_per_second) {
+  if (!(bytes_per_second > 0)) return 0;
+  return std::lround(std::min(bytes_per_second, 1e12));
+}
 
 // libcurl's messages say how long a failure took ("Failed to connect to ... after 3 ms: ...").
 // That wall time goes into the game's log, which must read the same on every run of a script,
@@ -143,7 +155,7 @@ void HttpClient::Impl::start_transfer(const std::shared_ptr<Transfer>& t) {
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, to_ms(t->options.total_timeout_seconds));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, t->options.low_speed_limit);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                   std::max(1L, static_cast<long>(t->options.low_speed_time_seconds + 0.5)));
+                   std::max(1L, std::lround(static_cast<double>(to_ms(t->options.low_speed_time_seconds)) / 1000.0)));
   // An announced length over the cap fails before the body is read.
   curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->cap));
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -298,7 +310,7 @@ HttpClient::HttpClient(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)
   HttpOptions o;
   o.connect_timeout_seconds = s.get_number("net.connect_timeout", o.connect_timeout_seconds);
   o.total_timeout_seconds = s.get_number("net.timeout", o.total_timeout_seconds);
-  o.low_speed_limit = static_cast<long>(s.get_number("net.low_speed_limit", static_cast<double>(o.low_speed_limit)));
+  o.low_speed_limit = to_rate(s.get_number("net.low_speed_limit", static_cast<double>(o.low_speed_limit)));
   o.low_speed_time_seconds = s.get_number("net.low_speed_time", o.low_speed_time_seconds);
   impl_->options = o;
   impl_->wait_for_transfers = runtime.options().wait_for_transfers;

@@ -192,6 +192,25 @@ TEST_F(HttpClientTest, OptionsComeFromSettings) {
   EXPECT_EQ(defaults.max_redirects, 3);
 }
 
+// Settings reach the client unchecked from tests and tools: values no conversion can hold
+// (NaN, 1e300) are kept inside what libcurl takes, and a download still works.
+TEST_F(HttpClientTest, OutOfRangeLimitsAreHeldInsideWhatTheTransferTakes) {
+  Settings s;
+  s.set("net.timeout", "nan");
+  s.set("net.connect_timeout", "1e300");
+  s.set("net.low_speed_limit", "1e300");
+  s.set("net.low_speed_time", "-3");
+  World other(s);
+  HttpClient& client = other->service<HttpClient>();
+  EXPECT_GE(client.options().low_speed_limit, 0);
+  EXPECT_LE(client.options().low_speed_limit, 1000000000000L);
+  server.set_body("/feed.xml", "<games/>");
+  auto d = client.http_get(server.url("/feed.xml"), HttpClient::kFeedBodyCap);
+  ASSERT_TRUE(pump_until(other, [&] { return d->is_done(); }));
+  EXPECT_EQ(d->error(), "");
+  EXPECT_EQ(d->body(), "<games/>");
+}
+
 TEST_F(HttpClientTest, DroppedDownloadIsCancelledAndForgotten) {
   LoopbackServer::Reply held;
   held.body = "late";
