@@ -6,6 +6,7 @@
 
 #include "content/art.h"
 #include "content/chase_camera.h"
+#include "content/gameplay_keys.h"
 #include "content/layers.h"
 #include "content/level_builder.h"
 #include "content/level_table.h"
@@ -31,6 +32,9 @@
 #include "platform/render/light.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
+#include "platform/vehicle/car_recovery.h"
+#include "platform/vehicle/drivable_area.h"
+#include "platform/vehicle/ground_surface.h"
 
 namespace pitlane::content {
 
@@ -45,6 +49,9 @@ struct Hud {
   Text* damage_label = nullptr;
   LevelWiring wiring;
   GameObject* lights_button = nullptr;
+  Button* reset_button = nullptr;
+  Image* reset_fade = nullptr;
+  GameObject* briefing_panel = nullptr;
 };
 
 Button& panel_button(Transform& panel, const char* name, const char* caption, Vec2 offset, GameManager& gm,
@@ -94,6 +101,8 @@ Hud build_hud(Runtime& rt) {
   Button& lights =
       make_button(p, "LightsButton", "Lights", Place::at({1, 1}, {150, 80}, {-290, -60}), palette::kButtonDark, 24);
   hud.lights_button = &lights.game_object();
+  hud.reset_button =
+      &make_button(p, "Reset", "Reset", Place::at({0, 1}, {150, 70}, {110, -110}), palette::kButtonDark, 26);
 
   GameObject& pause_panel = make_panel(root, "pnPause", Place::centre({600, 420}));
   make_label(pause_panel.transform(), "Title", "Paused", Place::at({0.5f, 1}, {500, 70}, {0, -50}), 48,
@@ -123,6 +132,12 @@ Hud build_hud(Runtime& rt) {
   blood.set_active(false);
   hud.wiring.pnBlood = blood;
 
+  // A car put back on the road comes out of black.
+  Image& fade = make_image(root, "ResetFade", art::solid(Color::black()), Place::fill());
+  fade.raycast_target = false;
+  fade.game_object().set_active(false);
+  hud.reset_fade = &fade;
+
   GameObject& wait = make_panel(root, "pnPleaseWait", Place::fill(), Color{0, 0, 0, 0.85f});
   make_label(wait.transform(), "Text", "Please wait...", Place::centre({500, 80}), 44);
 
@@ -147,6 +162,7 @@ Hud build_hud(Runtime& rt) {
   bind(make_button(p, "btnOpenBriefing", "?", Place::at({1, 1}, {80, 80}, {-150, -60}), palette::kButtonDark, 40),
        briefing, "btnOpenBriefing", &MissionUI::btnOpenBriefing);
   hud.briefing = &briefing;
+  hud.briefing_panel = &briefing_panel;
 
   // The tutorial's prompts: each asks for something and carries the button that confirms it.
   // They belong to the in-level display, so the pause and end panels hide them.
@@ -174,7 +190,7 @@ Hud build_hud(Runtime& rt) {
   return hud;
 }
 
-void scenery(Hud& hud) {
+DrivableArea* scenery(Hud& hud) {
   GameObject& sun = make_point(nullptr, "Sun", {0, 50, 0});
   sun.transform().set_rotation(Quat::euler(50, -30, 0));
   auto& light = sun.add_component<Light>();
@@ -184,6 +200,12 @@ void scenery(Hud& hud) {
   GameObject& ground = make_shape(nullptr, "Ground", {0, -0.5f, 200}, {600, 1, 900},
                                   textured(MeshKind::Box, art::grass(), {60, 90}), Body::Solid);
   ground.set_layer(layers::kCourse);
+  ground.add_component<GroundSurface>().surface = Surface::Grass;
+  // The field's own edge, less a margin: a car that drives past it is put back on the road.
+  auto& area = ground.add_component<DrivableArea>();
+  area.min = {-290, -240};
+  area.max = {290, 640};
+  area.floor_y = -5;
 
   GameObject& camera = make_point(nullptr, "MainCamera", {0, 6, -12});
   camera.add_component<Camera>().field_of_view = 60;
@@ -222,13 +244,14 @@ void scenery(Hud& hud) {
     *slots[i] = lamp;
   }
   bind(*hud.lights_button->get_component<Button>(), switcher, "onoff", &lightonoff::onoff);
+  return &area;
 }
 
 }  // namespace
 
 void build_gameplay(Runtime& rt) {
   Hud hud = build_hud(rt);
-  scenery(hud);
+  DrivableArea* area = scenery(hud);
 
   // The minimap follows the chosen car (ShowCar points it at the car it keeps).
   GameObject& map = make_point(nullptr, "Minimap", {0, 60, 0});
@@ -255,6 +278,9 @@ void build_gameplay(Runtime& rt) {
     damage.parntimg = *hud.health;
     damage.Filled = *hud.filled;
     damage.gamecontroller = *hud.manager;
+    auto& recovery = car->add_component<CarRecovery>();
+    recovery.area = *area;
+    recovery.fade = *hud.reset_fade;
   }
   if (!cars.empty()) hud.wiring.carSpecialCollider = cars.front()->get_component<BoxCollider>();
   hud.wiring.player = rig;
@@ -280,6 +306,14 @@ void build_gameplay(Runtime& rt) {
   }
 
   rt.create_object("KeyPressPaused").add_component<KeyPressPaused>();
+
+  auto& keys = rt.create_object("GameplayKeys").add_component<GameplayKeys>();
+  keys.manager = *hud.manager;
+  keys.pnGamePlay = hud.manager->pnGamePlay;
+  keys.pnPause = hud.manager->pnPause;
+  keys.blocking = {Ref<GameObject>(*hud.briefing_panel), hud.manager->pnLevelComplete, hud.manager->pnGameOver};
+  keys.prompts = hud.wiring.tutorial_prompts;
+  bind(*hud.reset_button, keys, "Reset", &GameplayKeys::Reset);
 }
 
 }  // namespace pitlane::content
