@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "content/car_table.h"
 #include "content/level_table.h"
 #include "content/scenes.h"
 #include "flow/scene_names.h"
@@ -18,6 +19,7 @@
 #include "platform/net/picture_decoder.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/button.h"
+#include "platform/ui/image.h"
 #include "platform/vehicle/car_controller.h"
 #include "platform/vehicle/car_recovery.h"
 #include "state/preferences.h"
@@ -118,6 +120,35 @@ TEST_F(Scenes, TheGameStartsAtTheSplashAndReachesTheMenu) {
   int players = 0;
   for (GameObject* o : world_->all_objects()) players += o->name() == "MusicPlayer" ? 1 : 0;
   EXPECT_EQ(players, 1);
+}
+
+// The shop's bars come from the car table the cars drive by: the dearest car is the fastest
+// and quickest, and every bar of every car shows some of its figure.
+TEST_F(Scenes, TheCarShopDrawsEachCarsBarsFromTheCarTable) {
+  world_.load(scenes::kCarShop);
+  world_.run_frames(2);
+  const content::CarTable& table = content::builtin_car_table();
+  ASSERT_EQ(table.cars.size(), 4u);
+  auto bar = [&](int number, const char* name) {
+    GameObject* picture = world_->find_any("CarImage" + std::to_string(number));
+    EXPECT_NE(picture, nullptr);
+    for (Image* image : picture->get_components_in_children<Image>(true)) {
+      if (image->game_object().name() == name) return image->fill_amount();
+    }
+    ADD_FAILURE() << "no " << name << " on car " << number;
+    return -1.0f;
+  };
+  for (const content::CarSpec& car : table.cars) {
+    const content::CarBars want = content::bars_of(table, car);
+    EXPECT_FLOAT_EQ(bar(car.number, "SpeedBar"), want.speed) << car.name;
+    EXPECT_FLOAT_EQ(bar(car.number, "AccelerationBar"), want.acceleration) << car.name;
+    EXPECT_FLOAT_EQ(bar(car.number, "HandlingBar"), want.handling) << car.name;
+    EXPECT_GT(want.speed, 0.3f);
+  }
+  EXPECT_FLOAT_EQ(bar(4, "SpeedBar"), 1.0f);
+  EXPECT_FLOAT_EQ(bar(4, "AccelerationBar"), 1.0f);
+  EXPECT_LT(bar(1, "SpeedBar"), bar(2, "SpeedBar"));
+  EXPECT_LT(bar(1, "AccelerationBar"), bar(4, "AccelerationBar") * 0.7f);
 }
 
 // Enters the gameplay scene the way the level-selection screen and loading bar do: the chosen
