@@ -17,6 +17,7 @@ struct ScriptCommand {
   double seconds = 0;
   long long integer = 0;
   int key_code = 0;
+  std::vector<double> numbers;  // the numeric arguments of the driving commands (drive_commands.h)
 };
 
 struct Script {

@@ -10,6 +10,7 @@
 #include "content/layers.h"
 #include "content/level_builder.h"
 #include "content/level_table.h"
+#include "content/mobile_controls_content.h"
 #include "content/player_car.h"
 #include "content/scene_builders.h"
 #include "content/ui_kit.h"
@@ -94,10 +95,8 @@ Hud build_hud(Runtime& rt) {
       make_button(p, "btnWeapon", "Fire", Place::at({1, 0}, {140, 140}, {-100, 100}), palette::kButtonDark);
   bind(weapon, weapon.game_object().add_component<Weapon>(), "Fire", &Weapon::Fire);
   hud.wiring.btnWeapon = weapon.game_object();
-  GameObject& joystick =
-      make_panel(p, "moveJoystick", Place::at({0, 0}, {180, 180}, {130, 130}), Color{1, 1, 1, 0.15f});
-  make_label(joystick.transform(), "Hint", "arrows / WASD", Place::fill(), 22);
-  hud.wiring.moveJoystick = joystick;
+  // The on-screen driving controls, in the style the vehicle settings hold.
+  hud.wiring.moveJoystick = build_mobile_controls(p);
   Button& lights =
       make_button(p, "LightsButton", "Lights", Place::at({1, 1}, {150, 80}, {-290, -60}), palette::kButtonDark, 24);
   hud.lights_button = &lights.game_object();
@@ -167,20 +166,21 @@ Hud build_hud(Runtime& rt) {
   // The tutorial's prompts: each asks for something and carries the button that confirms it.
   // They belong to the in-level display, so the pause and end panels hide them.
   const char* prompts[9] = {
-      "Drive forward: hold Up or W.",
-      "Steer: Left/Right or A/D.",
-      "Brake with Space.",
-      "The Fire button belongs to missions with targets.",
-      "Run into soldiers to knock them down.",
+      "Drive forward: hold Up or W, or GAS.",
+      "Steer: Left/Right or A/D, or the controls.",
+      "Brake: hold Down or S, or BRAKE.",
+      "Handbrake: Space or HANDBRAKE slides the tail.",
+      "Press Fire: it knocks down soldiers nearby.",
       "Barriers and rocks damage your car.",
       "Press ? to read your mission again.",
-      "Checkpoints lead to the finish gate.",
+      "Checkpoints lead to the finish. Lost? Reset.",
       "The minimap shows where to go.",
   };
+
   for (int k = 0; k < 9; ++k) {
     GameObject& prompt =
-        make_panel(p, "TutorialPrompt" + std::to_string(k + 1), Place::at({0.5f, 0}, {760, 110}, {0, 120}));
-    make_label(prompt.transform(), "Text", prompts[k], Place::centre({560, 90}, {-90, 0}), 28);
+        make_panel(p, "TutorialPrompt" + std::to_string(k + 1), Place::at({0.5f, 1}, {700, 100}, {0, -160}));
+    make_label(prompt.transform(), "Text", prompts[k], Place::centre({520, 90}, {-80, 0}), 26);
     Button& ok = make_button(prompt.transform(), "TutorialOk" + std::to_string(k + 1), "OK",
                              Place::at({1, 0.5f}, {140, 70}, {-90, 0}));
     prompt.set_active(false);

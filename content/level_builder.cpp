@@ -13,6 +13,7 @@
 #include "gameplay/newcheckpoint.h"
 #include "gameplay/rockfall.h"
 #include "gameplay/tutorial.h"
+#include "gameplay/tutorial_actions.h"
 #include "menus/bindings.h"
 #include "platform/engine/runtime.h"
 #include "platform/minimap/minimap_marker.h"
@@ -225,6 +226,12 @@ BuiltLevel build_level(Runtime& rt, const LevelEntry& entry, const LevelWiring& 
     };
     for (std::size_t k = 0; k < 9; ++k) {
       if (Button* b = wiring.tutorial_buttons[k].get()) bind(*b, tutorial, steps[k].name, steps[k].op);
+    }
+    // The prompts that teach an action also complete when the player does it.
+    auto& actions = tutorial.game_object().add_component<TutorialActions>();
+    actions.tutorial = tutorial;
+    if (Button* fire = wiring.btnWeapon ? wiring.btnWeapon->get_component<Button>() : nullptr) {
+      bind(*fire, actions, "fired", &TutorialActions::fired);
     }
   }
 

@@ -10,6 +10,7 @@
 
 #include "content/car_table.h"
 #include "content/level_table.h"
+#include "content/play_kit.h"
 #include "content/scenes.h"
 #include "flow/scene_names.h"
 #include "gameplay/collisiondetectionscript.h"
@@ -149,26 +150,6 @@ TEST_F(Scenes, TheCarShopDrawsEachCarsBarsFromTheCarTable) {
   EXPECT_FLOAT_EQ(bar(4, "AccelerationBar"), 1.0f);
   EXPECT_LT(bar(1, "SpeedBar"), bar(2, "SpeedBar"));
   EXPECT_LT(bar(1, "AccelerationBar"), bar(4, "AccelerationBar") * 0.7f);
-}
-
-// Enters the gameplay scene the way the level-selection screen and loading bar do: the chosen
-// car's key, the mode flag and the stored level set, "GamePlay" loaded, two frames run, then the
-// opening interstitial closed and the briefing's time stop lifted as a player would.
-void play_level(World& world, int mode, int level, int car) {
-  content::register_scenes(world.rt());
-  world->store().set_int("CarNumber" + std::to_string(car), 1);
-  ModeFlags& flags = SelectedMode::get().begin_visit();
-  flags.m1 = mode == 1;
-  flags.m2 = mode == 2;
-  flags.m3 = mode == 3;
-  Preferences& prefs = Preferences::Instance();
-  if (mode == 1) prefs.Level(level);
-  if (mode == 2) prefs.Levelm2(level);
-  if (mode == 3) prefs.Levelm3(level);
-  world.load(scenes::kGamePlay);
-  world.run_frames(2);
-  if (AdsManager::instance().interstitial_showing()) AdsManager::instance().close_interstitial();
-  world->set_time_scale(1);
 }
 
 // Every level of every mode: the chosen level is active, the car stands at its spawn, and

@@ -1,0 +1,246 @@
+// Each steering style drives the car through the bends of level 1 of mode 1 by its own
+// on-screen controls only (fingers on the screen, or the tilt for the gyro), keeping to the road
+// and passing the first two checkpoints. A first run shows the touch-screen style; only the
+// chosen style's controls are shown.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "content/level_table.h"
+#include "content/play_kit.h"
+#include "platform/ui/button.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/vehicle/car_controller.h"
+#include "platform/vehicle/car_recovery.h"
+#include "platform/vehicle/drive_input.h"
+#include "platform/vehicle/mobile_controls.h"
+#include "platform/vehicle/vehicle_controller_settings.h"
+
+namespace pitlane {
+namespace {
+
+using testing::World;
+
+const char* kStyleRoots[] = {"TouchControls", "GyroControls", "SteeringWheel", "Joystick"};
+
+GameObject* below(GameObject& root, const std::string& name) {
+  for (Transform* child : root.transform().children()) {
+    GameObject& o = child->game_object();
+    if (o.name() == name && o.active_in_hierarchy()) return &o;
+    if (GameObject* deeper = below(o, name)) return deeper;
+  }
+  return nullptr;
+}
+
+class SteeringStyle : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    world->store().set_int(VehicleControllerSettings::kStoreKey, GetParam());
+    world.restart();  // the style is read back from the store, as after a restart
+    play_level(world, 1, 1, 1);
+    world->find("btnCloseBriefing")->get_component<Button>()->press();
+    world.run_frames(2);
+    car = world->find_with_tag("Car");
+    ASSERT_NE(car, nullptr);
+    drive = car->get_component<CarController>();
+    controls = world->find("moveJoystick");
+    ASSERT_NE(controls, nullptr);
+  }
+  // The middle of an on-screen control (headless: the screen is the reference space).
+  Vec2 centre_of(const char* name) {
+    GameObject* o = below(*controls, name);
+    EXPECT_NE(o, nullptr) << name;
+    return o != nullptr ? o->get_component<RectTransform>()->screen_rect().center() : Vec2{};
+  }
+  float radius_of(const char* name) {
+    GameObject* o = below(*controls, name);
+    return o != nullptr ? o->get_component<RectTransform>()->screen_rect().width * 0.5f : 0.0f;
+  }
+  // Degrees the target lies to the right of the car's heading.
+  float heading_error(Vec3 target) {
+    const Vec3 at = car->transform().position();
+    const Vec3 f = car->transform().forward();
+    const float want = std::atan2(target.x - at.x, target.z - at.z);
+    const float have = std::atan2(f.x, f.z);
+    float e = (want - have) * kRadToDeg;
+    while (e > 180) e -= 360;
+    while (e < -180) e += 360;
+    return e;
+  }
+
+  World world;
+  GameObject* car = nullptr;
+  CarController* drive = nullptr;
+  GameObject* controls = nullptr;
+};
+
+TEST_P(SteeringStyle, OnlyItsOwnControlsShow) {
+  for (int i = 0; i < 4; ++i) {
+    GameObject* root = world->find_any(kStyleRoots[i]);
+    ASSERT_NE(root, nullptr) << kStyleRoots[i];
+    EXPECT_EQ(root->active_in_hierarchy(), i == GetParam()) << kStyleRoots[i];
+    EXPECT_EQ(root->transform().parent(), &controls->transform()) << "a child of moveJoystick";
+  }
+  EXPECT_NE(below(*controls, "handbrake"), nullptr) << "the handbrake is there in every style";
+}
+
+TEST_P(SteeringStyle, DrivesThroughTheBendsByItsOwnControls) {
+  const content::LevelEntry* level = content::builtin_level_table().of_mode(1).front();
+  std::vector<Vec3> path{{level->spawn.x, 0, level->spawn.z}};
+  for (content::GroundPoint p : level->checkpoints) path.push_back({p.x, 0, p.z});
+  const int style = GetParam();
+  Input& input = world->input();
+  constexpr int kSteerFinger = 1;
+  constexpr int kGasFinger = 2;
+  const float wheel_radius = style == 2 ? radius_of("Wheel") * 0.8f : 0;
+  const float stick_radius = style == 3 ? radius_of("StickBase") : 0;
+  bool grabbed = false;
+  float worst_off_road = 0;
+  // Steer at a point on the road 10 m ahead until past the second checkpoint.
+  for (int frame = 0; frame < 60 * 40 && car->transform().position().z < path[2].z + 5; ++frame) {
+    const Vec3 at = car->transform().position();
+    std::size_t seg = 0;
+    while (seg + 2 < path.size() && at.z > path[seg + 1].z) ++seg;
+    const Vec3 a = path[seg];
+    const Vec3 b = path[seg + 1];
+    const float t = std::clamp((at.z + 10 - a.z) / (b.z - a.z), 0.0f, 1.0f);
+    const Vec3 aim = a + (b - a) * t;
+    const float on_line_x = a.x + (b.x - a.x) * std::clamp((at.z - a.z) / (b.z - a.z), 0.0f, 1.0f);
+    worst_off_road = std::max(worst_off_road, std::fabs(at.x - on_line_x));
+    const float err = heading_error(aim);
+    const bool want_gas = drive->speed_kmh() < 35;
+    switch (style) {
+      case 0:
+        if (std::fabs(err) > 3) {
+          input.set_touch(kSteerFinger, centre_of(err > 0 ? "right" : "left"));
+        } else {
+          input.end_touch(kSteerFinger);
+        }
+        break;
+      case 1:
+        input.set_tilt(std::clamp(err * 2.0f, -30.0f, 30.0f));
+        break;
+      case 2: {
+        const Vec2 c = centre_of("Wheel");
+        if (!grabbed) {
+          input.set_touch(kSteerFinger, c + Vec2{0, wheel_radius});  // take the rim at the top
+          grabbed = true;
+          break;
+        }
+        const float turn = std::clamp(err * 4.0f, -120.0f, 120.0f) * kDegToRad;
+        input.set_touch(kSteerFinger, c + Vec2{std::sin(turn), std::cos(turn)} * wheel_radius);
+        break;
+      }
+      case 3: {
+        const Vec2 c = centre_of("StickBase");
+        if (!grabbed) {
+          input.set_touch(kSteerFinger, c);
+          grabbed = true;
+          break;
+        }
+        const Vec2 stick{std::clamp(err / 25.0f, -1.0f, 1.0f), want_gas ? 0.7f : 0.0f};
+        input.set_touch(kSteerFinger, c + stick * (stick_radius * 0.95f));
+        break;
+      }
+      default:
+        break;
+    }
+    if (style != 3) {
+      if (want_gas) {
+        input.set_touch(kGasFinger, centre_of("gas"));
+      } else {
+        input.end_touch(kGasFinger);
+      }
+    }
+    world.frame();
+  }
+  input.end_touch(kSteerFinger);
+  input.end_touch(kGasFinger);
+  input.set_tilt(std::nullopt);
+  const Vec3 at = car->transform().position();
+  EXPECT_GT(at.z, path[2].z) << "through the bends, past the second checkpoint";
+  EXPECT_NEAR(at.x, path[2].x, 6.0f) << "on the road there";
+  EXPECT_LT(worst_off_road, 5.0f) << "it kept to the road";
+  EXPECT_GT(car->transform().up().y, 0.9f);
+  // Both checkpoints were driven through: the third gate of the chain is the one showing.
+  EXPECT_EQ(world->find_objects_with_tag("Car").size(), 1u);
+  int active_gates = 0;
+  for (GameObject* o : world->all_objects()) active_gates += o->name() == "Checkpoint" && o->active_in_hierarchy();
+  EXPECT_EQ(active_gates, 1);
+  EXPECT_EQ(car->get_component<CarRecovery>() != nullptr ? car->get_component<CarRecovery>()->reset_count() : -1, 0)
+      << "never put back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, SteeringStyle, ::testing::Values(0, 1, 2, 3),
+                         [](const auto& c) { return std::string(kStyleRoots[c.param]); });
+
+TEST(SteeringStylePicker, AFirstRunShowsTheTouchScreenAndThePickerStepsThroughTheStylesAndKeepsThem) {
+  World world;
+  play_level(world, 1, 2, 1);
+  world.run_frames(1);
+  EXPECT_TRUE(world->find("TouchControls") != nullptr);
+  Button* picker = world->find("StylePicker")->get_component<Button>();
+  for (int style = 1; style <= 4; ++style) {
+    ASSERT_TRUE(picker->press());
+    world.run_frames(1);
+    const int shown = style % 4;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(world->find_any(kStyleRoots[i])->active_in_hierarchy(), i == shown) << kStyleRoots[i];
+    }
+    EXPECT_EQ(world.store().get_int(VehicleControllerSettings::kStoreKey, -1), shown);
+  }
+}
+
+// Two fingers at once: gas held while steering, and both reach the car.
+TEST(MultiTouch, GasAndSteeringAtOnce) {
+  World world;
+  play_level(world, 1, 2, 1);
+  world->find("btnCloseBriefing")->get_component<Button>()->press();
+  world.run_frames(1);
+  GameObject* controls = world->find("moveJoystick");
+  auto centre = [&](const char* name) {
+    return below(*controls, name)->get_component<RectTransform>()->screen_rect().center();
+  };
+  world->input().set_touch(7, centre("gas"));
+  world->input().set_touch(8, centre("right"));
+  world.run_seconds(1.0);
+  const DriveInput& in = world->service<DriveInput>();
+  EXPECT_FLOAT_EQ(in.throttle, 1);
+  EXPECT_FLOAT_EQ(in.steer, 1);
+  auto* drive = world->find_with_tag("Car")->get_component<CarController>();
+  EXPECT_GT(drive->speed_kmh(), 5.0f);
+  EXPECT_GT(drive->steer(), 0.9f);
+  world->input().end_touch(8);
+  world.run_frames(2);
+  EXPECT_FLOAT_EQ(in.steer, 0) << "the steering finger lifted";
+  EXPECT_FLOAT_EQ(in.throttle, 1) << "the gas finger still down";
+  world->input().end_touch(7);
+}
+
+// A kill mission hides the movement control: then no input moves the car, keyboard included.
+TEST(MovementControl, HiddenItHoldsTheCarStillWhateverTheInput) {
+  const content::LevelEntry* kill = nullptr;
+  for (const content::LevelEntry* l : content::builtin_level_table().of_mode(1)) {
+    if (l->mission == "Mission3" && kill == nullptr) kill = l;
+  }
+  ASSERT_NE(kill, nullptr);
+  World world;
+  play_level(world, 1, kill->number, 1);
+  world->find("btnCloseBriefing")->get_component<Button>()->press();
+  world.run_frames(2);
+  EXPECT_FALSE(world->find_any("moveJoystick")->active_self());
+  GameObject* car = world->find_with_tag("Car");
+  const Vec3 from = car->transform().position();
+  world->input().press(KeyCode::W);
+  world->input().set_axis("Vertical", 1);
+  world.run_seconds(2.0);
+  world->input().release(KeyCode::W);
+  world->input().set_axis("Vertical", 0);
+  EXPECT_LT((car->transform().position() - from).length(), 0.5f);
+}
+
+}  // namespace
+}  // namespace pitlane
