@@ -194,6 +194,94 @@ TEST(SteeringStylePicker, AFirstRunShowsTheTouchScreenAndThePickerStepsThroughTh
   }
 }
 
+// Set up in one style on level 2 of mode 1, briefing closed.
+struct StyleScene {
+  explicit StyleScene(int style) {
+    world->store().set_int(VehicleControllerSettings::kStoreKey, style);
+    world.restart();
+    play_level(world, 1, 2, 1);
+    world->find("btnCloseBriefing")->get_component<Button>()->press();
+    world.run_frames(1);
+    controls = world->find("moveJoystick")->get_component<MobileControls>();
+  }
+  Rect rect(const char* name) {
+    return below(controls->game_object(), name)->get_component<RectTransform>()->screen_rect();
+  }
+  World world;
+  MobileControls* controls = nullptr;
+};
+
+TEST(SteeringWheelStyle, TurnsUnderTheFingerAndSpringsBackWhenLetGo) {
+  StyleScene s(VehicleControllerSettings::kSteeringWheel);
+  const Rect wheel = s.rect("Wheel");
+  const Vec2 c = wheel.center();
+  const float r = wheel.width * 0.4f;
+  Input& in = s.world->input();
+  in.set_touch(1, c + Vec2{0, r});  // the top of the rim
+  s.world.run_frames(1);
+  for (int deg = 10; deg <= 90; deg += 10) {
+    const float a = static_cast<float>(deg) * kDegToRad;
+    in.set_touch(1, c + Vec2{std::sin(a), std::cos(a)} * r);
+    s.world.run_frames(1);
+  }
+  EXPECT_NEAR(s.controls->wheel_angle(), 90, 0.5f) << "clockwise by the finger's turn";
+  EXPECT_NEAR(s.world->service<DriveInput>().steer, 90.0f / s.controls->wheel_full_lock, 0.01f);
+  in.end_touch(1);
+  s.world.run_frames(3);
+  EXPECT_GT(s.controls->wheel_angle(), 0.0f) << "it springs back, it does not jump";
+  EXPECT_LT(s.controls->wheel_angle(), 90.0f);
+  s.world.run_seconds(0.5);
+  EXPECT_EQ(s.controls->wheel_angle(), 0.0f);
+  EXPECT_EQ(s.world->service<DriveInput>().steer, 0.0f);
+  // A finger that lands off the wheel does not take hold of it.
+  in.set_touch(2, {640, 400});
+  s.world.run_frames(2);
+  EXPECT_EQ(s.controls->wheel_angle(), 0.0f);
+  in.end_touch(2);
+}
+
+TEST(JoystickStyle, OneStickSteersAndDrivesAndCentresWhenLetGo) {
+  StyleScene s(VehicleControllerSettings::kJoystick);
+  const Rect base = s.rect("StickBase");
+  Input& in = s.world->input();
+  in.set_touch(1, base.center());
+  s.world.run_frames(1);
+  in.set_touch(1, base.center() + Vec2{base.width * 0.25f, base.width * 0.5f * 3});  // pushed past the rim
+  s.world.run_frames(1);
+  const DriveInput& d = s.world->service<DriveInput>();
+  EXPECT_GT(d.throttle, 0.9f);
+  EXPECT_GT(d.steer, 0.1f);
+  EXPECT_LE(std::hypot(d.steer, d.throttle), 1.0001f) << "held to the rim";
+  in.end_touch(1);
+  s.world.run_frames(1);
+  EXPECT_EQ(d.steer, 0.0f);
+  EXPECT_EQ(d.throttle, 0.0f);
+}
+
+TEST(GyroStyle, WithoutATiltSensorAFingerOffTheControlsStandsIn) {
+  StyleScene s(VehicleControllerSettings::kGyro);
+  Input& in = s.world->input();
+  const DriveInput& d = s.world->service<DriveInput>();
+  in.set_pointer_position({1040, 400, 0});  // the mouse, right of the middle
+  in.press(KeyCode::Mouse0);
+  s.world.run_frames(1);
+  EXPECT_NEAR(d.steer, 1.0f, 0.01f);
+  in.set_pointer_position({440, 400, 0});
+  s.world.run_frames(1);
+  EXPECT_NEAR(d.steer, -0.5f, 0.01f);
+  // On a pedal it is the pedal, not the steering.
+  const Vec2 gas = s.rect("gas").center();
+  in.set_pointer_position({gas.x, gas.y, 0});
+  s.world.run_frames(1);
+  EXPECT_EQ(d.steer, 0.0f);
+  EXPECT_EQ(d.throttle, 1.0f);
+  in.release(KeyCode::Mouse0);
+  in.set_tilt(15.0f);  // a real sensor wins
+  s.world.run_frames(1);
+  EXPECT_NEAR(d.steer, 0.5f, 0.01f);
+  in.set_tilt(std::nullopt);
+}
+
 // Two fingers at once: gas held while steering, and both reach the car.
 TEST(MultiTouch, GasAndSteeringAtOnce) {
   World world;
