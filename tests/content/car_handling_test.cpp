@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -29,6 +30,7 @@ struct Figures {
   float top_kmh = 0;
   bool upright_after_lock = false;
   float min_up_during_lock = 1;
+  float lock_turn_degrees = 0;  // heading change over the 3 s of full lock
 };
 
 constexpr float kStep = 0.02f;
@@ -93,9 +95,21 @@ Figures measure(const CarSpec& spec) {
 
   // Full lock at top speed for 3 s.
   car.set_input(1, 1, 0);
+  float last_heading = 0;
+  {
+    const Vec3 f0 = track.car_->transform().forward();
+    last_heading = std::atan2(f0.x, f0.z) * kRadToDeg;
+  }
   track.run_until(
       [&] {
         f.min_up_during_lock = std::min(f.min_up_during_lock, track.car_->transform().up().y);
+        const Vec3 fw = track.car_->transform().forward();
+        const float h = std::atan2(fw.x, fw.z) * kRadToDeg;
+        float d = h - last_heading;
+        if (d > 180) d -= 360;
+        if (d < -180) d += 360;
+        f.lock_turn_degrees += d;
+        last_heading = h;
         return false;
       },
       3);
@@ -123,8 +137,9 @@ const Figures& figures_of(const CarSpec& spec) {
     const Figures& f = it->second;
     std::printf(
         "car %d %-9s coast 60->0 %5.1f m | brake 100->0 %4.1f m | 0-100 %4.1f s | top %5.1f km/h | lock: "
-        "lowest up %.2f\n",
-        spec.number, spec.name.c_str(), f.coast_m, f.braking_m, f.zero_to_100_s, f.top_kmh, f.min_up_during_lock);
+        "turned %.0f deg, lowest up %.3f\n",
+        spec.number, spec.name.c_str(), f.coast_m, f.braking_m, f.zero_to_100_s, f.top_kmh, f.lock_turn_degrees,
+        f.min_up_during_lock);
   }
   return it->second;
 }
@@ -147,6 +162,7 @@ TEST_P(CarHandling, CoastsBrakesAndAcceleratesWithinItsRanges) {
 
 TEST_P(CarHandling, FullLockAtTopSpeedDoesNotRollIt) {
   const Figures& f = figures_of(spec());
+  EXPECT_GT(f.lock_turn_degrees, 60.0f) << "it does turn hard";
   EXPECT_TRUE(f.upright_after_lock);
   EXPECT_GT(f.min_up_during_lock, 0.8f) << "it leans, it does not tip";
 }

@@ -90,7 +90,7 @@ TEST_P(SteeringStyle, OnlyItsOwnControlsShow) {
 TEST_P(SteeringStyle, DrivesThroughTheBendsByItsOwnControls) {
   const content::LevelEntry* level = content::builtin_level_table().of_mode(1).front();
   std::vector<Vec3> path{{level->spawn.x, 0, level->spawn.z}};
-  for (content::GroundPoint p : level->checkpoints) path.push_back({p.x, 0, p.z});
+  for (content::GroundPoint p : level->checkpoints) path.emplace_back(p.x, 0.0f, p.z);
   const int style = GetParam();
   Input& input = world->input();
   constexpr int kSteerFinger = 1;
@@ -182,7 +182,7 @@ TEST(SteeringStylePicker, AFirstRunShowsTheTouchScreenAndThePickerStepsThroughTh
   play_level(world, 1, 2, 1);
   world.run_frames(1);
   EXPECT_TRUE(world->find("TouchControls") != nullptr);
-  Button* picker = world->find("StylePicker")->get_component<Button>();
+  auto* picker = world->find("StylePicker")->get_component<Button>();
   for (int style = 1; style <= 4; ++style) {
     ASSERT_TRUE(picker->press());
     world.run_frames(1);

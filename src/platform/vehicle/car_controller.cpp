@@ -231,7 +231,7 @@ void CarController::fixed_update() {
 }
 
 void CarController::read_surfaces() {
-  PhysicsWorld& physics = runtime().service<PhysicsWorld>();
+  auto& physics = runtime().service<PhysicsWorld>();
   for (int i = 0; i < kWheelCount; ++i) {
     const btWheelInfo& w = vehicle_->vehicle->getWheelInfo(i);
     surfaces_[i] = Surface::Asphalt;

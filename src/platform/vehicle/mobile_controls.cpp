@@ -173,7 +173,7 @@ void MobileControls::update() {
   in.fingers(fingers_);
   for (Touch& t : fingers_) t.position = to_reference(t.position);
 
-  DriveInput& out = runtime().service<DriveInput>();
+  auto& out = runtime().service<DriveInput>();
   out.clear();
   const float dt = runtime().time().unscaled_delta_time;
 
