@@ -11,11 +11,13 @@
 
 #include "content/level_table.h"
 #include "content/play_kit.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/ui/button.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/vehicle/car_controller.h"
 #include "platform/vehicle/car_recovery.h"
 #include "platform/vehicle/drive_input.h"
+#include "platform/vehicle/ground_surface.h"
 #include "platform/vehicle/mobile_controls.h"
 #include "platform/vehicle/vehicle_controller_settings.h"
 
@@ -280,6 +282,55 @@ TEST(GyroStyle, WithoutATiltSensorAFingerOffTheControlsStandsIn) {
   s.world.run_frames(1);
   EXPECT_NEAR(d.steer, 0.5f, 0.01f);
   in.set_tilt(std::nullopt);
+}
+
+// The menu's Steering panel picks the steering wheel, and the next level shows it at once; the
+// choice outlives the process.
+TEST(SteeringPanel, TheSteeringWheelButtonShowsTheWheelInTheNextLevelAndAfterARestart) {
+  World world;
+  content::register_scenes(world.rt());
+  world.load(scenes::kMainMenu);
+  world.run_frames(2);
+  Button* wheel = nullptr;
+  for (GameObject* o : world->all_objects()) {
+    if (o->name() == "steeringwheel") wheel = o->get_component<Button>();
+  }
+  ASSERT_NE(wheel, nullptr);
+  world->find_any("panel")->set_active(true);  // the Steering panel, opened
+  ASSERT_TRUE(wheel->press());
+  world.run_frames(1);
+  EXPECT_EQ(world.store().get_int(VehicleControllerSettings::kStoreKey, -1), VehicleControllerSettings::kSteeringWheel);
+  world.restart();
+  play_level(world, 1, 2, 1);
+  world.run_frames(1);
+  EXPECT_TRUE(world->find_any("SteeringWheel")->active_in_hierarchy());
+  EXPECT_FALSE(world->find_any("TouchControls")->active_in_hierarchy());
+}
+
+// Off the road the wheels stand on grass, which drags: the same coast from 50 km/h ends sooner.
+TEST(Ground, TheRoadIsAsphaltAndTheFieldBesideItIsGrass) {
+  auto coast = [](float x_offset, Surface& under) {
+    World world;
+    play_level(world, 1, 2, 1);
+    world->find("btnCloseBriefing")->get_component<Button>()->press();
+    GameObject* car = world->find_with_tag("Car");
+    auto* drive = car->get_component<CarController>();
+    car->transform().set_position({x_offset, 1.2f, -60});
+    car->transform().set_rotation(Quat::euler(0, 180, 0));  // away from the course, over open ground
+    drive->stop();
+    world.run_seconds(0.5);
+    car->get_component<Rigidbody>()->set_velocity({0, 0, -50 / 3.6f});
+    world.run_frames(3);
+    under = drive->wheel_surface(0);
+    const float from = car->transform().position().z;
+    world.run_until([&] { return drive->speed_kmh() < 0.5f; }, 30);
+    return from - car->transform().position().z;
+  };
+  Surface on_grass = Surface::Asphalt;
+  const float grass = coast(60, on_grass);
+  EXPECT_EQ(on_grass, Surface::Grass);
+  EXPECT_LT(grass, 40.0f) << "grass drags hard (asphalt: about 65 m from 50 km/h)";
+  EXPECT_GT(grass, 5.0f);
 }
 
 // Two fingers at once: gas held while steering, and both reach the car.
