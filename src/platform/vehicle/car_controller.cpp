@@ -209,11 +209,12 @@ void CarController::fixed_update() {
     if (!front) wheel_brake += engine_brake_impulse;
     if (!front && handbrake) wheel_brake = std::max(wheel_brake, weight_impulse * 4);
     if (standing && engine == 0) wheel_brake = std::max(wheel_brake, weight_impulse);  // parked
-    const float drive = front ? 0.0f : engine * max_engine_force;
+    // A driven wheel with engine force ignores its brake, so the ground's drag comes off the
+    // force instead; a light throttle on heavy ground only holds the wheel back, never reverses it.
+    const float asked = front ? 0.0f : engine * max_engine_force;
+    const float drive = std::copysign(std::max(std::fabs(asked) - ground.rolling * weight_impulse / dt, 0.0f), asked);
     v.vehicle->setSteeringValue(front ? angle_degrees * kDegToRad : 0.0f, i);
-    // A driven wheel with engine force ignores its brake: the ground's drag comes off the force.
-    v.vehicle->applyEngineForce(drive == 0 ? 0.0f : drive - std::copysign(ground.rolling * weight_impulse / dt, drive),
-                                i);
+    v.vehicle->applyEngineForce(drive, i);
     v.vehicle->setBrake(drive == 0 ? wheel_brake : 0.0f, i);
   }
   const btVector3 velocity = v.body->getLinearVelocity();

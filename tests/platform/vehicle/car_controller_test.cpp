@@ -280,6 +280,31 @@ TEST(CarGrip, SandDragsHarderThanGrassAndGrassHarderThanAsphalt) {
   }
 }
 
+TEST(CarOnSand, ALightThrottleNeverPushesItBackwards) {
+  // Sand drags more than a fifth of the engine can push: the wheels hold, the car stays put.
+  World world;
+  GameObject* car_object = nullptr;
+  CarController* car = nullptr;
+  world->build([&] {
+    GameObject& floor = world->create_object("Sand");
+    floor.transform().set_position({0, -0.5f, 0});
+    floor.add_component<BoxCollider>().size = {100, 1, 100};
+    floor.add_component<GroundSurface>().surface = Surface::Sand;
+    car_object = &world->create_object("Car");
+    car_object->transform().set_position({0, 1.0f, 0});
+    car = &car_object->add_component<CarController>();
+    car->player_input = false;
+  });
+  world.run_seconds(1.0);
+  car->set_input(0.1f, 0, 0);
+  world.run_seconds(2.0);
+  EXPECT_GE(car_object->transform().position().z, -0.05f);
+  EXPECT_LT(car->speed_kmh(), 1.0f);
+  car->set_input(1, 0, 0);
+  world.run_seconds(2.0);
+  EXPECT_GT(car_object->transform().position().z, 2.0f) << "full throttle still gets it going";
+}
+
 TEST_F(CarOnFloor, GroundAnsweringPerPointIsReadUnderEachWheel) {
   // A field whose left half (x < 0) is sand: the left wheels are on sand, the right on asphalt.
   GameObject* field = nullptr;
