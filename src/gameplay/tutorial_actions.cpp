@@ -20,7 +20,12 @@ void TutorialActions::update() {
   const bool shown = k >= 0 && k < kActionSteps && static_cast<std::size_t>(k) < t->tutorials.size() &&
                      t->tutorials[static_cast<std::size_t>(k)] &&
                      t->tutorials[static_cast<std::size_t>(k)]->active_in_hierarchy();
-  GameObject* car_object = runtime().find_with_tag("Car");
+  if (!shown) {
+    watching_ = -1;
+    return;
+  }
+  if (!car_ || !car_->active_in_hierarchy()) car_ = runtime().find_with_tag("Car");
+  GameObject* car_object = car_.get();
   const CarController* car = car_object != nullptr ? car_object->get_component<CarController>() : nullptr;
   if (!shown || car == nullptr) {
     watching_ = -1;

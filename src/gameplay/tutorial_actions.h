@@ -13,6 +13,7 @@
 
 namespace pitlane {
 
+class GameObject;
 class Tutorial;
 
 class TutorialActions : public Component {
@@ -32,6 +33,7 @@ class TutorialActions : public Component {
   bool done_ = false;  // its step has been called in this showing
   bool fire_ = false;
   Vec3 start_{};
+  Ref<GameObject> car_;  // looked up again only when gone or hidden
 };
 
 }  // namespace pitlane

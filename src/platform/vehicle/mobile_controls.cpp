@@ -69,6 +69,10 @@ void MobileControls::show(int style) {
   wheel_held_ = false;
   stick_held_ = false;
   wheel_angle_ = 0;
+  controls_ =
+      Shown{control("gas"),       control("brake"),     control("left"),
+            control("right"),     control("Wheel"),     control("WheelKnob"),
+            control("StickBase"), control("StickKnob"), handbrake ? control(handbrake->name().c_str()) : Control{}};
 }
 
 MobileControls::Control MobileControls::control(const char* name) const {
@@ -76,7 +80,7 @@ MobileControls::Control MobileControls::control(const char* name) const {
   GameObject* root = shown_ >= 0 ? styles[shown_].get() : nullptr;
   GameObject* o = root != nullptr ? find_named(*root, name) : nullptr;
   if (o == nullptr && handbrake && handbrake->name() == name) o = handbrake.get();
-  if (o == nullptr || !o->active_in_hierarchy()) return c;
+  if (o == nullptr) return c;
   c.object = *o;
   if (auto* rect = o->get_component<RectTransform>()) c.rect = *rect;
   if (auto* image = o->get_component<Image>()) c.image = *image;
@@ -89,7 +93,7 @@ Vec2 MobileControls::to_reference(Vec2 screen) const {
 }
 
 bool MobileControls::held(const Control& c) const {
-  if (!c.rect) return false;
+  if (!c.rect || !c.object->active_in_hierarchy()) return false;
   const Rect r = c.rect->screen_rect();
   return std::any_of(fingers_.begin(), fingers_.end(), [&](const Touch& t) { return r.contains(t.position); });
 }
@@ -177,8 +181,8 @@ void MobileControls::update() {
   out.clear();
   const float dt = runtime().time().unscaled_delta_time;
 
-  const Control brake_pedal = control("brake");
-  const Control gas_pedal = control("gas");
+  const Control& brake_pedal = controls_.brake;
+  const Control& gas_pedal = controls_.gas;
   const bool gas = held(gas_pedal);
   const bool brake = held(brake_pedal);
   tint(gas_pedal, gas);
@@ -187,8 +191,8 @@ void MobileControls::update() {
 
   switch (shown_) {
     case VehicleControllerSettings::kTouchScreen: {
-      const Control left = control("left");
-      const Control right = control("right");
+      const Control& left = controls_.left;
+      const Control& right = controls_.right;
       const bool l = held(left);
       const bool r = held(right);
       tint(left, l);
@@ -203,7 +207,7 @@ void MobileControls::update() {
       }
       // No tilt sensor: a finger held away from every control and button stands in for it.
       const UiSystem* ui = runtime().find_service<UiSystem>();
-      const Control hb = control(handbrake ? handbrake->name().c_str() : "");
+      const Control& hb = controls_.handbrake;
       for (const Touch& t : fingers_) {
         const bool on_control = (gas_pedal.rect && gas_pedal.rect->screen_rect().contains(t.position)) ||
                                 (brake_pedal.rect && brake_pedal.rect->screen_rect().contains(t.position)) ||
@@ -216,12 +220,12 @@ void MobileControls::update() {
       break;
     }
     case VehicleControllerSettings::kSteeringWheel:
-      update_wheel(control("Wheel"), control("WheelKnob"), dt);
+      update_wheel(controls_.wheel, controls_.wheel_knob, dt);
       out.steer = wheel_angle_ / std::max(wheel_full_lock, 1.0f);
       break;
     case VehicleControllerSettings::kJoystick: {
       Vec2 stick;
-      update_stick(control("StickBase"), control("StickKnob"), stick);
+      update_stick(controls_.stick_base, controls_.stick_knob, stick);
       out.steer = stick.x;
       out.throttle = stick.y;
       break;
@@ -229,11 +233,8 @@ void MobileControls::update() {
     default:
       break;
   }
-  if (handbrake) {
-    const Control hb = control(handbrake->name().c_str());
-    out.handbrake = held(hb);
-    tint(hb, out.handbrake);
-  }
+  out.handbrake = held(controls_.handbrake);
+  tint(controls_.handbrake, out.handbrake);
   previous_.swap(fingers_);
 }
 

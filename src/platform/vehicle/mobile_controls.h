@@ -60,8 +60,12 @@ class MobileControls : public Component {
     Ref<RectTransform> rect;
     Ref<Image> image;
   };
+  // The shown style's controls, found once when it is shown (a frame must not walk the tree).
+  struct Shown {
+    Control gas, brake, left, right, wheel, wheel_knob, stick_base, stick_knob, handbrake;
+  };
   void show(int style);
-  Control control(const char* name) const;
+  [[nodiscard]] Control control(const char* name) const;
   [[nodiscard]] bool held(const Control& c) const;
   void tint(const Control& c, bool held) const;
   [[nodiscard]] Vec2 to_reference(Vec2 screen) const;
@@ -69,6 +73,7 @@ class MobileControls : public Component {
   float update_stick(const Control& base, const Control& knob, Vec2& stick);
 
   int shown_ = -1;
+  Shown controls_;
   std::vector<Touch> fingers_;   // this frame's fingers, in the reference space
   std::vector<Touch> previous_;  // last frame's, to tell new fingers from held ones
   int wheel_finger_ = 0;
