@@ -87,6 +87,11 @@ TEST_P(SteeringStyle, OnlyItsOwnControlsShow) {
     EXPECT_EQ(root->transform().parent(), &controls->transform()) << "a child of moveJoystick";
   }
   EXPECT_NE(below(*controls, "handbrake"), nullptr) << "the handbrake is there in every style";
+  // The keyboard drives in every style.
+  world->input().press(KeyCode::W);
+  world.run_seconds(1.5);
+  world->input().release(KeyCode::W);
+  EXPECT_GT(drive->speed_kmh(), 8.0f);
 }
 
 TEST_P(SteeringStyle, DrivesThroughTheBendsByItsOwnControls) {
