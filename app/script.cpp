@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "app/drive_commands.h"
 #include "platform/engine/input.h"
 
 namespace pitlane::app {
@@ -162,8 +163,14 @@ ParsedScript parse_script(const std::string& text) {
     cmd.line = line_no;
     cmd.verb = raw.substr(0, verb_end);
     auto shape_it = shapes().find(cmd.verb);
-    if (shape_it == shapes().end()) return fail("unknown command '" + cmd.verb + "'");
-    const Shape shape = shape_it->second;
+    Shape shape{0, false};
+    if (int words = 0; drive_verb_shape(cmd.verb, words)) {
+      shape = Shape{words, false};
+    } else if (shape_it == shapes().end()) {
+      return fail("unknown command '" + cmd.verb + "'");
+    } else {
+      shape = shape_it->second;
+    }
 
     std::size_t pos = verb_end == std::string::npos ? raw.size() : verb_end + 1;
     const bool has_more = verb_end != std::string::npos;
@@ -186,6 +193,7 @@ ParsedScript parse_script(const std::string& text) {
       return fail(cmd.verb + " takes no argument");
     }
     if (std::string why = check_arguments(cmd); !why.empty()) return fail(why);
+    if (std::string why = check_drive_arguments(cmd); !why.empty()) return fail(why);
     out.script.commands.push_back(std::move(cmd));
   }
   return out;

@@ -18,6 +18,7 @@ struct ScriptCommand {
   double seconds = 0;
   long long integer = 0;
   std::vector<int> key_codes;
+  std::vector<double> numbers;  // the numeric arguments of the driving commands (drive_commands.h)
 };
 
 struct Script {

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "app/drive_commands.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/ads/splash_ads.h"
 #include "platform/engine/input.h"
@@ -139,6 +140,10 @@ ScriptRunner::Failure ScriptRunner::execute(const ScriptCommand& cmd, bool& stop
     if (std::fabs(got - want) > 1e-6) return Failure{"time scale " + a[0], "time scale " + format_float(got)};
   } else if (v == "quit") {
     stop = true;
+  } else if (int words = 0; drive_verb_shape(v, words)) {
+    DriveResult r = run_drive_command(
+        rt_, cmd, [this](double s) { step_seconds(s); }, [this](long n) { step_frames(n); });
+    if (!r.expected.empty()) return Failure{r.expected, r.got};
   }
   return {};
 }

@@ -31,6 +31,14 @@ check unknown_command 2 '^script:2: unknown command' $'wait 1\njump 3'
 check bad_number 2 'wait needs seconds' 'wait soon'
 check bad_key 2 'unknown key' 'key F13'
 check missing_argument 2 '^script:1: ' 'expect-text OnlyAName'
+# The driving commands: checked when parsed, and failing with the car's actual value.
+check car_field 2 'expect-car: unknown field heading' 'expect-car heading > 3'
+check car_op 2 'expect-car: OP is < or >, got =' 'expect-car speed = 3'
+check stick_range 2 'stick: X and Y lie from -1 to 1' 'stick 2 0 1'
+check unknown_control 2 'control: unknown control horn' 'control horn 1'
+check wheel_seconds 2 'wheel needs seconds' 'wheel 90 soon'
+check no_car 1 '^script:1: expected an active object tagged Car, got none$' 'expect-car speed < 5'
+check no_controls 1 '^script:2: expected an active on-screen control gas, got none$' $'wait 0.1\ncontrol gas 1'
 # No script is run at all when one line is malformed: nothing was stepped, nothing written.
 check syntax_first 2 '^script:3:' $'set-store Coins 9\nwait 1\nframes many'
 if [ -f "$work/data-syntax_first/prefs.sqlite3" ] && command -v sqlite3 > /dev/null; then

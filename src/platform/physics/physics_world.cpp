@@ -849,4 +849,8 @@ bool PhysicsWorld::sweep_capsule(Vec3 from, Vec3 to, float radius, float height,
   return true;
 }
 
+Collider* PhysicsWorld::collider_of_native(const void* native_object) const {
+  return impl_->collider_of(static_cast<const btCollisionObject*>(native_object), -1);
+}
+
 }  // namespace pitlane
