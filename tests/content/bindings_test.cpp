@@ -12,6 +12,7 @@
 
 #include "ads/ad_manager_testing.h"
 #include "ads/privacy_policy_controller.h"
+#include "content/gameplay_keys.h"
 #include "content/scenes.h"
 #include "content/weapon.h"
 #include "flow/scene_names.h"
@@ -19,12 +20,14 @@
 #include "gameplay/game_manager.h"
 #include "gameplay/mission_ui.h"
 #include "gameplay/tutorial.h"
+#include "gameplay/tutorial_actions.h"
 #include "menus/car_selection.h"
 #include "menus/level_selection.h"
 #include "menus/main_menu_ui.h"
 #include "menus/settingnew.h"
 #include "platform/engine/runtime.h"
 #include "platform/ui/button.h"
+#include "platform/vehicle/mobile_controls.h"
 #include "promo/cross_promo.h"
 #include "promo/promo_tile.h"
 #include "state/preferences.h"
@@ -55,6 +58,9 @@ const std::map<std::type_index, std::set<std::string>>& operations() {
       {typeid(settingnew), {"steering", "closepanel", "steeringwheel"}},
       {typeid(lightonoff), {"onoff"}},
       {typeid(Weapon), {"Fire"}},
+      {typeid(GameplayKeys), {"Reset"}},
+      {typeid(TutorialActions), {"fired"}},
+      {typeid(MobileControls), {"next_style"}},
       {typeid(GameObject), {"SetActive"}},
   };
   return table;
