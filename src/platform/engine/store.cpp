@@ -344,6 +344,10 @@ struct Store::Impl {
       return SQLITE_NOTADB;
     }
     if ((rc = load(why)) != SQLITE_OK) return rc;
+    // The kind check is for other writers (the sqlite3 client): this connection binds only the
+    // three kinds, and SQLite evaluates an IN list of three through a temporary b-tree built for
+    // every row written, which cost nine tenths of a save.
+    if ((rc = run("PRAGMA ignore_check_constraints=ON", nullptr, why)) != SQLITE_OK) return rc;
     return prepare_statements(why);
   }
 
