@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One game per data folder, with real processes: a second pitlane on a folder in use says so
 # and exits 2 without touching the save; a killed game never blocks the next start; a game
-# ended by SIGTERM closes its save and dies of the signal. Usage: store_two_games.sh PITLANE
+# ended by SIGTERM, SIGINT or SIGHUP closes its save and dies of the signal.
+# Usage: store_two_games.sh PITLANE
 set -uo pipefail
 pitlane=$1
 work=$(mktemp -d)
@@ -56,15 +57,20 @@ printf 'expect-store Coins 700\nset-store Coins 900\nquit\n' > "$work/after.scri
 "$pitlane" --headless --data-dir "$data" --settings "$work/settings" --script "$work/after.script" \
   2> "$work/after.err" || fail "start after a killed game: $(cat "$work/after.err")"
 
-# SIGTERM ends the game at a frame boundary; it dies of the signal with its save closed.
-start_long_game "$data" "$work/term.log" 1200
-kill -TERM "$first_pid"
-wait "$first_pid"
-status=$?
-first_pid=
-[ "$status" -eq $((128 + 15)) ] || fail "SIGTERM: exit $status, want 143"
-[ -e "$data/prefs.sqlite3-wal" ] && fail "SIGTERM: the save was not closed (a -wal file is left)"
-[ "$(coins "$data")" = 1200 ] || fail "SIGTERM: Coins = $(coins "$data"), want 1200"
+# SIGTERM, SIGINT and SIGHUP end the game at a frame boundary; it dies of the signal with its
+# save closed.
+coins_now=1200
+for sig in TERM INT HUP; do
+  coins_now=$((coins_now + 1))
+  start_long_game "$data" "$work/$sig.log" "$coins_now"
+  kill -"$sig" "$first_pid"
+  wait "$first_pid"
+  status=$?
+  first_pid=
+  [ "$status" -eq $((128 + $(kill -l "$sig"))) ] || fail "SIG$sig: exit $status, want $((128 + $(kill -l "$sig")))"
+  [ -e "$data/prefs.sqlite3-wal" ] && fail "SIG$sig: the save was not closed (a -wal file is left)"
+  [ "$(coins "$data")" = "$coins_now" ] || fail "SIG$sig: Coins = $(coins "$data"), want $coins_now"
+done
 
 # Two games started at the same moment, many times: never a save moved aside, never a lost
 # write of a game that exited 0, and the one that lost the race always says why.

@@ -21,11 +21,13 @@
 #include "platform/engine/runtime.h"
 #include "platform/engine/store.h"
 #include "support/world.h"
+#include "tests/platform/engine/store_read_only_folder.h"
 
 namespace pitlane {
 namespace {
 
 using ::testing::HasSubstr;
+using testing::ReadOnlyFolder;
 using testing::World;
 
 std::vector<std::string> warnings(const Log& log, std::size_t from = 0) {
@@ -180,38 +182,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoreFullDisk,
                          [](const auto& p) { return std::string(p.param.name); });
 
 // --- a folder that cannot be written ---------------------------------------------------------
-
-// Root writes through a mode of 0555, so as root the folder is bind-mounted read-only onto
-// itself instead; anyone else gets the chmod.
-class ReadOnlyFolder {
- public:
-  explicit ReadOnlyFolder(std::filesystem::path dir) : dir_(std::move(dir)) {
-    if (::geteuid() == 0) {
-      mounted_ = ::mount(dir_.c_str(), dir_.c_str(), nullptr, MS_BIND, nullptr) == 0;
-      if (mounted_ && ::mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
-        ::umount2(dir_.c_str(), MNT_DETACH);
-        mounted_ = false;
-      }
-      ok_ = mounted_;
-    } else {
-      ok_ = ::chmod(dir_.c_str(), 0555) == 0;
-    }
-  }
-  ~ReadOnlyFolder() { release(); }
-  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
-  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
-  [[nodiscard]] bool ok() const { return ok_; }
-  void release() {
-    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-    if (::geteuid() != 0) ::chmod(dir_.c_str(), 0755);
-    mounted_ = false;
-  }
-
- private:
-  std::filesystem::path dir_;
-  bool mounted_ = false;
-  bool ok_ = false;
-};
 
 std::vector<std::string> listing(const std::filesystem::path& dir) {
   std::vector<std::string> names;
