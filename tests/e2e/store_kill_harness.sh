@@ -10,7 +10,7 @@ kills=${2:-1000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 data="$work/data"
-lost=0 torn=0 unsound=0 ahead=0 frames=0
+lost=0 torn=0 unsound=0 ahead=0 frames=0 in_play=0
 for i in $(seq 1 "$kills"); do
   "$probe" "$data" > "$work/reported" 2> "$work/err" &
   pid=$!
@@ -24,6 +24,7 @@ for i in $(seq 1 "$kills"); do
   fi
   reported=$(tail -n 1 "$work/reported")
   [ -z "$reported" ] && continue  # killed before its first frame ended
+  in_play=$((in_play + 1))
   check=$(sqlite3 "$data/prefs.sqlite3" "pragma integrity_check" 2>&1)
   if [ "$check" != ok ]; then
     unsound=$((unsound + 1))
@@ -40,5 +41,5 @@ for i in $(seq 1 "$kills"); do
   fi
   frames=$stored
 done
-echo "kills: $kills, frames committed in all: $frames, lost: $lost, torn: $torn, unsound: $unsound, impossible: $ahead"
+echo "kills: $kills ($in_play of them after a frame had ended), frames committed in all: $frames, lost: $lost, torn: $torn, unsound: $unsound, impossible: $ahead"
 [ $((lost + torn + unsound + ahead)) -eq 0 ]

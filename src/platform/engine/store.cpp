@@ -524,7 +524,10 @@ Store::Store(std::filesystem::path path, Log& log) : impl_(std::make_unique<Impl
 }
 
 Store::~Store() {
-  if (has_pending()) (void)save();
+  if (!has_pending()) return;
+  // The last save of a session waits for another program's lock again: nothing comes after it.
+  if (impl_->db != nullptr && !impl_->waiting_allowed) sqlite3_busy_timeout(impl_->db, kBusyTimeoutMs);
+  (void)save();
 }
 
 Store::Mode Store::mode() const { return impl_->mode; }
