@@ -95,8 +95,8 @@ int run(const AppOptions& options) {
   if (lock.status() == pitlane::StoreLock::Status::InUse) {
     const std::string line = "another Pitlane is using " + data_dir.string();
     std::cerr << "pitlane: " << line << "\n";
-    pitlane::Log log;
-    if (!options.log_file.empty() && log.open_file(options.log_file)) log.error(line);
+    // Appended, not truncated: the log may be the one the running game is writing.
+    if (!options.log_file.empty()) std::ofstream(options.log_file, std::ios::app) << line << "\n";
     return 2;
   }
 

@@ -46,6 +46,12 @@ status=$?
 grep -qxF "pitlane: another Pitlane is using $data" "$work/second.err" || fail "second game stderr: $(cat "$work/second.err")"
 grep -qxF "another Pitlane is using $data" "$work/second.log" || fail "second game log: $(cat "$work/second.log")"
 [ "$(coins "$data")" = 700 ] || fail "the second game touched the save: Coins = $(coins "$data")"
+# Given the running game's own log, the second one adds its line and leaves the rest alone.
+lines_before=$(grep -c . "$work/first.log")
+"$pitlane" --headless --data-dir "$data" --log "$work/first.log" --settings "$work/settings" \
+  --script "$work/second.script" 2> /dev/null
+grep -qxF "another Pitlane is using $data" "$work/first.log" || fail "the refusal is not in the shared log"
+[ "$(head -n "$lines_before" "$work/first.log" | grep -c .)" -eq "$lines_before" ] || fail "the shared log lost lines"
 ls "$data" | grep -q corrupt && fail "a save was moved aside: $(ls "$data")"
 kill -0 "$first_pid" 2>/dev/null || fail "the first game did not survive the second one's start"
 
