@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -458,7 +459,16 @@ Store::Store(std::filesystem::path path, Log& log) : impl_(std::make_unique<Impl
   s.log = &log;
   if (path_.empty()) return;  // memory only
   std::string why;
-  const int rc = s.open_read_write(path_, why);
+  // SQLite waits for a lock by itself, except where waiting could deadlock: another program is
+  // writing while this connection reads, and the journal cannot be set up. That case is waited
+  // for here, up to the same 5 s, by trying again.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  int rc = s.open_read_write(path_, why);
+  while (classify(rc) == Failure::Busy && std::chrono::steady_clock::now() < deadline) {
+    s.close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    rc = s.open_read_write(path_, why);
+  }
   const Failure failure = classify(rc);
   if (failure == Failure::None) {
     s.mode = Mode::ReadWrite;

@@ -10,12 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/runtime.h"
@@ -296,6 +298,31 @@ TEST(StoreLocked, AStoreLockedAtStartIsWaitedForThenLoadedReadOnlyAndNeverMoved)
   EXPECT_EQ(world.store().mode(), Store::Mode::ReadWrite);
   EXPECT_EQ(world.store().get_int("Coins"), 1500);
   EXPECT_EQ(world.store().get_int("other"), 1);
+}
+
+TEST(StoreLocked, AWriterThatFinishesWithinTheWaitLeavesTheStoreWritable) {
+  World world;
+  world.store().set_int("Coins", 1500);
+  world.frame();
+  std::unique_ptr<Holder> other;
+  std::thread finisher;
+  world.restart([&] {
+    other = std::make_unique<Holder>(world.store_path());
+    other->exec("PRAGMA journal_mode=DELETE");
+    other->exec("BEGIN IMMEDIATE");
+    other->exec("INSERT INTO prefs VALUES('other', 'int', 1)");
+    // Done well inside the wait, as a backup tool or the sqlite3 client would be.
+    finisher = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      other->exec("COMMIT");
+    });
+  });
+  finisher.join();
+  EXPECT_EQ(world.store().mode(), Store::Mode::ReadWrite);
+  EXPECT_EQ(world.store().get_int("Coins"), 1500);
+  EXPECT_EQ(world.store().get_int("other"), 1);
+  EXPECT_TRUE(warnings(world.log()).empty());
+  other.reset();
 }
 
 TEST(StoreLocked, ASaveWhileAnotherProgramWritesFailsOnceAndLandsWithTheNextWrite) {
