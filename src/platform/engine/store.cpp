@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -202,6 +203,13 @@ bool open_elsewhere_by_proc(int own) {
 int rename_if_unused(const std::filesystem::path& from, const std::filesystem::path& to) {
   const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return errno;
+  // Another program opening the file while the lease is held makes the kernel send SIGIO,
+  // whose default action ends the process. The lease lasts a rename; ignore it for that long.
+  struct sigaction ignore {};
+  struct sigaction before {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGIO, &ignore, &before);
   int err = 0;
   bool leased = false;
   if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
@@ -214,6 +222,7 @@ int rename_if_unused(const std::filesystem::path& from, const std::filesystem::p
   if (err == 0 && ::rename(from.c_str(), to.c_str()) != 0) err = errno;
   if (leased) (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
   ::close(fd);
+  ::sigaction(SIGIO, &before, nullptr);
   return err;
 }
 
