@@ -2,9 +2,11 @@
 // with --headless) it runs the same game headless, driven by a script or by the bundled demo.
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <system_error>
@@ -21,8 +23,25 @@
 #endif
 #include "content/scenes.h"
 #include "platform/engine/runtime.h"
+#include "platform/engine/store_lock.h"
 
 namespace {
+
+// The signal that asked the game to stop, or 0. The handler only records it: the frame loop
+// ends at the next frame boundary and the normal exit commits what is pending.
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+extern "C" void on_stop_signal(int sig) { g_stop_signal = sig; }
+
+void install_signal_handlers() {
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+  // Past a file size limit a write fails like one on a full disk, and the store goes on
+  // read-only, instead of the game being killed.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 using pitlane::app::AppOptions;
 using pitlane::app::read_input_file;
@@ -143,7 +162,23 @@ int run(const AppOptions& options) {
   // The demo and the window print the game's log as it plays; scripted runs keep stderr for
   // their verdict.
   ro.log_to_stderr = log_to_stderr_option || (options.script_file.empty() && options.log_file.empty());
+
+  // One game per data folder, decided before anything reads the store.
+  const std::filesystem::path data_dir = ro.data_dir.empty() ? pitlane::Store::default_directory() : ro.data_dir;
+  const pitlane::StoreLock lock(data_dir);
+  if (lock.status() == pitlane::StoreLock::Status::InUse) {
+    const std::string line = "another Pitlane is using " + data_dir.string();
+    std::cerr << "pitlane: " << line << "\n";
+    // Appended, not truncated: the log may be the one the running game is writing.
+    if (!options.log_file.empty() && !log_to_stderr_option)
+      std::ofstream(options.log_file, std::ios::app) << line << "\n";
+    return 2;
+  }
+
   pitlane::Runtime runtime(std::move(ro));
+  runtime.add_hook(pitlane::FramePhase::EndFrame, [&runtime](float) {
+    if (g_stop_signal != 0) runtime.app().quit();
+  });
   // Headless runs never start a browser: links are only recorded (the game logs them).
   if (!windowed) runtime.app().set_url_opener([](const std::string&) {});
   pitlane::content::register_scenes(runtime, std::move(levels));
@@ -199,5 +234,12 @@ int main(int argc, char** argv) {
     std::cerr << "pitlane: --screenshot needs a window (run without --headless, e.g. under xvfb-run)\n";
     return 2;
   }
-  return run(options);
+  install_signal_handlers();
+  const int status = run(options);
+  if (g_stop_signal != 0) {
+    // Saved and closed: now die of the signal, so the parent sees why the game ended.
+    std::signal(g_stop_signal, SIG_DFL);
+    std::raise(g_stop_signal);
+  }
+  return status;
 }

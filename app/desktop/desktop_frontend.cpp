@@ -142,10 +142,11 @@ struct DesktopFrontend::Impl {
     Input& input = runtime->input();
     switch (e.type) {
       case SDL_QUIT:
-        // Closing the window (or SIGINT/SIGTERM, which SDL turns into this) ends the game the
-        // way its own Quit does, so a scripted run stops stepping too.
+        // Closing the window ends the game the way its own Quit does, so a scripted run stops
+        // stepping too. (SIGINT and SIGTERM reach the game's own handlers, not this event.)
         closed = true;
         runtime->app().quit();
+        (void)runtime->store().save();
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_F11 && e.key.repeat == 0) {
@@ -241,9 +242,12 @@ struct DesktopFrontend::Impl {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           const std::vector<KeyCode> keys = held;
           for (KeyCode k : keys) release(k);
+          // A phone may kill a game it has sent to the background without a word.
+          (void)runtime->store().save();
         } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           closed = true;
           runtime->app().quit();
+          (void)runtime->store().save();
         }
         break;
       default:

@@ -30,6 +30,7 @@ class Log {
   void write(LogLevel level, std::string_view line);
 
   void set_echo_to_stderr(bool echo) { echo_ = echo; }
+  [[nodiscard]] bool echoes_to_stderr() const { return echo_; }
   // Appends every later line to `path`; returns false (and logs why) when it cannot open it.
   [[nodiscard]] bool open_file(const std::filesystem::path& path);
 

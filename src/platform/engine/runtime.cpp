@@ -431,6 +431,7 @@ void Runtime::frame(float unscaled_dt) {
   // 8. end of frame
   end_of_frame();
   run_hooks(FramePhase::EndFrame, unscaled_dt);
+  store_->end_frame();  // last: every write of this frame, hooks included, in one commit
   input_.end_frame();
   std::erase_if(hooks_, [](const Hook& h) { return h.removed || !h.fn; });
 }
