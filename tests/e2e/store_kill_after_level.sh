@@ -41,7 +41,9 @@ frames 1
 expect-log Level Complete
 frames 1
 teleport KillMarker
-wait 1000000
+wait 3600
+wait 3600
+wait 3600
 SCRIPT
 
 "$pitlane" --headless --data-dir "$work/data" --log "$work/level.log" --settings "$work/settings" \

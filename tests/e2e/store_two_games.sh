@@ -22,7 +22,7 @@ coins() { sqlite3 "$1/prefs.sqlite3" "select value from prefs where key='Coins'"
 
 # Starts a game that writes Coins and then plays on for a long time; returns once it runs.
 start_long_game() {  # start_long_game DATA LOG COINS
-  printf 'set-store Coins %s\nwait 1000000\n' "$3" > "$work/long.script"
+  printf 'set-store Coins %s\nwait 3600\nwait 3600\nwait 3600\n' "$3" > "$work/long.script"
   "$pitlane" --headless --data-dir "$1" --log "$2" --settings "$work/settings" --script "$work/long.script" \
     2> "$work/long.err" &
   first_pid=$!
