@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -18,7 +19,7 @@ namespace {
 
 std::once_flag g_curl_init;
 
-long to_ms(double seconds) { return seconds <= 0 ? 0 : static_cast<long>(seconds * 1000.0 + 0.5); }
+long to_ms(double seconds) { return seconds <= 0 ? 0 : std::lround(seconds * 1000.0); }
 
 }  // namespace
 
@@ -120,8 +121,7 @@ void HttpClient::Impl::start_transfer(const std::shared_ptr<Transfer>& t) {
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, to_ms(t->options.connect_timeout_seconds));
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, to_ms(t->options.total_timeout_seconds));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, t->options.low_speed_limit);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                   std::max(1L, static_cast<long>(t->options.low_speed_time_seconds + 0.5)));
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, std::lround(t->options.low_speed_time_seconds)));
   // An announced length over the cap fails before the body is read.
   curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->cap));
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -146,6 +146,14 @@ void HttpClient::Impl::finish_transfer(CURL* easy, CURLcode code) {
   t->status = static_cast<int>(status);
   if (t->over_cap || code == CURLE_FILESIZE_EXCEEDED) {
     t->error = "body larger than " + std::to_string(t->cap) + " bytes";
+  } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+    // Only a redirect can get here: http_get lets nothing but http and https start.
+    const char* target = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &target);
+    t->error = "redirect to an unsupported URL (http and https only)";
+    if (target != nullptr && t->url != target) t->error += std::string(": ") + target;
+  } else if (code == CURLE_TOO_MANY_REDIRECTS) {
+    t->error = "more than " + std::to_string(t->options.max_redirects) + " redirects";
   } else if (code != CURLE_OK) {
     t->error = t->errbuf[0] != '\0' ? std::string(t->errbuf) : std::string(curl_easy_strerror(code));
   } else if (status >= 400) {

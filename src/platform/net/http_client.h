@@ -7,7 +7,8 @@
 // Limits, because feeds and pictures are outside input: http and https only, redirects
 // included; at most `max_redirects` redirects; a connect time-out, a total time-out and a
 // low-speed limit; a body cap per download, enforced while receiving (a larger body is cut off
-// and reported as an error, never kept).
+// and reported as an error, never kept). A redirect elsewhere than http or https fails with
+// "redirect to an unsupported URL (http and https only)" before anything reaches its target.
 //
 // Options come from the settings "net.connect_timeout", "net.timeout" (seconds),
 // "net.low_speed_limit" (bytes a second) and "net.low_speed_time" (seconds) when present.

@@ -3,6 +3,10 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <utility>
 
 namespace pitlane {
 
@@ -82,28 +86,6 @@ std::size_t skip_doctype(std::string_view s, std::size_t i) {
   return std::string_view::npos;
 }
 
-// Deepest element nesting of a built tree, without recursion.
-int tree_depth(pugi::xml_node root) {
-  int depth = 0;
-  int deepest = 0;
-  pugi::xml_node n = root.first_child();
-  while (n) {
-    if (n.type() == pugi::node_element) deepest = std::max(deepest, depth + 1);
-    if (n.first_child()) {
-      n = n.first_child();
-      ++depth;
-      continue;
-    }
-    while (n && !n.next_sibling() && n != root) {
-      n = n.parent();
-      --depth;
-    }
-    if (!n || n == root) break;
-    n = n.next_sibling();
-  }
-  return deepest;
-}
-
 }  // namespace
 
 namespace {
@@ -117,8 +99,10 @@ bool is_xml_char(unsigned long c) {
 // a feed that is not well-formed; only the predefined entities and character references of
 // real characters are references XML allows without a declaration.
 bool valid_reference(std::string_view s, std::size_t i) {
-  const auto semi = s.find(';', i + 1);
-  if (semi == std::string_view::npos || semi - i > 12) return false;
+  // The longest reference allowed ("&#x0010FFFF;" and the like) is short: look no further, or
+  // a text of many '&' would be read once for each of them.
+  const auto semi = s.substr(0, i + 13).find(';', i + 1);
+  if (semi == std::string_view::npos) return false;
   const std::string_view name = s.substr(i + 1, semi - i - 1);
   if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") return true;
   if (name.size() < 2 || name[0] != '#') return false;
@@ -147,23 +131,51 @@ struct MarkupScan {
   std::string error;  // the first fault of well-formedness the reader itself lets through
 };
 
+// Which bytes stop a run: every check below reads each byte of the text once, skipping runs of
+// bytes that need no look in a tight loop, so a hostile 1 MiB feed costs what any other does.
+struct ByteSet {
+  std::array<bool, 256> in{};
+  constexpr explicit ByteSet(std::string_view bytes) {
+    for (char c : bytes) in[static_cast<unsigned char>(c)] = true;
+  }
+  [[nodiscard]] constexpr bool operator()(char c) const { return in[static_cast<unsigned char>(c)]; }
+};
+
+constexpr ByteSet kContentStops("<&");
+constexpr ByteSet kSpace(" \t\r\n");
+constexpr ByteSet kTagStops(">\"'");
+constexpr ByteSet kValueStops("\"'<&");
+
+std::size_t skip_while_not(std::string_view s, std::size_t i, const ByteSet& stops) {
+  while (i < s.size() && !stops(s[i])) ++i;
+  return i;
+}
+
 MarkupScan scan_markup(std::string_view s) {
   constexpr auto npos = std::string_view::npos;
   MarkupScan out;
   int depth = 0;
-  std::size_t i = 0;
-  auto fail = [&](std::string why, std::size_t at) {
-    if (out.error.empty()) out.error = std::move(why) + " at offset " + std::to_string(at);
+  std::size_t i = starts_at(s, 0, "\xef\xbb\xbf") ? 3 : 0;
+  auto fail = [&](const char* why, std::size_t at) {
+    if (out.error.empty()) out.error = std::string(why) + " at offset " + std::to_string(at);
   };
   while (i < s.size()) {
     if (s[i] != '<') {
-      if (s[i] == '&' && !valid_reference(s, i)) fail("undefined entity or bad character reference", i);
-      // The reader drops text beside the document element without a word.
-      if (depth == 0 && s[i] != ' ' && s[i] != '\t' && s[i] != '\r' && s[i] != '\n' &&
-          !(i == 0 && starts_at(s, 0, "\xef\xbb\xbf"))) {
-        fail("text outside the document element", i);
+      if (depth > 0) {
+        i = skip_while_not(s, i, kContentStops);
+        if (i < s.size() && s[i] == '&') {
+          if (!valid_reference(s, i)) fail("undefined entity or bad character reference", i);
+          ++i;
+        }
+        continue;
       }
-      i += (i == 0 && starts_at(s, 0, "\xef\xbb\xbf")) ? 3 : 1;
+      // The reader drops text beside the document element without a word.
+      while (i < s.size() && kSpace(s[i])) ++i;
+      if (i < s.size() && s[i] != '<') {
+        if (s[i] == '&' && !valid_reference(s, i)) fail("undefined entity or bad character reference", i);
+        fail("text outside the document element", i);
+        ++i;
+      }
       continue;
     }
     std::size_t next = npos;
@@ -186,23 +198,25 @@ MarkupScan scan_markup(std::string_view s) {
       if (next != npos) next += 1;
     } else {
       // A start tag: up to the first '>' outside a quoted attribute value.
-      std::size_t j = i + 1;
-      char quote = 0;
-      for (; j < s.size(); ++j) {
-        const char c = s[j];
-        if (quote != 0) {
+      std::size_t j = skip_while_not(s, i + 1, kTagStops);
+      while (j < s.size() && s[j] != '>') {
+        const char quote = s[j++];
+        for (;;) {
+          j = skip_while_not(s, j, kValueStops);
+          if (j >= s.size()) break;
+          const char c = s[j];
           if (c == quote) {
-            quote = 0;
-          } else if (c == '<') {
+            ++j;
+            break;
+          }
+          if (c == '<') {
             fail("'<' in an attribute value", j);
           } else if (c == '&' && !valid_reference(s, j)) {
             fail("undefined entity or bad character reference", j);
           }
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '>') {
-          break;
+          ++j;
         }
+        j = skip_while_not(s, j, kTagStops);
       }
       const bool self_closing = j < s.size() && s[j - 1] == '/' && j - 1 > i;
       out.deepest = std::max(out.deepest, depth + 1);
@@ -215,8 +229,39 @@ MarkupScan scan_markup(std::string_view s) {
   return out;
 }
 
+// The name of an attribute `element` holds twice, or nullptr. Linear in the attributes (an
+// element of a hostile feed may hold a hundred thousand): a few are compared pairwise, more
+// are sorted by the hash of their names, so only real look-alikes are compared as text.
+const char* twice_given_attribute(pugi::xml_node element, std::vector<std::pair<std::size_t, const char*>>& scratch) {
+  constexpr int kPairwise = 8;
+  int count = 0;
+  for (pugi::xml_attribute a = element.first_attribute(); a && count <= kPairwise; a = a.next_attribute()) ++count;
+  if (count < 2) return nullptr;
+  if (count <= kPairwise) {
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+      for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute()) {
+        if (std::strcmp(a.name(), b.name()) == 0) return a.name();
+      }
+    }
+    return nullptr;
+  }
+  scratch.clear();
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    scratch.emplace_back(std::hash<std::string_view>{}(a.name()), a.name());
+  }
+  std::sort(scratch.begin(), scratch.end(), [](const auto& x, const auto& y) {
+    return x.first != y.first ? x.first < y.first : std::strcmp(x.second, y.second) < 0;
+  });
+  for (std::size_t k = 1; k < scratch.size(); ++k) {
+    if (scratch[k].first == scratch[k - 1].first && std::strcmp(scratch[k].second, scratch[k - 1].second) == 0) {
+      return scratch[k].second;
+    }
+  }
+  return nullptr;
+}
+
 // Faults of the built tree the reader accepts: not exactly one document element, text beside
-// it, an attribute given twice, elements nested too deep. Walks without recursion.
+// it, an attribute given twice, elements nested too deep. One walk, without recursion.
 std::string check_tree(const pugi::xml_document& doc) {
   int elements = 0;
   for (pugi::xml_node c = doc.first_child(); c; c = c.next_sibling()) {
@@ -227,23 +272,31 @@ std::string check_tree(const pugi::xml_document& doc) {
     }
   }
   if (elements != 1) return elements == 0 ? "no document element" : "more than one document element";
-  if (tree_depth(doc) > XmlDocument::kMaxDepth) {
-    return "elements nested deeper than " + std::to_string(XmlDocument::kMaxDepth) + " levels";
-  }
+  int depth = 1;
+  int deepest = 0;
+  const char* twice = nullptr;
+  std::vector<std::pair<std::size_t, const char*>> scratch;
   pugi::xml_node n = doc.first_child();
   while (n) {
-    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-      for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute()) {
-        if (std::string_view(a.name()) == b.name()) return "attribute " + std::string(a.name()) + " given twice";
-      }
+    if (n.type() == pugi::node_element) {
+      deepest = std::max(deepest, depth);
+      if (twice == nullptr) twice = twice_given_attribute(n, scratch);
     }
     if (n.first_child()) {
       n = n.first_child();
+      ++depth;
       continue;
     }
-    while (n && !n.next_sibling()) n = n.parent();
+    while (n && !n.next_sibling()) {
+      n = n.parent();
+      --depth;
+    }
     if (n) n = n.next_sibling();
   }
+  if (deepest > XmlDocument::kMaxDepth) {
+    return "elements nested deeper than " + std::to_string(XmlDocument::kMaxDepth) + " levels";
+  }
+  if (twice != nullptr) return "attribute " + std::string(twice) + " given twice";
   return {};
 }
 
