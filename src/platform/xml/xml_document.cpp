@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
-#include <functional>
+#include <limits>
+#include <random>
 #include <utility>
+#include <vector>
 
 namespace pitlane {
 
@@ -14,8 +17,10 @@ namespace {
 
 pugi::xml_node as_node(void* p) { return pugi::xml_node(static_cast<pugi::xml_node_struct*>(p)); }
 
-bool starts_at(std::string_view s, std::size_t i, std::string_view prefix) {
-  return s.substr(i, prefix.size()) == prefix;
+// A literal's length is known here, so the comparison compiles to a few loads, not a call.
+template <std::size_t N>
+bool starts_at(std::string_view s, std::size_t i, const char (&prefix)[N]) {
+  return i <= s.size() && s.size() - i >= N - 1 && std::memcmp(s.data() + i, prefix, N - 1) == 0;
 }
 
 char at(std::string_view s, std::size_t i) { return i < s.size() ? s[i] : '\0'; }
@@ -101,8 +106,10 @@ bool is_xml_char(unsigned long c) {
 bool valid_reference(std::string_view s, std::size_t i) {
   // The longest reference allowed ("&#x0010FFFF;" and the like) is short: look no further, or
   // a text of many '&' would be read once for each of them.
-  const auto semi = s.substr(0, i + 13).find(';', i + 1);
-  if (semi == std::string_view::npos) return false;
+  const std::size_t end = std::min(s.size(), i + 13);
+  std::size_t semi = i + 1;
+  while (semi < end && s[semi] != ';') ++semi;
+  if (semi >= end) return false;
   const std::string_view name = s.substr(i + 1, semi - i - 1);
   if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") return true;
   if (name.size() < 2 || name[0] != '#') return false;
@@ -128,6 +135,7 @@ bool valid_reference(std::string_view s, std::size_t i) {
 
 struct MarkupScan {
   int deepest = 0;
+  int top_level_elements = 0;
   std::string error;  // the first fault of well-formedness the reader itself lets through
 };
 
@@ -151,20 +159,106 @@ std::size_t skip_while_not(std::string_view s, std::size_t i, const ByteSet& sto
   return i;
 }
 
-MarkupScan scan_markup(std::string_view s) {
+// The index after the first `terminator` at or after `from` ("-->", "]]>", "?>"), or npos. It
+// looks for the closing '>' and checks what precedes it, so a run of '-' or ']' costs one pass
+// (a plain substring search restarts at each of them).
+template <std::size_t N>
+std::size_t find_end(std::string_view s, std::size_t from, const char (&terminator)[N]) {
+  constexpr std::size_t lead = N - 2;  // the characters before '>'
+  std::size_t j = from + lead;
+  while (j < s.size()) {
+    const void* gt = std::memchr(s.data() + j, '>', s.size() - j);
+    if (gt == nullptr) return std::string_view::npos;
+    j = static_cast<std::size_t>(static_cast<const char*>(gt) - s.data());
+    if (std::memcmp(s.data() + j - lead, terminator, lead) == 0) return j + 1;
+    ++j;
+  }
+  return std::string_view::npos;
+}
+
+// A per-process seed keeps a hostile feed from choosing attribute names that all meet in one
+// slot of the table below; which names are duplicates never depends on it.
+std::uint64_t hash_seed() {
+  static const std::uint64_t seed = [] {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device() ^ 0x9e3779b97f4a7c15ull;
+  }();
+  return seed;
+}
+
+std::uint64_t hash_name(std::string_view name, std::uint64_t seed) {
+  std::uint64_t h = seed;
+  for (char c : name) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ull;
+  }
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9ull;
+  return h ^ (h >> 32);
+}
+
+// The first name of `names` given before, or an empty view. Linear in the names (an element of
+// a hostile feed may hold a hundred thousand attributes): a few are compared pairwise, more go
+// through an open-addressing table.
+std::string_view repeated_name(const std::vector<std::string_view>& names, std::vector<std::uint64_t>& table) {
+  constexpr std::size_t kPairwise = 8;
+  if (names.size() <= kPairwise) {
+    for (std::size_t a = 0; a < names.size(); ++a) {
+      for (std::size_t b = a + 1; b < names.size(); ++b) {
+        if (names[a] == names[b]) return names[b];
+      }
+    }
+    return {};
+  }
+  std::size_t size = 16;
+  while (size < names.size() * 2) size *= 2;
+  // Each slot holds 1 + the index of its name (0: empty).
+  table.assign(size, 0);
+  const std::uint64_t seed = hash_seed();
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    std::size_t slot = hash_name(names[k], seed) & (size - 1);
+    while (table[slot] != 0) {
+      if (names[table[slot] - 1] == names[k]) return names[k];
+      slot = (slot + 1) & (size - 1);
+    }
+    table[slot] = k + 1;
+  }
+  return {};
+}
+
+// The attribute name that ends just before `quote` (its value's opening quote), looking back no
+// further than `floor`: "name", blanks, '=', blanks, quote. Empty when the text is not of that
+// shape (the reader refuses such a tag itself).
+std::string_view name_before_value(std::string_view s, std::size_t floor, std::size_t quote) {
+  std::size_t j = quote;
+  while (j > floor && kSpace(s[j - 1])) --j;
+  if (j == floor || s[j - 1] != '=') return {};
+  --j;
+  while (j > floor && kSpace(s[j - 1])) --j;
+  const std::size_t end = j;
+  while (j > floor && !kSpace(s[j - 1]) && s[j - 1] != '=' && s[j - 1] != '"' && s[j - 1] != '\'') --j;
+  return s.substr(j, end - j);
+}
+
+// Checks the text for what the reader lets through (see parse) and measures its nesting, in one
+// pass. Stops at the first fault, and as soon as the nesting passes `deepest_allowed`.
+MarkupScan scan_markup(std::string_view s, int deepest_allowed) {
   constexpr auto npos = std::string_view::npos;
   MarkupScan out;
   int depth = 0;
   std::size_t i = starts_at(s, 0, "\xef\xbb\xbf") ? 3 : 0;
-  auto fail = [&](const char* why, std::size_t at) {
-    if (out.error.empty()) out.error = std::string(why) + " at offset " + std::to_string(at);
-  };
+  std::vector<std::string_view> names;
+  std::vector<std::uint64_t> table;
+  auto fail = [&](std::string why, std::size_t at) { out.error = std::move(why) + " at offset " + std::to_string(at); };
   while (i < s.size()) {
     if (s[i] != '<') {
       if (depth > 0) {
         i = skip_while_not(s, i, kContentStops);
         if (i < s.size() && s[i] == '&') {
-          if (!valid_reference(s, i)) fail("undefined entity or bad character reference", i);
+          if (!valid_reference(s, i)) {
+            fail("undefined entity or bad character reference", i);
+            return out;
+          }
           ++i;
         }
         continue;
@@ -172,34 +266,39 @@ MarkupScan scan_markup(std::string_view s) {
       // The reader drops text beside the document element without a word.
       while (i < s.size() && kSpace(s[i])) ++i;
       if (i < s.size() && s[i] != '<') {
-        if (s[i] == '&' && !valid_reference(s, i)) fail("undefined entity or bad character reference", i);
-        fail("text outside the document element", i);
-        ++i;
+        if (s[i] == '&' && !valid_reference(s, i)) {
+          fail("undefined entity or bad character reference", i);
+        } else {
+          fail("text outside the document element", i);
+        }
+        return out;
       }
       continue;
     }
     std::size_t next = npos;
-    if (starts_at(s, i, "<!--")) {
-      next = s.find("-->", i + 4);
-      if (next != npos) next += 3;
-    } else if (starts_at(s, i, "<![CDATA[")) {
-      next = s.find("]]>", i + 9);
-      if (next != npos) next += 3;
-    } else if (starts_at(s, i, "<?")) {
-      next = s.find("?>", i + 2);
-      if (next != npos) next += 2;
-    } else if (starts_at(s, i, "<!DOCTYPE")) {
+    const char kind = at(s, i + 1);
+    if (kind == '!' && starts_at(s, i, "<!--")) {
+      next = find_end(s, i + 4, "-->");
+    } else if (kind == '!' && starts_at(s, i, "<![CDATA[")) {
+      next = find_end(s, i + 9, "]]>");
+    } else if (kind == '?') {
+      next = find_end(s, i + 2, "?>");
+    } else if (kind == '!' && starts_at(s, i, "<!DOCTYPE")) {
       next = skip_doctype(s, i);
-    } else if (starts_at(s, i, "<!")) {
+    } else if (kind == '!') {
       next = i + 2;  // not markup the reader accepts; keep scanning what follows
-    } else if (starts_at(s, i, "</")) {
+    } else if (kind == '/') {
       depth = std::max(0, depth - 1);
-      next = s.find('>', i + 2);
-      if (next != npos) next += 1;
+      const void* gt = std::memchr(s.data() + i + 2, '>', s.size() - std::min(s.size(), i + 2));
+      if (gt != nullptr) next = static_cast<std::size_t>(static_cast<const char*>(gt) - s.data()) + 1;
     } else {
       // A start tag: up to the first '>' outside a quoted attribute value.
+      names.clear();
+      std::size_t floor = i + 1;  // where the next attribute's name may begin
       std::size_t j = skip_while_not(s, i + 1, kTagStops);
       while (j < s.size() && s[j] != '>') {
+        const std::string_view name = name_before_value(s, floor, j);
+        if (!name.empty()) names.push_back(name);
         const char quote = s[j++];
         for (;;) {
           j = skip_while_not(s, j, kValueStops);
@@ -211,15 +310,27 @@ MarkupScan scan_markup(std::string_view s) {
           }
           if (c == '<') {
             fail("'<' in an attribute value", j);
-          } else if (c == '&' && !valid_reference(s, j)) {
+            return out;
+          }
+          if (c == '&' && !valid_reference(s, j)) {
             fail("undefined entity or bad character reference", j);
+            return out;
           }
           ++j;
         }
+        floor = j;
         j = skip_while_not(s, j, kTagStops);
       }
+      if (names.size() > 1) {
+        if (const std::string_view twice = repeated_name(names, table); !twice.empty()) {
+          fail("attribute " + std::string(twice) + " given twice", i);
+          return out;
+        }
+      }
       const bool self_closing = j < s.size() && s[j - 1] == '/' && j - 1 > i;
+      if (depth == 0) ++out.top_level_elements;
       out.deepest = std::max(out.deepest, depth + 1);
+      if (out.deepest > deepest_allowed) return out;
       if (!self_closing) ++depth;
       next = j < s.size() ? j + 1 : npos;
     }
@@ -229,39 +340,9 @@ MarkupScan scan_markup(std::string_view s) {
   return out;
 }
 
-// The name of an attribute `element` holds twice, or nullptr. Linear in the attributes (an
-// element of a hostile feed may hold a hundred thousand): a few are compared pairwise, more
-// are sorted by the hash of their names, so only real look-alikes are compared as text.
-const char* twice_given_attribute(pugi::xml_node element, std::vector<std::pair<std::size_t, const char*>>& scratch) {
-  constexpr int kPairwise = 8;
-  int count = 0;
-  for (pugi::xml_attribute a = element.first_attribute(); a && count <= kPairwise; a = a.next_attribute()) ++count;
-  if (count < 2) return nullptr;
-  if (count <= kPairwise) {
-    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-      for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute()) {
-        if (std::strcmp(a.name(), b.name()) == 0) return a.name();
-      }
-    }
-    return nullptr;
-  }
-  scratch.clear();
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    scratch.emplace_back(std::hash<std::string_view>{}(a.name()), a.name());
-  }
-  std::sort(scratch.begin(), scratch.end(), [](const auto& x, const auto& y) {
-    return x.first != y.first ? x.first < y.first : std::strcmp(x.second, y.second) < 0;
-  });
-  for (std::size_t k = 1; k < scratch.size(); ++k) {
-    if (scratch[k].first == scratch[k - 1].first && std::strcmp(scratch[k].second, scratch[k - 1].second) == 0) {
-      return scratch[k].second;
-    }
-  }
-  return nullptr;
-}
-
-// Faults of the built tree the reader accepts: not exactly one document element, text beside
-// it, an attribute given twice, elements nested too deep. One walk, without recursion.
+// Faults of the built tree the reader accepts: not exactly one document element, or text beside
+// it. Only the document's own children are looked at: nesting, attributes given twice and text
+// inside were checked on the text, before any tree was built.
 std::string check_tree(const pugi::xml_document& doc) {
   int elements = 0;
   for (pugi::xml_node c = doc.first_child(); c; c = c.next_sibling()) {
@@ -272,37 +353,12 @@ std::string check_tree(const pugi::xml_document& doc) {
     }
   }
   if (elements != 1) return elements == 0 ? "no document element" : "more than one document element";
-  int depth = 1;
-  int deepest = 0;
-  const char* twice = nullptr;
-  std::vector<std::pair<std::size_t, const char*>> scratch;
-  pugi::xml_node n = doc.first_child();
-  while (n) {
-    if (n.type() == pugi::node_element) {
-      deepest = std::max(deepest, depth);
-      if (twice == nullptr) twice = twice_given_attribute(n, scratch);
-    }
-    if (n.first_child()) {
-      n = n.first_child();
-      ++depth;
-      continue;
-    }
-    while (n && !n.next_sibling()) {
-      n = n.parent();
-      --depth;
-    }
-    if (n) n = n.next_sibling();
-  }
-  if (deepest > XmlDocument::kMaxDepth) {
-    return "elements nested deeper than " + std::to_string(XmlDocument::kMaxDepth) + " levels";
-  }
-  if (twice != nullptr) return "attribute " + std::string(twice) + " given twice";
   return {};
 }
 
 }  // namespace
 
-int xml_nesting_depth(std::string_view s) { return scan_markup(s).deepest; }
+int xml_nesting_depth(std::string_view s) { return scan_markup(s, std::numeric_limits<int>::max()).deepest; }
 
 std::optional<std::int16_t> parse_int16(std::string_view text) {
   auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
@@ -409,7 +465,7 @@ std::optional<XmlDocument> XmlDocument::parse(std::string_view text, std::string
   // XML has no NUL character, and the reader would stop at one; refusing it keeps what the
   // depth scan sees and what the reader builds the same text.
   if (text.find('\0') != std::string_view::npos) return fail("NUL character in document");
-  const MarkupScan scan = scan_markup(text);
+  const MarkupScan scan = scan_markup(text, kMaxDepth);
   if (scan.deepest > kMaxDepth) {
     return fail("elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
   }
