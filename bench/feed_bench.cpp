@@ -73,6 +73,16 @@ std::string deep_then_wide() {
   return fill("<games>", unit, "</games>");
 }
 
+// At the nesting limit over and over, within the element limit: the deepest tree read.
+std::string deep_within_the_element_limit() {
+  std::string unit;
+  for (int i = 0; i < XmlDocument::kMaxDepth - 1; ++i) unit += "<a>";
+  for (int i = 0; i < XmlDocument::kMaxDepth - 1; ++i) unit += "</a>";
+  std::string s = "<games>";
+  for (int k = 0; k < (XmlDocument::kMaxElements - 1) / (XmlDocument::kMaxDepth - 1); ++k) s += unit;
+  return s + "</games>";
+}
+
 std::string too_deep() { return fill("<games>", "<a>", ""); }
 
 std::string entries_to_the_cap() {
@@ -97,6 +107,8 @@ const Shape kShapes[] = {
     {"many_references_in_attribute_values",
      [] { return fill("<games><game id=\"1\" t=\"", "&amp;&quot;", "\"/></games>"); }},
     {"deep_nesting_at_the_limit", deep_then_wide},
+    {"deep_nesting_within_the_element_limit", deep_within_the_element_limit},
+    {"many_small_elements", [] { return fill("<games>", "<a/>", "</games>"); }},
     {"nesting_beyond_the_limit", too_deep},
     {"many_entries", entries_to_the_cap},
     {"many_comments", [] { return fill("<games>", "<!-- c -->", "</games>"); }},
@@ -139,6 +151,17 @@ void BM_ProcessFeed(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ProcessFeed)->Arg(3)->Arg(30)->Arg(300)->Arg(4000);
+
+// The reading alone (the game's checks and the library), for the split of BM_ProcessFeed.
+void BM_ReadFeed(benchmark::State& state) {
+  const std::string text = feed_of(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto doc = XmlDocument::parse(text);
+    benchmark::DoNotOptimize(doc);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadFeed)->Arg(3)->Arg(30)->Arg(300)->Arg(4000);
 
 void BM_PugixmlOnly(benchmark::State& state) {
   const std::string text = feed_of(static_cast<int>(state.range(0)));

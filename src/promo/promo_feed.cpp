@@ -140,7 +140,7 @@ bool PromoFeed::ProcessGames(const std::vector<XmlNode>& nodes) {
         log_error("game " + std::to_string(*value) + " has no " + name);
         return false;
       }
-      *field = child.inner_text();
+      child.inner_text_to(*field);
     }
     if (is_own_link(link)) {
       runtime().log().info(own_entry_text());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -16,6 +17,14 @@ namespace pitlane {
 namespace {
 
 pugi::xml_node as_node(void* p) { return pugi::xml_node(static_cast<pugi::xml_node_struct*>(p)); }
+
+// Whether the reader's NUL-terminated `stored` name is `name`, without measuring it first.
+bool same_name(const char* stored, std::string_view name) {
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    if (stored[k] != name[k] || stored[k] == '\0') return false;
+  }
+  return stored[name.size()] == '\0';
+}
 
 // A literal's length is known here, so the comparison compiles to a few loads, not a call.
 template <std::size_t N>
@@ -135,18 +144,32 @@ bool valid_reference(std::string_view s, std::size_t i) {
 
 struct MarkupScan {
   int deepest = 0;
-  int top_level_elements = 0;
+  int elements = 0;
   std::string error;  // the first fault of well-formedness the reader itself lets through
 };
 
 // Which bytes stop a run: every check below reads each byte of the text once, skipping runs of
-// bytes that need no look in a tight loop, so a hostile 1 MiB feed costs what any other does.
+// bytes that need no look, eight at a time, so a hostile 1 MiB feed costs what any other does.
 struct ByteSet {
   std::array<bool, 256> in{};
+  std::array<std::uint64_t, 4> spread{};  // each stop byte in all eight lanes
+  std::size_t count = 0;
   constexpr explicit ByteSet(std::string_view bytes) {
     for (char c : bytes) in[static_cast<unsigned char>(c)] = true;
+    for (char c : bytes.substr(0, spread.size()))
+      spread[count++] = 0x0101010101010101ull * static_cast<unsigned char>(c);
   }
   [[nodiscard]] constexpr bool operator()(char c) const { return in[static_cast<unsigned char>(c)]; }
+  // The high bit of each byte of `word` that may be a stop byte; zero when none is. The lowest
+  // bit set always marks a real one (a borrow only runs upwards from a match).
+  [[nodiscard]] constexpr std::uint64_t hits(std::uint64_t word) const {
+    std::uint64_t hit = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint64_t x = word ^ spread[k];
+      hit |= (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+    }
+    return hit;
+  }
 };
 
 constexpr ByteSet kContentStops("<&");
@@ -154,7 +177,19 @@ constexpr ByteSet kSpace(" \t\r\n");
 constexpr ByteSet kTagStops(">\"'");
 constexpr ByteSet kValueStops("\"'<&");
 
-std::size_t skip_while_not(std::string_view s, std::size_t i, const ByteSet& stops) {
+// A template on the set, so its bytes are constants in the loop.
+template <const ByteSet& stops>
+std::size_t skip_while_not(std::string_view s, std::size_t i) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (i + 8 <= s.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, s.data() + i, sizeof word);
+      if (const std::uint64_t hit = stops.hits(word); hit != 0) {
+        return i + static_cast<std::size_t>(std::countr_zero(hit) / 8);
+      }
+      i += 8;
+    }
+  }
   while (i < s.size() && !stops(s[i])) ++i;
   return i;
 }
@@ -241,8 +276,9 @@ std::string_view name_before_value(std::string_view s, std::size_t floor, std::s
 }
 
 // Checks the text for what the reader lets through (see parse) and measures its nesting, in one
-// pass. Stops at the first fault, and as soon as the nesting passes `deepest_allowed`.
-MarkupScan scan_markup(std::string_view s, int deepest_allowed) {
+// pass. Stops at the first fault, and as soon as the nesting passes `deepest_allowed` or the
+// elements `elements_allowed`.
+MarkupScan scan_markup(std::string_view s, int deepest_allowed, int elements_allowed) {
   constexpr auto npos = std::string_view::npos;
   MarkupScan out;
   int depth = 0;
@@ -253,7 +289,7 @@ MarkupScan scan_markup(std::string_view s, int deepest_allowed) {
   while (i < s.size()) {
     if (s[i] != '<') {
       if (depth > 0) {
-        i = skip_while_not(s, i, kContentStops);
+        i = skip_while_not<kContentStops>(s, i);
         if (i < s.size() && s[i] == '&') {
           if (!valid_reference(s, i)) {
             fail("undefined entity or bad character reference", i);
@@ -289,19 +325,34 @@ MarkupScan scan_markup(std::string_view s, int deepest_allowed) {
       next = i + 2;  // not markup the reader accepts; keep scanning what follows
     } else if (kind == '/') {
       depth = std::max(0, depth - 1);
-      const void* gt = std::memchr(s.data() + i + 2, '>', s.size() - std::min(s.size(), i + 2));
-      if (gt != nullptr) next = static_cast<std::size_t>(static_cast<const char*>(gt) - s.data()) + 1;
+      std::size_t j = i + 2;
+      while (j < s.size() && s[j] != '>') ++j;  // end tags are short: a call would cost more
+      if (j < s.size()) next = j + 1;
     } else {
       // A start tag: up to the first '>' outside a quoted attribute value.
-      names.clear();
+      // Names are only gathered once a second attribute shows up: most tags have one or none.
+      std::size_t attributes = 0;
       std::size_t floor = i + 1;  // where the next attribute's name may begin
-      std::size_t j = skip_while_not(s, i + 1, kTagStops);
+      std::size_t first_floor = 0;
+      std::size_t first_quote = 0;
+      std::size_t j = skip_while_not<kTagStops>(s, i + 1);
       while (j < s.size() && s[j] != '>') {
-        const std::string_view name = name_before_value(s, floor, j);
-        if (!name.empty()) names.push_back(name);
+        if (attributes == 0) {
+          first_floor = floor;
+          first_quote = j;
+        } else {
+          if (attributes == 1) {
+            names.clear();
+            if (const auto first = name_before_value(s, first_floor, first_quote); !first.empty()) {
+              names.push_back(first);
+            }
+          }
+          if (const auto name = name_before_value(s, floor, j); !name.empty()) names.push_back(name);
+        }
+        ++attributes;
         const char quote = s[j++];
         for (;;) {
-          j = skip_while_not(s, j, kValueStops);
+          j = skip_while_not<kValueStops>(s, j);
           if (j >= s.size()) break;
           const char c = s[j];
           if (c == quote) {
@@ -319,18 +370,18 @@ MarkupScan scan_markup(std::string_view s, int deepest_allowed) {
           ++j;
         }
         floor = j;
-        j = skip_while_not(s, j, kTagStops);
+        j = skip_while_not<kTagStops>(s, j);
       }
-      if (names.size() > 1) {
+      if (attributes > 1 && names.size() > 1) {
         if (const std::string_view twice = repeated_name(names, table); !twice.empty()) {
           fail("attribute " + std::string(twice) + " given twice", i);
           return out;
         }
       }
       const bool self_closing = j < s.size() && s[j - 1] == '/' && j - 1 > i;
-      if (depth == 0) ++out.top_level_elements;
+      ++out.elements;
       out.deepest = std::max(out.deepest, depth + 1);
-      if (out.deepest > deepest_allowed) return out;
+      if (out.deepest > deepest_allowed || out.elements > elements_allowed) return out;
       if (!self_closing) ++depth;
       next = j < s.size() ? j + 1 : npos;
     }
@@ -358,7 +409,9 @@ std::string check_tree(const pugi::xml_document& doc) {
 
 }  // namespace
 
-int xml_nesting_depth(std::string_view s) { return scan_markup(s, std::numeric_limits<int>::max()).deepest; }
+int xml_nesting_depth(std::string_view s) {
+  return scan_markup(s, std::numeric_limits<int>::max(), std::numeric_limits<int>::max()).deepest;
+}
 
 std::optional<std::int16_t> parse_int16(std::string_view text) {
   auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
@@ -390,30 +443,42 @@ std::string XmlNode::name() const {
   return n.type() == pugi::node_element ? std::string(n.name()) : std::string();
 }
 
-std::vector<XmlNode> XmlNode::select_nodes(std::string_view path) const {
-  std::vector<XmlNode> current;
-  if (node_ == nullptr || path.empty()) return current;
-  current.push_back(*this);
-  while (!path.empty()) {
-    const auto slash = path.find('/');
-    const std::string step(path.substr(0, slash));
-    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-    if (step.empty()) return {};
-    std::vector<XmlNode> next;
-    for (const XmlNode& parent : current) {
-      for (pugi::xml_node c = as_node(parent.node_).child(step.c_str()); c; c = c.next_sibling(step.c_str())) {
-        next.push_back(XmlNode(c.internal_object()));
-      }
+namespace {
+
+// Appends to `out` the elements under `parent` reached by `path`, one step of it per level: no
+// list of the levels between is built (a feed's "games/game" holds thousands of entries).
+void collect(pugi::xml_node parent, std::string_view path, std::vector<XmlNode>& out, XmlNode (*wrap)(pugi::xml_node)) {
+  const auto slash = path.find('/');
+  const std::string step(path.substr(0, slash));
+  if (step.empty()) return;
+  const bool last = slash == std::string_view::npos;
+  const std::string_view rest = last ? std::string_view{} : path.substr(slash + 1);
+  if (!last && rest.empty()) return;
+  for (pugi::xml_node c = parent.child(step.c_str()); c; c = c.next_sibling(step.c_str())) {
+    if (last) {
+      out.push_back(wrap(c));
+    } else {
+      collect(c, rest, out, wrap);
     }
-    current = std::move(next);
   }
-  return current;
+}
+
+}  // namespace
+
+std::vector<XmlNode> XmlNode::select_nodes(std::string_view path) const {
+  std::vector<XmlNode> out;
+  if (node_ == nullptr || path.empty()) return out;
+  out.reserve(8);  // a feed holds a handful of entries; growing from one costs a call each
+  // A path with an empty step ("a//b", "a/") selects nothing, wherever the empty step is.
+  if (path.front() == '/' || path.back() == '/' || path.find("//") != std::string_view::npos) return out;
+  collect(as_node(node_), path, out, [](pugi::xml_node n) { return XmlNode(n.internal_object()); });
+  return out;
 }
 
 std::optional<std::string> XmlNode::attribute(std::string_view name) const {
   if (node_ == nullptr) return std::nullopt;
   for (pugi::xml_attribute a = as_node(node_).first_attribute(); a; a = a.next_attribute()) {
-    if (name == a.name()) return std::string(a.value());
+    if (same_name(a.name(), name)) return std::string(a.value());
   }
   return std::nullopt;
 }
@@ -421,16 +486,27 @@ std::optional<std::string> XmlNode::attribute(std::string_view name) const {
 XmlNode XmlNode::child(std::string_view name) const {
   if (node_ == nullptr) return {};
   for (pugi::xml_node c = as_node(node_).first_child(); c; c = c.next_sibling()) {
-    if (c.type() == pugi::node_element && name == c.name()) return XmlNode(c.internal_object());
+    if (c.type() == pugi::node_element && same_name(c.name(), name)) return XmlNode(c.internal_object());
   }
   return {};
 }
 
 std::string XmlNode::inner_text() const {
   std::string out;
-  if (node_ == nullptr) return out;
+  inner_text_to(out);
+  return out;
+}
+
+void XmlNode::inner_text_to(std::string& out) const {
+  out.clear();
+  if (node_ == nullptr) return;
   const pugi::xml_node root = as_node(node_);
   pugi::xml_node n = root.first_child();
+  // Most elements hold one run of text and nothing else.
+  if (n && !n.next_sibling() && (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)) {
+    out.assign(n.value());
+    return;
+  }
   while (n) {
     if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) out += n.value();
     if (n.first_child()) {
@@ -441,7 +517,6 @@ std::string XmlNode::inner_text() const {
     if (!n || n == root) break;
     n = n.next_sibling();
   }
-  return out;
 }
 
 // --- XmlDocument ------------------------------------------------------------------------------
@@ -465,10 +540,11 @@ std::optional<XmlDocument> XmlDocument::parse(std::string_view text, std::string
   // XML has no NUL character, and the reader would stop at one; refusing it keeps what the
   // depth scan sees and what the reader builds the same text.
   if (text.find('\0') != std::string_view::npos) return fail("NUL character in document");
-  const MarkupScan scan = scan_markup(text, kMaxDepth);
+  const MarkupScan scan = scan_markup(text, kMaxDepth, kMaxElements);
   if (scan.deepest > kMaxDepth) {
     return fail("elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
   }
+  if (scan.elements > kMaxElements) return fail("more than " + std::to_string(kMaxElements) + " elements");
   if (!scan.error.empty()) return fail(scan.error);
   auto impl = std::make_unique<Impl>();
   // UTF-8 is forced so the reader never converts the text into something the scan did not see;
