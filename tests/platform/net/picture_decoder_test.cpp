@@ -187,8 +187,11 @@ Picture of(int w, int h, std::vector<std::uint8_t> rgba) {
 
 TEST(ScaleDown, EveryPixelLandsInExactlyOneAveragedPixel) {
   // 5 x 1, red = 10 * column, opaque: into 2 wide, columns 0..1 and 2..4 are averaged.
-  std::vector<std::uint8_t> row;
-  for (int x = 0; x < 5; ++x) row.insert(row.end(), {static_cast<std::uint8_t>(10 * x), 0, 0, 255});
+  std::vector<std::uint8_t> row(5 * 4, 0);
+  for (std::size_t x = 0; x < 5; ++x) {
+    row[x * 4] = static_cast<std::uint8_t>(10 * x);
+    row[x * 4 + 3] = 255;
+  }
   const Picture p = scale_down(of(5, 1, row), 2, 1);
   EXPECT_EQ(p.width, 2);
   EXPECT_EQ(p.height, 1);
