@@ -2,6 +2,10 @@
 
 #include <pugixml.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -153,11 +157,14 @@ struct MarkupScan {
 struct ByteSet {
   std::array<bool, 256> in{};
   std::array<std::uint64_t, 4> spread{};  // each stop byte in all eight lanes
+  std::array<char, 4> bytes{};
   std::size_t count = 0;
-  constexpr explicit ByteSet(std::string_view bytes) {
-    for (char c : bytes) in[static_cast<unsigned char>(c)] = true;
-    for (char c : bytes.substr(0, spread.size()))
+  constexpr explicit ByteSet(std::string_view stops) {
+    for (char c : stops) in[static_cast<unsigned char>(c)] = true;
+    for (char c : stops.substr(0, spread.size())) {
+      bytes[count] = c;
       spread[count++] = 0x0101010101010101ull * static_cast<unsigned char>(c);
+    }
   }
   [[nodiscard]] constexpr bool operator()(char c) const { return in[static_cast<unsigned char>(c)]; }
   // The high bit of each byte of `word` that may be a stop byte; zero when none is. The lowest
@@ -180,6 +187,20 @@ constexpr ByteSet kValueStops("\"'<&");
 // A template on the set, so its bytes are constants in the loop.
 template <const ByteSet& stops>
 std::size_t skip_while_not(std::string_view s, std::size_t i) {
+#if defined(__SSE2__)
+  // Sixteen at a time where the processor compares that many at once (every x86-64 does).
+  while (i + 16 <= s.size()) {
+    const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    __m128i hit = _mm_cmpeq_epi8(text, _mm_set1_epi8(stops.bytes[0]));
+    for (std::size_t k = 1; k < stops.count; ++k) {
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(text, _mm_set1_epi8(stops.bytes[k])));
+    }
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0) {
+      return i + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+    i += 16;
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     while (i + 8 <= s.size()) {
       std::uint64_t word;

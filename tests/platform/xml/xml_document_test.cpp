@@ -219,6 +219,33 @@ TEST(XmlDocument, AttributesGivenTwice) {
   }
 }
 
+// Runs of plain bytes are skipped many at a time: a fault is still found at its exact place,
+// wherever it falls in a run, in text, in attribute values and in tags.
+TEST(XmlDocument, FaultsAreFoundAtTheirOffsetWhateverTheRunBeforeThem) {
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::string run(n, 'x');
+    struct Case {
+      std::string text;
+      std::string error;
+    } cases[] = {
+        {"<g>" + run + "&bogus;</g>", "undefined entity or bad character reference at offset " + std::to_string(3 + n)},
+        {"<g a='" + run + "<'/>", "'<' in an attribute value at offset " + std::to_string(6 + n)},
+        {"<g a=\"" + run + "&x;\"/>", "undefined entity or bad character reference at offset " + std::to_string(6 + n)},
+        {"<g b='1' " + std::string(n, ' ') + "b = '2'/>", "attribute b given twice at offset 0"},
+    };
+    for (const auto& c : cases) {
+      std::string error;
+      EXPECT_FALSE(XmlDocument::parse(c.text, &error)) << c.text;
+      EXPECT_EQ(error, c.error) << c.text;
+    }
+    // The same runs without a fault read, and keep their text.
+    auto doc = XmlDocument::parse("<g a='" + run + "&amp;'>" + run + "&lt;</g>");
+    ASSERT_TRUE(doc) << n;
+    EXPECT_EQ(doc->root().child("g").inner_text(), run + "<");
+    EXPECT_EQ(doc->root().child("g").attribute("a"), run + "&");
+  }
+}
+
 TEST(XmlDocument, DepthScanSeesOnlyRealElements) {
   struct Case {
     std::string text;
