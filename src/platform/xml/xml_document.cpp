@@ -268,16 +268,21 @@ std::string_view repeated_name(const std::vector<std::string_view>& names, std::
   }
   std::size_t size = 16;
   while (size < names.size() * 2) size *= 2;
-  // Each slot holds 1 + the index of its name (0: empty).
+  // Each slot holds the high half of its name's hash above 1 + the index of the name (0: empty),
+  // so a probe reads the name itself only when the hashes agree.
   table.assign(size, 0);
   const std::uint64_t seed = hash_seed();
   for (std::size_t k = 0; k < names.size(); ++k) {
-    std::size_t slot = hash_name(names[k], seed) & (size - 1);
+    const std::uint64_t h = hash_name(names[k], seed);
+    const std::uint64_t tag = h & 0xffffffff00000000ull;
+    std::size_t slot = h & (size - 1);
     while (table[slot] != 0) {
-      if (names[table[slot] - 1] == names[k]) return names[k];
+      if ((table[slot] & 0xffffffff00000000ull) == tag && names[(table[slot] & 0xffffffffull) - 1] == names[k]) {
+        return names[k];
+      }
       slot = (slot + 1) & (size - 1);
     }
-    table[slot] = k + 1;
+    table[slot] = tag | (k + 1);
   }
   return {};
 }
