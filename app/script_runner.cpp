@@ -62,6 +62,8 @@ void ScriptRunner::settle_scene() {
 }
 
 int ScriptRunner::run(const Script& script) {
+  // The log keeps only recent lines; the ones after the cursor stay until a match moves it.
+  rt_.log().keep_from(log_cursor_);
   for (const ScriptCommand& cmd : script.commands) {
     // Waits hold nothing back: their own first frame is the start pass.
     if (cmd.verb != "wait" && cmd.verb != "frames" && cmd.verb != "quit") settle_scene();
@@ -113,6 +115,7 @@ ScriptRunner::Failure ScriptRunner::execute(const ScriptCommand& cmd, bool& stop
     if (at == Log::npos)
       return Failure{"log line \"" + a[0] + "\"", "no such line after line " + std::to_string(log_cursor_)};
     log_cursor_ = at + 1;
+    rt_.log().keep_from(log_cursor_);
   } else if (v == "expect-no-log") {
     const std::size_t at = rt_.log().find(a[0], log_cursor_);
     if (at != Log::npos) return Failure{"no log line \"" + a[0] + "\"", "it at log line " + std::to_string(at + 1)};

@@ -2,10 +2,8 @@
 // level of the table can be played through its checkpoint chain to the goal.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "content/car_table.h"
@@ -26,6 +24,7 @@
 #include "platform/vehicle/car_recovery.h"
 #include "state/preferences.h"
 #include "state/selected_mode.h"
+#include "support/loopback_server.h"
 #include "support/world.h"
 
 namespace pitlane {
@@ -41,40 +40,28 @@ std::string tiny_png() {
   return encode_png(p);
 }
 
-// A promotion feed on 127.0.0.1 so the menu's presenters have something real to fetch.
+// A promotion feed on 127.0.0.1 (the shared loopback server) so the menu's presenters have
+// something real to fetch.
 class FeedServer {
  public:
   FeedServer() {
-    port_ = server_.bind_to_any_port("127.0.0.1");
     const std::string base = url();
-    feed_ =
-        "<games><count id=\"2\"/>"
-        "<game id=\"1\"><promoText>One</promoText><thumbURL>" +
-        base + "/p.png</thumbURL><Link>" + base +
-        "/1</Link></game>"
-        "<game id=\"2\"><promoText>Two</promoText><thumbURL>" +
-        base + "/p.png</thumbURL><Link>" + base +
-        "/2</Link></game>"
-        "</games>";
-    picture_ = tiny_png();
-    server_.Get("/Int_Quor_Google.xml",
-                [this](const httplib::Request&, httplib::Response& r) { r.set_content(feed_, "application/xml"); });
-    server_.Get("/p.png",
-                [this](const httplib::Request&, httplib::Response& r) { r.set_content(picture_, "image/png"); });
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    server_.set_body("/Int_Quor_Google.xml",
+                     "<games><count id=\"2\"/>"
+                     "<game id=\"1\"><promoText>One</promoText><thumbURL>" +
+                         base + "/p.png</thumbURL><Link>" + base +
+                         "/1</Link></game>"
+                         "<game id=\"2\"><promoText>Two</promoText><thumbURL>" +
+                         base + "/p.png</thumbURL><Link>" + base +
+                         "/2</Link></game>"
+                         "</games>",
+                     "application/xml");
+    server_.set_body("/p.png", tiny_png(), "image/png");
   }
-  ~FeedServer() {
-    server_.stop();
-    thread_.join();
-  }
-  [[nodiscard]] std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  [[nodiscard]] std::string url() const { return server_.base(); }
 
  private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::string feed_;
-  std::string picture_;
-  std::thread thread_;
+  testing::LoopbackServer server_;
 };
 
 Settings game_settings(const FeedServer& feed) {

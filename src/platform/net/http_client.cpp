@@ -180,6 +180,14 @@ void HttpClient::Impl::finish_transfer(CURL* easy, CURLcode code) {
   t->status = static_cast<int>(status);
   if (t->over_cap || code == CURLE_FILESIZE_EXCEEDED) {
     t->error = "body larger than " + std::to_string(t->cap) + " bytes";
+  } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+    // Only a redirect can get here: http_get lets nothing but http and https start.
+    const char* target = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &target);
+    t->error = "redirect to an unsupported URL (http and https only)";
+    if (target != nullptr && t->url != target) t->error += std::string(": ") + target;
+  } else if (code == CURLE_TOO_MANY_REDIRECTS) {
+    t->error = "more than " + std::to_string(t->options.max_redirects) + " redirects";
   } else if (code != CURLE_OK) {
     t->error = without_timing(t->errbuf[0] != '\0' ? std::string(t->errbuf) : std::string(curl_easy_strerror(code)));
   } else if (status >= 400) {

@@ -7,7 +7,8 @@
 // Limits, because feeds and pictures are outside input: http and https only, redirects
 // included; at most `max_redirects` redirects; a connect time-out, a total time-out and a
 // low-speed limit; a body cap per download, enforced while receiving (a larger body is cut off
-// and reported as an error, never kept).
+// and reported as an error, never kept). A redirect elsewhere than http or https fails with
+// "redirect to an unsupported URL (http and https only)" before anything reaches its target.
 //
 // Headless runs (RuntimeOptions::wait_for_transfers) are simulations: the begin-frame hand-over
 // first waits, in wall time, until every transfer in flight has finished or failed, so a

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/engine/log.h"
+#include "support/temp_dir.h"
 #include "support/world.h"
 
 namespace pitlane {
@@ -63,8 +64,8 @@ TEST(Application, OpensOnlyHttpAndHttpsUrls) {
 
 // A refused link can come from outside (a promotion feed): it must not forge log lines.
 TEST(Application, ARefusedUrlCannotStartALineOfItsOwnInTheLog) {
-  const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "refused-url.log";
-  std::filesystem::remove(file);
+  const testing::TempDir dir;
+  const std::filesystem::path file = dir / "refused-url.log";
   {
     Log log;
     ASSERT_TRUE(log.open_file(file));

@@ -3,21 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/engine/component.h"
 #include "platform/engine/runtime.h"
-#include "platform/net/loopback_server.h"
 #include "platform/net/picture_decoder.h"
+#include "support/loopback_server.h"
+#include "support/temp_dir.h"
 #include "support/world.h"
 
 namespace pitlane {
 namespace {
 
+using testing::ConnectionCounter;
 using testing::LoopbackServer;
 using testing::pump_until;
+using testing::RefusingPort;
+using testing::TempDir;
 using testing::World;
 
 class HttpClientTest : public ::testing::Test {
@@ -85,15 +90,16 @@ TEST_P(HttpFailureTest, ReportsAnErrorWithoutBodyOrFullProgress) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, HttpFailureTest,
-    ::testing::Values(
-        FailureCase{"not_found", with(404, "missing"), HttpClient::kFeedBodyCap, "HTTP 404", 404},
-        FailureCase{"server_error", with(503, "busy"), HttpClient::kFeedBodyCap, "HTTP 503", 503},
-        FailureCase{"redirect_to_file", with(302, "", "file:///etc/passwd"), HttpClient::kFeedBodyCap, "", -1},
-        FailureCase{"redirect_to_ftp", with(301, "", "ftp://127.0.0.1/x"), HttpClient::kFeedBodyCap, "", -1},
-        FailureCase{"announced_body_over_cap", with(200, std::string(1025, 'a')), 1024, "body larger than 1024 bytes",
-                    -1},
-        FailureCase{"chunked_body_over_cap", with(200, std::string((1 << 20) + 1, 'a'), {}, true),
-                    HttpClient::kFeedBodyCap, "body larger than 1048576 bytes", -1}),
+    ::testing::Values(FailureCase{"not_found", with(404, "missing"), HttpClient::kFeedBodyCap, "HTTP 404", 404},
+                      FailureCase{"server_error", with(503, "busy"), HttpClient::kFeedBodyCap, "HTTP 503", 503},
+                      FailureCase{"redirect_to_file", with(302, "", "file:///etc/passwd"), HttpClient::kFeedBodyCap,
+                                  "redirect to an unsupported URL (http and https only)", 302},
+                      FailureCase{"redirect_to_ftp", with(301, "", "ftp://127.0.0.1/x"), HttpClient::kFeedBodyCap,
+                                  "redirect to an unsupported URL (http and https only)", 301},
+                      FailureCase{"announced_body_over_cap", with(200, std::string(1025, 'a')), 1024,
+                                  "body larger than 1024 bytes", -1},
+                      FailureCase{"chunked_body_over_cap", with(200, std::string((1 << 20) + 1, 'a'), {}, true),
+                                  HttpClient::kFeedBodyCap, "body larger than 1048576 bytes", -1}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(HttpClientTest, BodyExactlyAtTheCapIsKept) {
@@ -134,17 +140,53 @@ TEST_F(HttpClientTest, RefusesNonHttpUrlsWithoutTouchingTheNetwork) {
 }
 
 TEST_F(HttpClientTest, NoConnectionIsAnError) {
-  int closed_port = 0;
-  {
-    LoopbackServer other;
-    closed_port = other.port();
-  }
-  auto d = http().http_get("http://127.0.0.1:" + std::to_string(closed_port) + "/x", HttpClient::kFeedBodyCap);
+  RefusingPort closed;
+  auto d = http().http_get(closed.url("http", "/x"), HttpClient::kFeedBodyCap);
   ASSERT_TRUE(finish(d));
   // The same words on every run: no wall time ("after 3 ms") in the description.
   EXPECT_EQ(d->error(),
-            "Failed to connect to 127.0.0.1 port " + std::to_string(closed_port) + ": Couldn't connect to server");
+            "Failed to connect to 127.0.0.1 port " + std::to_string(closed.port()) + ": Couldn't connect to server");
   EXPECT_EQ(d->status(), 0);
+}
+
+// A feed server (or whoever answers in its name) must not be able to send the client to a
+// local file or to another protocol: the redirect is refused as such, and its target is never
+// reached.
+TEST_F(HttpClientTest, RedirectsElsewhereThanTheWebAreRefusedBeforeReachingTheTarget) {
+  ConnectionCounter other_protocols;
+  TempDir dir;
+  const auto secret = dir / "secret.txt";
+  std::ofstream(secret) << "the player's own file";
+  struct Case {
+    const char* name;
+    std::string target;
+  } cases[] = {
+      {"file", "file://" + secret.string()},
+      {"ftp", other_protocols.url("ftp", "/feed.xml")},
+      {"gopher", other_protocols.url("gopher", "/1")},
+      {"dict", other_protocols.url("dict", "/d:word")},
+      {"scheme_relative_file", "file:" + secret.string()},
+  };
+  for (const auto& c : cases) {
+    const std::string path = std::string("/to-") + c.name;
+    server.set(path, with(302, "", c.target));
+    auto d = get(path);
+    ASSERT_TRUE(finish(d)) << c.name;
+    EXPECT_EQ(d->error().rfind("redirect to an unsupported URL (http and https only)", 0), 0u)
+        << c.name << ": " << d->error();
+    EXPECT_EQ(d->body(), "") << c.name;
+    EXPECT_EQ(d->progress(), 0.0f) << c.name;
+    EXPECT_EQ(server.hits(path), 1) << c.name;
+  }
+  EXPECT_EQ(other_protocols.connections(), 0) << "nothing reached the redirect targets";
+}
+
+TEST_F(HttpClientTest, TooManyRedirectsSaysSo) {
+  server.set("/loop", with(302, "", server.url("/loop")));
+  auto d = get("/loop");
+  ASSERT_TRUE(finish(d));
+  EXPECT_EQ(d->error(), "more than 3 redirects");
+  EXPECT_EQ(server.hits("/loop"), 4) << "the first request and three redirects";
 }
 
 TEST_F(HttpClientTest, StallingServersAreCutOffWhileFramesGoOn) {
