@@ -143,6 +143,87 @@ struct BodyEntry {
   Quat rot{};
 };
 
+// What a collision object of the world stands for, as far as pairing goes.
+struct PairRole {
+  bool trigger = false;
+  bool moving = false;
+  const void* body = nullptr;  // the Rigidbody it moves with, if any
+};
+
+PairRole role_of(const btCollisionObject* o) {
+  PairRole r;
+  if (o->getUserIndex() == kColliderTag) {
+    const auto* e = static_cast<const ColliderEntry*>(o->getUserPointer());
+    r.trigger = e->config.trigger;
+    r.moving = e->moving();
+    r.body = e->config.attached;
+  } else if (o->getUserIndex() == kBodyTag) {
+    r.moving = true;
+    r.body = static_cast<const BodyEntry*>(o->getUserPointer())->rb;
+  } else {
+    r.moving = true;  // not ours (a vehicle's own object, say): leave it to Bullet
+  }
+  return r;
+}
+
+// Drops, before any narrow-phase work, the pairs that can never report anything: scenery
+// touching a trigger that does not move (scenery never enters scenery) and a trigger riding on
+// the body it meets. Only what rebuilds an object when it changes is looked at (trigger flag,
+// attached body, character), so a pair once dropped stays right until the object is rebuilt.
+struct PairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    if ((p0->m_collisionFilterGroup & p1->m_collisionFilterMask) == 0 ||
+        (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) == 0) {
+      return false;
+    }
+    const PairRole a = role_of(static_cast<const btCollisionObject*>(p0->m_clientObject));
+    const PairRole b = role_of(static_cast<const btCollisionObject*>(p1->m_clientObject));
+    if (!a.trigger && !b.trigger) return true;
+    if (!a.moving && !b.moving) return false;
+    return a.body == nullptr || a.body != b.body;
+  }
+};
+
+// The step's own narrow phase only for pairs that collide: a trigger's contacts are found after
+// the step, at the poses the step produced, and a pair without a response gives the solver
+// nothing.
+void solid_near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  if (!a->hasContactResponse() || !b->hasContactResponse()) return;
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+// Narrow-phase confirmation of a trigger's pair: how close the two shapes come, reported per
+// part of the other object (its compound child index, or -1).
+struct ConfirmResult : btManifoldResult {
+  const btCollisionObject* other;
+  std::array<int, 8> indices{};
+  std::array<float, 8> distances{};
+  int count = 0;
+  ConfirmResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, float threshold)
+      : btManifoldResult(a, b), other(b->getCollisionObject()) {
+    m_closestPointDistanceThreshold = threshold;
+  }
+  void addContactPoint(const btVector3& /*normal*/, const btVector3& /*point*/, btScalar depth) override {
+    if (depth > m_closestPointDistanceThreshold) return;
+    const int index = m_body0Wrap->getCollisionObject() == other
+                          ? m_index0
+                          : (m_body1Wrap->getCollisionObject() == other ? m_index1 : -1);
+    for (int i = 0; i < count; ++i) {
+      if (indices[static_cast<std::size_t>(i)] == index) {
+        distances[static_cast<std::size_t>(i)] = std::min(distances[static_cast<std::size_t>(i)], depth);
+        return;
+      }
+    }
+    if (count < 8) {
+      indices[static_cast<std::size_t>(count)] = index;
+      distances[static_cast<std::size_t>(count)] = depth;
+      ++count;
+    }
+  }
+};
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -152,6 +233,7 @@ struct PhysicsWorld::Impl {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btGhostPairCallback ghost_pairs;
+  PairFilter pair_filter;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   std::int64_t steps = 0;
@@ -183,6 +265,8 @@ struct PhysicsWorld::Impl {
 
   explicit Impl(Runtime& rt) : runtime(rt) {
     broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghost_pairs);
+    broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pair_filter);
+    dispatcher.setNearCallback(&solid_near_callback);
     world.setGravity(btVector3(0, -9.81f, 0));
   }
 
@@ -519,35 +603,32 @@ struct PhysicsWorld::Impl {
   // resting on a trigger's face does not enter it again at every step.
   static constexpr float kKeepDistance = 0.02f;
 
-  struct ConfirmCallback : btCollisionWorld::ContactResultCallback {
-    const btCollisionObject* other;
-    int indices[8] = {};
-    float distances[8] = {};
-    int count = 0;
-    explicit ConfirmCallback(const btCollisionObject* o) : other(o) { m_closestDistanceThreshold = kKeepDistance; }
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int /*part0*/, int index0,
-                             const btCollisionObjectWrapper* w1, int /*part1*/, int index1) override {
-      const float d = cp.getDistance();
-      if (d > kKeepDistance) return 0;
-      const int index = w0->getCollisionObject() == other ? index0 : (w1->getCollisionObject() == other ? index1 : -1);
-      for (int i = 0; i < count; ++i) {
-        if (indices[i] == index) {
-          distances[i] = std::min(distances[i], d);
-          return 0;
-        }
-      }
-      if (count < 8) {
-        indices[count] = index;
-        distances[count] = d;
-        ++count;
-      }
-      return 0;
-    }
-  };
-
   [[nodiscard]] bool layers_interact(int a, int b) const {
     if (a < 0 || a > 31 || b < 0 || b > 31) return true;
     return (ignored_layers[static_cast<std::size_t>(a)] & (1u << static_cast<unsigned>(b))) == 0;
+  }
+
+  // Whether a contact of trigger `e` with collider `o` would count, shapes aside.
+  [[nodiscard]] bool may_pair(const ColliderEntry& e, const ColliderEntry& o) const {
+    if (&o == &e || leaving(*o.collider)) return false;
+    if (!e.moving() && !o.moving()) return false;  // scenery never enters scenery
+    if (e.config.attached != nullptr && e.config.attached == o.config.attached) return false;
+    if (&o.collider->game_object() == &e.collider->game_object()) return false;
+    return layers_interact(e.collider->game_object().layer(), o.collider->game_object().layer());
+  }
+
+  // The same for every part of a collision object: when none could count, the pair needs no
+  // narrow phase at all.
+  [[nodiscard]] bool may_touch(const ColliderEntry& e, const btCollisionObject* other) const {
+    if (other->getUserIndex() == kColliderTag) {
+      return may_pair(e, *static_cast<const ColliderEntry*>(other->getUserPointer()));
+    }
+    if (other->getUserIndex() == kBodyTag) {
+      const auto* b = static_cast<const BodyEntry*>(other->getUserPointer());
+      return std::any_of(b->parts.begin(), b->parts.end(),
+                         [&](const ColliderEntry* part) { return may_pair(e, *part); });
+    }
+    return false;
   }
 
   void find_contacts() {
@@ -562,19 +643,29 @@ struct PhysicsWorld::Impl {
         auto* a = static_cast<btCollisionObject*>(p.m_pProxy0->m_clientObject);
         auto* b = static_cast<btCollisionObject*>(p.m_pProxy1->m_clientObject);
         btCollisionObject* other = a == ghost ? b : a;
-        ConfirmCallback cb(other);
-        world.contactPairTest(ghost, other, cb);
+        if (!may_touch(e, other)) continue;
+        // The pair's own algorithm, kept in the ghost's pair cache for as long as the pair
+        // exists (the cache frees it with the pair), so a step builds nothing.
+        const btCollisionObjectWrapper wa(nullptr, ghost->getCollisionShape(), ghost, ghost->getWorldTransform(), -1,
+                                          -1);
+        const btCollisionObjectWrapper wb(nullptr, other->getCollisionShape(), other, other->getWorldTransform(), -1,
+                                          -1);
+        auto& cached = const_cast<btBroadphasePair&>(p);
+        if (cached.m_algorithm == nullptr) {
+          cached.m_algorithm = dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+        }
+        if (cached.m_algorithm == nullptr) continue;
+        ConfirmResult cb(&wa, &wb, kKeepDistance);
+        cached.m_algorithm->processCollision(&wa, &wb, world.getDispatchInfo(), &cb);
         for (int k = 0; k < cb.count; ++k) {
-          Collider* oc = collider_of(other, cb.indices[k]);
+          Collider* oc = collider_of(other, cb.indices[static_cast<std::size_t>(k)]);
           if (oc == nullptr || oc == e.collider) continue;
           ColliderEntry* oe = entry_of(*oc);
-          if (oe == nullptr || leaving(*oc)) continue;
-          if (!e.moving() && !oe->moving()) continue;  // scenery never enters scenery
-          if (e.config.attached != nullptr && e.config.attached == oe->config.attached) continue;
-          if (&oc->game_object() == &e.collider->game_object()) continue;
-          if (!layers_interact(e.collider->game_object().layer(), oc->game_object().layer())) continue;
+          if (oe == nullptr || !may_pair(e, *oe)) continue;
           const Pair pair{e.collider, oc};
-          if (cb.distances[k] > 0 && !std::binary_search(touching.begin(), touching.end(), pair.key())) continue;
+          if (cb.distances[static_cast<std::size_t>(k)] > 0 &&
+              !std::binary_search(touching.begin(), touching.end(), pair.key()))
+            continue;
           if (oe->config.trigger) {
             // Two triggers see each other from both sides; keep the first.
             const auto key = pair.key();
