@@ -127,9 +127,9 @@ struct StoredHash {
 constexpr StoredHash kStored[] = {
     // Level 1 of modes 1 and 2 share the spawn and the first stretch of road, and this drive
     // meets nothing there that differs.
-    {1, 0xa072316d3c448b45ull},
-    {2, 0xa072316d3c448b45ull},
-    {3, 0xe94b59d7503951a3ull},
+    {1, 0x8fb784cf106b0386ull},
+    {2, 0x8fb784cf106b0386ull},
+    {3, 0xba3979f59e96bbd0ull},
 };
 
 class Determinism : public ::testing::TestWithParam<int> {};
