@@ -372,7 +372,13 @@ class RayWorld : public btDiscreteDynamicsWorld {
       }
     };
     Walk walk(from, to, result);
-    m_broadphasePairCache->rayTest(from, to, walk);
+    // Rays here are short (a wheel's reach, a look ahead): the box around one finds its
+    // candidates faster than stepping the ray through the tree.
+    btVector3 lo = from;
+    btVector3 hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    m_broadphasePairCache->aabbTest(lo, hi, walk);
   }
 };
 
@@ -429,6 +435,7 @@ struct PhysicsWorld::Impl {
   ~Impl() {
     for (auto& b : bodies) {
       if (b->in_world) world.removeRigidBody(b->body.get());
+      b->rb->body_ = nullptr;
     }
     for (auto& c : colliders) remove_own_object(*c);
   }
@@ -550,6 +557,7 @@ struct PhysicsWorld::Impl {
     if (!b.compound) b.compound = std::make_unique<btCompoundShape>();
     btRigidBody::btRigidBodyConstructionInfo info(1.0f, b.motion.get(), b.compound.get(), btVector3(1, 1, 1));
     b.body = std::make_unique<btRigidBody>(info);
+    rb.body_ = b.body.get();
     b.body->setUserIndex(kBodyTag);
     b.body->setUserPointer(&b);
     b.body->setLinearVelocity(to_bt(rb.pending_velocity_));
@@ -698,6 +706,9 @@ struct PhysicsWorld::Impl {
       ghost->setUserIndex(kColliderTag);
       ghost->setUserPointer(&e);
       world.addCollisionObject(ghost.get(), btBroadphaseProxy::SensorTrigger, btBroadphaseProxy::AllFilter);
+      // A trigger that stays put is asleep to Bullet, so its bounds are not recomputed twice a
+      // step; when code moves it, push_pose updates them. Its contacts do not depend on this.
+      if (!e.moving()) ghost->setActivationState(ISLAND_SLEEPING);
       e.object = std::move(ghost);
       return;
     }
@@ -1055,6 +1066,7 @@ void PhysicsWorld::remove_rigidbody(Rigidbody& rb) {
   }
   ++impl_->body_generation;
   impl_->riders_dirty = true;
+  rb.body_ = nullptr;
   impl_->body_index.erase(&rb);
   std::erase_if(impl_->bodies, [b](const auto& p) { return p.get() == b; });
 }
@@ -1068,10 +1080,7 @@ void* PhysicsWorld::native_body(const Rigidbody& rb) {
   return b != nullptr ? b->body.get() : nullptr;
 }
 
-void* PhysicsWorld::find_native_body(const Rigidbody& rb) const {
-  BodyEntry* b = impl_->body_of(rb);
-  return b != nullptr ? b->body.get() : nullptr;
-}
+void* PhysicsWorld::find_native_body(const Rigidbody& rb) const { return rb.body_; }
 
 void PhysicsWorld::inject_trigger_enter(Collider& a, Collider& b) { impl_->dispatch(a, b); }
 
