@@ -40,7 +40,11 @@ def one_run(game, probe, data_dir=None):
                 pass
             time.sleep(0.001)
         proc.terminate()
-        _, err = proc.communicate(timeout=10)
+        try:
+            _, err = proc.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            _, err = proc.communicate()
         first = None
         for line in err.splitlines():
             if line.startswith("startup_probe: first_frame"):
