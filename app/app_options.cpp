@@ -22,14 +22,17 @@ bool parse_double(const std::string& text, double& out) {
 
 std::string usage_text() {
   return "usage: pitlane [--headless] [--data-dir DIR] [--log FILE] [--script FILE] [--seed N]\n"
-         "               [--settings FILE] [--frame-dt S] [--screenshot F] [--help]\n"
+         "               [--settings FILE] [--levels FILE] [--frame-dt S] [--live-network]\n"
+         "               [--screenshot F] [--help]\n"
          "  --headless       run without a window (frames of a fixed length)\n"
          "  --data-dir DIR   where the save file prefs.sqlite3 lives\n"
-         "  --log FILE       write every log line to FILE\n"
+         "  --log FILE       write every log line to FILE (- for stderr)\n"
          "  --script FILE    drive the run with a script (see README)\n"
          "  --seed N         seed of the game's random source\n"
          "  --settings FILE  key = value settings over the built-in defaults\n"
+         "  --levels FILE    play the level table in FILE instead of the built-in one\n"
          "  --frame-dt S     headless frame length in seconds (default 1/60)\n"
+         "  --live-network   headless: downloads take their wall time instead of one frame\n"
          "  --screenshot F   windowed runs: save the last frame as a PNG when the run ends\n";
 }
 
@@ -49,10 +52,17 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     std::string v;
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--live-network") {
+      o.live_network = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--data-dir") {
       if (!value(v)) return parsed;
+      // An empty name would silently mean the current folder.
+      if (v.empty()) {
+        parsed.error = "--data-dir needs a folder name, got an empty one";
+        return parsed;
+      }
       o.data_dir = v;
     } else if (a == "--log") {
       if (!value(v)) return parsed;
@@ -66,20 +76,23 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     } else if (a == "--settings") {
       if (!value(v)) return parsed;
       o.settings_file = v;
+    } else if (a == "--levels") {
+      if (!value(v)) return parsed;
+      o.levels_file = v;
     } else if (a == "--seed") {
       if (!value(v)) return parsed;
       std::uint64_t seed = 0;
       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
       if (ec != std::errc() || end != v.data() + v.size()) {
-        parsed.error = "--seed needs a whole number, got " + v;
+        parsed.error = "--seed needs a whole number from 0 to 18446744073709551615, got " + v;
         return parsed;
       }
       o.seed = seed;
     } else if (a == "--frame-dt") {
       if (!value(v)) return parsed;
       double dt = 0;
-      if (!parse_double(v, dt) || dt <= 0 || dt > 1) {
-        parsed.error = "--frame-dt needs a number of seconds in (0, 1], got " + v;
+      if (!parse_double(v, dt) || dt < kMinFrameDt || dt > kMaxFrameDt) {
+        parsed.error = "--frame-dt needs a number of seconds from 0.0001 to 1, got " + v;
         return parsed;
       }
       o.frame_dt = dt;

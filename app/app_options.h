@@ -8,6 +8,11 @@
 
 namespace pitlane::app {
 
+// --frame-dt bounds: below a tenth of a millisecond a scripted wait of an hour would be more
+// frames than a count can hold.
+inline constexpr double kMinFrameDt = 0.0001;
+inline constexpr double kMaxFrameDt = 1.0;
+
 struct AppOptions {
   bool headless = false;
   bool help = false;
@@ -15,9 +20,13 @@ struct AppOptions {
   std::filesystem::path log_file;
   std::filesystem::path script_file;
   std::filesystem::path settings_file;
+  std::filesystem::path levels_file;      // a level table to play instead of the built-in one
   std::filesystem::path screenshot_file;  // windowed runs: a PNG of the last frame
   std::optional<std::uint64_t> seed;
   double frame_dt = 1.0 / 60.0;  // headless frame length in unscaled seconds
+  // Headless runs wait for downloads at each frame (one frame of game time per download);
+  // --live-network lets them take their wall time instead, as windowed play always does.
+  bool live_network = false;
 };
 
 struct ParsedOptions {

@@ -17,16 +17,15 @@ click btnSelectLevel(1)
 wait 3.6
 ad close
 click btnCloseBriefing
-hold Up 2
-click TutorialOk1
+hold Up 2.5
+wait 1.1
 hold Left 1
-click TutorialOk2
+wait 1.1
+hold Down 1
+wait 1.1
 hold Space 1
-click TutorialOk3
 wait 1.1
-click TutorialOk4
-wait 1.1
-click TutorialOk5
+click btnWeapon
 wait 1.1
 click TutorialOk6
 wait 1.1

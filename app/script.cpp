@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "app/drive_commands.h"
 #include "platform/engine/input.h"
 
 namespace pitlane::app {
@@ -40,16 +41,24 @@ const std::map<std::string, Shape, std::less<>>& shapes() {
   return table;
 }
 
-// A finite number of seconds, at least 0.
-bool parse_seconds(const std::string& text, double& out) {
+// A finite number from `lo` to `hi`.
+bool parse_number(const std::string& text, double lo, double hi, double& out) {
   try {
     std::size_t used = 0;
     out = std::stod(text, &used);
-    return used == text.size() && std::isfinite(out) && out >= 0;
+    return used == text.size() && std::isfinite(out) && out >= lo && out <= hi;
   } catch (...) {
     return false;
   }
 }
+
+// Bounds of the numbers scripts take: an hour of waiting (at the shortest frame, 3.6e7 frames),
+// a million frames, and the time scales the runtime keeps.
+constexpr double kMaxSeconds = 3600;
+constexpr long long kMaxFrames = 1000000;
+constexpr double kMaxTimeScale = 1e6;
+
+bool parse_seconds(const std::string& text, double& out) { return parse_number(text, 0, kMaxSeconds, out); }
 
 bool parse_integer(const std::string& text, long long& out) {
   try {
@@ -87,6 +96,23 @@ bool parse_script_key(const std::string& name, int& key_code) {
   return true;
 }
 
+// "Up+Left": keys held together. Each name once; no empty part.
+bool parse_key_chord(const std::string& text, std::vector<int>& key_codes) {
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t plus = text.find('+', from);
+    int code = 0;
+    if (!parse_script_key(text.substr(from, plus == std::string::npos ? std::string::npos : plus - from), code))
+      return false;
+    for (int held : key_codes) {
+      if (held == code) return false;
+    }
+    key_codes.push_back(code);
+    if (plus == std::string::npos) return true;
+    from = plus + 1;
+  }
+}
+
 // The argument checks of each verb, so a bad number or key name fails before the run starts.
 // It reads them into the command, which then carries the values to the runner.
 std::string check_arguments(ScriptCommand& cmd) {
@@ -94,16 +120,22 @@ std::string check_arguments(ScriptCommand& cmd) {
   const auto& a = cmd.args;
   double& seconds = cmd.seconds;
   long long& integer = cmd.integer;
-  int& key = cmd.key_code;
-  if ((v == "wait") && !parse_seconds(a[0], seconds)) return "wait needs seconds, got " + a[0];
-  if (v == "frames" && (!parse_integer(a[0], integer) || integer < 0)) return "frames needs a count, got " + a[0];
-  if ((v == "key" || v == "hold") && !parse_script_key(a[0], key)) return "unknown key " + a[0];
-  if (v == "hold" && !parse_seconds(a[1], seconds)) return "hold needs seconds, got " + a[1];
+  if ((v == "wait") && !parse_seconds(a[0], seconds)) return "wait needs seconds from 0 to 3600, got " + a[0];
+  if (v == "frames" && (!parse_integer(a[0], integer) || integer < 0 || integer > kMaxFrames))
+    return "frames needs a count from 0 to 1000000, got " + a[0];
+  if (v == "key") {
+    int key = 0;
+    if (!parse_script_key(a[0], key)) return "unknown key " + a[0];
+    cmd.key_codes = {key};
+  }
+  if (v == "hold" && !parse_key_chord(a[0], cmd.key_codes)) return "hold needs keys like Up or Up+Left, got " + a[0];
+  if (v == "hold" && !parse_seconds(a[1], seconds)) return "hold needs seconds from 0 to 3600, got " + a[1];
   if ((v == "set-store" || v == "expect-store") &&
       (!parse_integer(a[1], integer) || integer < INT32_MIN || integer > INT32_MAX)) {
-    return v + " needs a 32-bit integer, got " + a[1];
+    return v + " needs a whole number from -2147483648 to 2147483647, got " + a[1];
   }
-  if (v == "expect-time-scale" && !parse_seconds(a[0], seconds)) return "expect-time-scale needs a number, got " + a[0];
+  if (v == "expect-time-scale" && !parse_number(a[0], 0, kMaxTimeScale, seconds))
+    return "expect-time-scale needs a number from 0 to 1000000, got " + a[0];
   if (v == "ad" && a[0] != "close" && a[0] != "finish") return "ad takes close or finish, got " + a[0];
   return {};
 }
@@ -131,8 +163,14 @@ ParsedScript parse_script(const std::string& text) {
     cmd.line = line_no;
     cmd.verb = raw.substr(0, verb_end);
     auto shape_it = shapes().find(cmd.verb);
-    if (shape_it == shapes().end()) return fail("unknown command '" + cmd.verb + "'");
-    const Shape shape = shape_it->second;
+    Shape shape{0, false};
+    if (int words = 0; drive_verb_shape(cmd.verb, words)) {
+      shape = Shape{words, false};
+    } else if (shape_it == shapes().end()) {
+      return fail("unknown command '" + cmd.verb + "'");
+    } else {
+      shape = shape_it->second;
+    }
 
     std::size_t pos = verb_end == std::string::npos ? raw.size() : verb_end + 1;
     const bool has_more = verb_end != std::string::npos;
@@ -155,6 +193,7 @@ ParsedScript parse_script(const std::string& text) {
       return fail(cmd.verb + " takes no argument");
     }
     if (std::string why = check_arguments(cmd); !why.empty()) return fail(why);
+    if (std::string why = check_drive_arguments(cmd); !why.empty()) return fail(why);
     out.script.commands.push_back(std::move(cmd));
   }
   return out;

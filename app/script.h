@@ -13,10 +13,12 @@ struct ScriptCommand {
   std::string verb;               // "wait", "click", "expect-log", ...
   std::vector<std::string> args;  // already split by the verb's own argument rule
   // Read from the arguments when the script is parsed: seconds (wait, hold, expect-time-scale),
-  // a whole number (frames, set-store, expect-store) and a key code (key, hold).
+  // a whole number (frames, set-store, expect-store) and the key codes (key: one, hold: one
+  // or more joined by '+', pressed together).
   double seconds = 0;
   long long integer = 0;
-  int key_code = 0;
+  std::vector<int> key_codes;
+  std::vector<double> numbers;  // the numeric arguments of the driving commands (drive_commands.h)
 };
 
 struct Script {

@@ -6,7 +6,9 @@
 #include <ostream>
 #include <string_view>
 
+#include "app/drive_commands.h"
 #include "platform/ads/ads_manager.h"
+#include "platform/ads/splash_ads.h"
 #include "platform/engine/input.h"
 #include "platform/engine/runtime.h"
 #include "platform/physics/rigidbody.h"
@@ -40,8 +42,13 @@ ScriptRunner::ScriptRunner(Runtime& runtime, double frame_dt, std::ostream& erro
     : rt_(runtime), frame_dt_(frame_dt), errors_(errors) {}
 
 void ScriptRunner::step_frame() {
+  started_loads_ = rt_.scenes().load_count();
   rt_.frame(static_cast<float>(frame_dt_));
   if (observer_) observer_();
+}
+
+void ScriptRunner::step_frames(long count) {
+  for (long i = 0; i < count && !rt_.app().quit_requested(); ++i) step_frame();
 }
 
 long ScriptRunner::frames_for(double seconds) const {
@@ -49,17 +56,19 @@ long ScriptRunner::frames_for(double seconds) const {
   return static_cast<long>(std::ceil(seconds / frame_dt_ - 1e-6));
 }
 
-void ScriptRunner::schedule(long frames, std::optional<int> then_release, long frames_after) {
+void ScriptRunner::step_seconds(double seconds) { step_frames(frames_for(seconds)); }
+
+void ScriptRunner::schedule(long frames, std::vector<int> then_release, long frames_after) {
   frames_left_ = std::max(frames, 0L);
-  release_ = then_release;
+  release_ = std::move(then_release);
   frames_after_ = frames_after;
   if (frames_left_ == 0) end_of_frames();
 }
 
 void ScriptRunner::end_of_frames() {
-  if (!release_) return;
-  rt_.input().release(static_cast<KeyCode>(*release_));
-  release_.reset();
+  if (release_.empty()) return;
+  for (int code : release_) rt_.input().release(static_cast<KeyCode>(code));
+  release_.clear();
   frames_left_ = frames_after_;
   frames_after_ = 0;
 }
@@ -72,10 +81,12 @@ int ScriptRunner::run(const Script& script) {
 }
 
 void ScriptRunner::begin(const Script& script) {
+  // The log keeps only recent lines; the ones after the cursor stay until a match moves it.
+  rt_.log().keep_from(log_cursor_);
   script_ = &script;
   next_ = 0;
   frames_left_ = 0;
-  release_.reset();
+  release_.clear();
   frames_after_ = 0;
   watching_video_ = false;
   stop_ = false;
@@ -89,7 +100,7 @@ int ScriptRunner::line() const {
 
 std::optional<int> ScriptRunner::advance() {
   while (!status_) {
-    // A game that quits stops the frames of the command in progress (a held key is still let go).
+    // A game that quits stops the frames of the command in progress (held keys are still let go).
     while (frames_left_ > 0 && rt_.app().quit_requested()) {
       frames_left_ = 0;
       end_of_frames();
@@ -111,7 +122,17 @@ std::optional<int> ScriptRunner::advance() {
       status_ = 0;
       break;
     }
-    const ScriptCommand& cmd = script_->commands[next_++];
+    const ScriptCommand& cmd = script_->commands[next_];
+    // A scene loaded at the end of the last frame has not had its start pass yet: a click now
+    // would reach objects whose start would then undo it (the car shop's start clears the
+    // chosen car). One frame runs that pass. Waits hold nothing back: their own first frame is
+    // the start pass.
+    if (cmd.verb != "wait" && cmd.verb != "frames" && cmd.verb != "quit" &&
+        started_loads_ != rt_.scenes().load_count()) {
+      step_frame();
+      return std::nullopt;
+    }
+    ++next_;
     Failure failure = execute(cmd, stop_);
     if (!failure.expected.empty()) {
       errors_ << "script:" << cmd.line << ": expected " << failure.expected << ", got " << failure.got << "\n";
@@ -134,11 +155,13 @@ ScriptRunner::Failure ScriptRunner::execute(const ScriptCommand& cmd, bool& stop
   } else if (v == "click") {
     return click(a[0]);
   } else if (v == "key" || v == "hold") {
-    rt_.input().press(static_cast<KeyCode>(cmd.key_code));
+    // A key is down for one frame and up in the next; held keys (a chord) go down together
+    // and come up together.
+    for (int code : cmd.key_codes) rt_.input().press(static_cast<KeyCode>(code));
     if (v == "key") {
-      schedule(1, cmd.key_code, 1);  // down in the next frame, up in the one after
+      schedule(1, cmd.key_codes, 1);
     } else {
-      schedule(frames_for(cmd.seconds), cmd.key_code);
+      schedule(frames_for(cmd.seconds), cmd.key_codes);
     }
   } else if (v == "teleport") {
     return teleport(a[0]);
@@ -155,6 +178,7 @@ ScriptRunner::Failure ScriptRunner::execute(const ScriptCommand& cmd, bool& stop
     if (at == Log::npos)
       return Failure{"log line \"" + a[0] + "\"", "no such line after line " + std::to_string(log_cursor_)};
     log_cursor_ = at + 1;
+    rt_.log().keep_from(log_cursor_);
   } else if (v == "expect-no-log") {
     const std::size_t at = rt_.log().find(a[0], log_cursor_);
     if (at != Log::npos) return Failure{"no log line \"" + a[0] + "\"", "it at log line " + std::to_string(at + 1)};
@@ -182,6 +206,10 @@ ScriptRunner::Failure ScriptRunner::execute(const ScriptCommand& cmd, bool& stop
     if (std::fabs(got - want) > 1e-6) return Failure{"time scale " + a[0], "time scale " + format_float(got)};
   } else if (v == "quit") {
     stop = true;
+  } else if (int words = 0; drive_verb_shape(v, words)) {
+    DriveResult r = run_drive_command(
+        rt_, cmd, [this](double s) { step_seconds(s); }, [this](long n) { step_frames(n); });
+    if (!r.expected.empty()) return Failure{r.expected, r.got};
   }
   return {};
 }
@@ -209,6 +237,9 @@ ScriptRunner::Failure ScriptRunner::click(const std::string& target) {
   }
   if (found == nullptr) return Failure{"an active button " + target, "none"};
 
+  if (splash_showing() && !part_of(found->game_object(), "AdSplash")) {
+    return Failure{"a clear screen to click " + target, "the splash advert on screen"};
+  }
   AdsManager& ads = AdsManager::instance();
   if (ads.interstitial_showing() && !part_of(found->game_object(), "AdInterstitial")) {
     return Failure{"a clear screen to click " + target, "an interstitial on screen"};
@@ -222,6 +253,12 @@ ScriptRunner::Failure ScriptRunner::click(const std::string& target) {
   }
   found->press();
   return {};
+}
+
+bool ScriptRunner::splash_showing() const {
+  // Looked up, not made: a run that never showed a splash advert has no splash package.
+  const SplashAds* splash = rt_.find_service<SplashAds>();
+  return splash != nullptr && splash->splash_showing();
 }
 
 ScriptRunner::Failure ScriptRunner::teleport(const std::string& target) {
@@ -249,6 +286,8 @@ ScriptRunner::Failure ScriptRunner::advert(const std::string& action) {
       ads.close_rewarded_video();
     } else if (ads.interstitial_showing()) {
       ads.close_interstitial();
+    } else if (splash_showing()) {
+      rt_.find_service<SplashAds>()->close_splash();
     } else {
       return Failure{"an advert on screen", "none"};
     }

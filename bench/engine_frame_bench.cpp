@@ -1,8 +1,14 @@
 // Frame cost of the engine: an idle gameplay-like frame (and whether it allocates), and the
 // per-frame update dispatch against a plain loop of virtual calls over the same objects.
+//
+// Figures:
+//   BM_IdleFrame/N              us per idle frame, allocs_per_frame (goal 0; every heap call counts)
+//   BM_DispatchRatio/100000     dispatch_over_plain_loop (goal 1.5 or less), both timed in one run
+//   BM_UpdateDispatch/N, BM_PlainVirtualLoop/N   the two sides on their own
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -100,6 +106,34 @@ void BM_PlainVirtualLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_PlainVirtualLoop)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The dispatch figure: update + late_update through the runtime's passes (a frame of zero
+// length) against the plain loop over the very same components, timed alternately in one run
+// so both see the same machine. The reported time is the dispatch's.
+void BM_DispatchRatio(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Runtime rt(memory_options());
+  std::vector<Component*> all;
+  for (int i = 0; i < n; ++i) all.push_back(&rt.create_object("S").add_component<Spinner>());
+  rt.frame(0);
+  double dispatch = 0;
+  double plain = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    rt.frame(0);
+    const auto t1 = std::chrono::steady_clock::now();
+    for (Component* c : all) c->update();
+    for (Component* c : all) c->late_update();
+    benchmark::ClobberMemory();
+    const auto t2 = std::chrono::steady_clock::now();
+    dispatch += std::chrono::duration<double>(t1 - t0).count();
+    plain += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  state.counters["dispatch_over_plain_loop"] = dispatch / plain;
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_DispatchRatio)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pitlane

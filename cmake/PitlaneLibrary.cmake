@@ -24,5 +24,7 @@ function(pitlane_test name dir)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE pitlane_test_support ${ARG_DEPS} GTest::gmock GTest::gtest_main pitlane_warnings)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # NO_PRETTY_VALUES: the case names come from each suite's name generator, not from printing
+  # its parameter (raw bytes for most structs).
+  gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

@@ -66,6 +66,24 @@ Sprite coin() {
   });
 }
 
+Sprite disc() {
+  return once([] {
+    return sprite_of(paint(128, 128, "disc", [](float u, float v) {
+      const float d = std::hypot(u - 0.5f, v - 0.5f);
+      return Color{1, 1, 1, cover(d - 0.48f)};
+    }));
+  });
+}
+
+Sprite ring() {
+  return once([] {
+    return sprite_of(paint(128, 128, "ring", [](float u, float v) {
+      const float d = std::hypot(u - 0.5f, v - 0.5f);
+      return Color{1, 1, 1, cover(std::fabs(d - 0.4f) - 0.08f)};
+    }));
+  });
+}
+
 Sprite lock() {
   return once([] {
     return sprite_of(paint(64, 64, "lock", [](float u, float v) {

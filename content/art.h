@@ -16,6 +16,8 @@ namespace pitlane::content::art {
 Sprite solid(Color color);
 Sprite coin();   // a gold disc
 Sprite lock();   // a padlock on a transparent ground
+Sprite disc();   // a white disc (tinted by the image colour)
+Sprite ring();   // a white ring: a steering wheel's rim
 Sprite arrow();  // a chevron pointing up
 Sprite star();
 Texture road();  // asphalt with a dashed centre line; scrolls along v

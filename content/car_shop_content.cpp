@@ -6,6 +6,7 @@
 #include <string>
 
 #include "content/art.h"
+#include "content/car_table.h"
 #include "content/scene_builders.h"
 #include "content/ui_kit.h"
 #include "menus/bindings.h"
@@ -22,18 +23,33 @@ namespace pitlane::content {
 
 namespace {
 
-struct CarLook {
-  const char* name;
-  int price;
-  Color body;
-};
-
-constexpr CarLook kCars[] = {
-    {"Rookie", 0, {0.85f, 0.15f, 0.12f, 1}},
-    {"Sprinter", 2000, {0.1f, 0.45f, 0.9f, 1}},
-    {"Bruiser", 5000, {0.2f, 0.7f, 0.25f, 1}},
-    {"Phantom", 10000, {0.15f, 0.15f, 0.18f, 1}},
-};
+// The car's speed, acceleration and handling as bars, from the same table the cars drive by.
+void car_bars(Transform& picture, const CarBars& bars) {
+  const struct {
+    const char* name;
+    const char* caption;
+    float fill;
+  } rows[] = {
+      {"SpeedBar", "Speed", bars.speed},
+      {"AccelerationBar", "Acceleration", bars.acceleration},
+      {"HandlingBar", "Handling", bars.handling},
+  };
+  GameObject& block = make_panel(picture, "Stats", Place::at({0, 0.5f}, {230, 170}, {135, 20}), Color::clear());
+  block.get_component<Image>()->raycast_target = false;
+  float y = 55;
+  for (const auto& row : rows) {
+    make_label(block.transform(), std::string(row.name) + "Label", row.caption,
+               Place::at({0.5f, 0.5f}, {210, 26}, {0, y + 14}), 20, palette::kText, TextAnchor::MiddleLeft);
+    GameObject& back = make_panel(block.transform(), std::string(row.name) + "Back",
+                                  Place::at({0.5f, 0.5f}, {210, 14}, {0, y - 6}), Color{0.05f, 0.06f, 0.1f, 1});
+    back.get_component<Image>()->raycast_target = false;
+    Image& bar = make_image(back.transform(), row.name, art::solid(palette::kAccent), Place::fill());
+    bar.raycast_target = false;
+    bar.type = ImageType::Filled;
+    bar.set_fill_amount(row.fill);
+    y -= 55;
+  }
+}
 
 // A side view of a car drawn with rects: body, cabin and two wheels.
 void car_picture(Transform& parent, Color body) {
@@ -56,16 +72,17 @@ void build_car_shop(Runtime& rt) {
   shop_object.transform().set_position({Canvas::kReferenceWidth * 0.5f, Canvas::kReferenceHeight * 0.5f, 0});
   auto& shop = shop_object.add_component<CarSelection>();
 
-  const int car_count = static_cast<int>(std::size(kCars));
-  for (int i = 0; i < car_count; ++i) {
-    const CarLook& car = kCars[i];
-    const int number = i + 1;
+  const CarTable& table = builtin_car_table();
+  if (!table.error.empty()) rt.log().error("CarShop: car table: " + table.error);
+  for (const CarSpec& car : table.cars) {
+    const int number = car.number;
     GameObject& picture = make_panel(root, "CarImage" + std::to_string(number), Place::centre({760, 440}, {0, -10}),
                                      Color{0.16f, 0.2f, 0.3f, 1});
     make_label(picture.transform(), "Name", car.name, Place::at({0.5f, 1}, {600, 60}, {0, -40}), 40);
     GameObject& display = make_panel(picture.transform(), "Car" + std::to_string(number),
-                                     Place::centre({500, 240}, {0, 20}), Color{0, 0, 0, 0});
-    car_picture(display.transform(), car.body);
+                                     Place::centre({500, 240}, {115, 20}), Color{0, 0, 0, 0});
+    car_picture(display.transform(), car.color);
+    car_bars(picture.transform(), bars_of(table, car));
 
     Button& choose = make_button(picture.transform(), "btnNext" + std::to_string(number), "Choose",
                                  Place::at({0.5f, 0}, {260, 70}, {0, 60}));

@@ -6,9 +6,11 @@
 
 #include "content/art.h"
 #include "content/chase_camera.h"
+#include "content/gameplay_keys.h"
 #include "content/layers.h"
 #include "content/level_builder.h"
 #include "content/level_table.h"
+#include "content/mobile_controls_content.h"
 #include "content/player_car.h"
 #include "content/scene_builders.h"
 #include "content/ui_kit.h"
@@ -31,6 +33,9 @@
 #include "platform/render/light.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
+#include "platform/vehicle/car_recovery.h"
+#include "platform/vehicle/drivable_area.h"
+#include "platform/vehicle/ground_surface.h"
 
 namespace pitlane::content {
 
@@ -45,12 +50,18 @@ struct Hud {
   Text* damage_label = nullptr;
   LevelWiring wiring;
   GameObject* lights_button = nullptr;
+  Button* reset_button = nullptr;
+  Image* reset_fade = nullptr;
+  GameObject* briefing_panel = nullptr;
 };
 
-Button& panel_button(Transform& panel, const char* name, const char* caption, Vec2 offset, GameManager& gm,
-                     void (GameManager::*op)()) {
-  Button& b = make_button(panel, name, caption, Place::centre({260, 70}, offset));
-  bind(b, gm, name, op);
+// A panel button named after the operation it calls, unless `object_name` says otherwise (the
+// binding label always names the operation: scripts and tools find it by that).
+Button& panel_button(Transform& panel, const char* operation, const char* caption, Vec2 offset, GameManager& gm,
+                     void (GameManager::*op)(), const char* object_name = nullptr) {
+  Button& b =
+      make_button(panel, object_name != nullptr ? object_name : operation, caption, Place::centre({260, 70}, offset));
+  bind(b, gm, operation, op);
   return b;
 }
 
@@ -87,13 +98,13 @@ Hud build_hud(Runtime& rt) {
       make_button(p, "btnWeapon", "Fire", Place::at({1, 0}, {140, 140}, {-100, 100}), palette::kButtonDark);
   bind(weapon, weapon.game_object().add_component<Weapon>(), "Fire", &Weapon::Fire);
   hud.wiring.btnWeapon = weapon.game_object();
-  GameObject& joystick =
-      make_panel(p, "moveJoystick", Place::at({0, 0}, {180, 180}, {130, 130}), Color{1, 1, 1, 0.15f});
-  make_label(joystick.transform(), "Hint", "arrows / WASD", Place::fill(), 22);
-  hud.wiring.moveJoystick = joystick;
+  // The on-screen driving controls, in the style the vehicle settings hold.
+  hud.wiring.moveJoystick = build_mobile_controls(p);
   Button& lights =
       make_button(p, "LightsButton", "Lights", Place::at({1, 1}, {150, 80}, {-290, -60}), palette::kButtonDark, 24);
   hud.lights_button = &lights.game_object();
+  hud.reset_button =
+      &make_button(p, "Reset", "Reset", Place::at({0, 1}, {150, 70}, {110, -110}), palette::kButtonDark, 26);
 
   GameObject& pause_panel = make_panel(root, "pnPause", Place::centre({600, 420}));
   make_label(pause_panel.transform(), "Title", "Paused", Place::at({0.5f, 1}, {500, 70}, {0, -50}), 48,
@@ -107,7 +118,8 @@ Hud build_hud(Runtime& rt) {
   make_label(complete.transform(), "Title", "Level complete!", Place::at({0.5f, 1}, {600, 70}, {0, -50}), 52,
              palette::kAccent);
   make_label(complete.transform(), "Reward", "+500 coins", Place::centre({400, 60}, {0, 90}), 36);
-  Button& next = panel_button(complete.transform(), "nextButton", "Next level", {0, 0}, gm, &GameManager::btn_Next);
+  Button& next =
+      panel_button(complete.transform(), "btn_Next", "Next level", {0, 0}, gm, &GameManager::btn_Next, "nextButton");
   panel_button(complete.transform(), "btn_Replay", "Replay", {-150, -100}, gm, &GameManager::btn_Replay);
   panel_button(complete.transform(), "btn_MainMenu", "Menu", {150, -100}, gm, &GameManager::btn_MainMenu);
   complete.set_active(false);
@@ -122,6 +134,12 @@ Hud build_hud(Runtime& rt) {
   blood.get_component<Image>()->raycast_target = false;
   blood.set_active(false);
   hud.wiring.pnBlood = blood;
+
+  // A car put back on the road comes out of black.
+  Image& fade = make_image(root, "ResetFade", art::solid(Color::black()), Place::fill());
+  fade.raycast_target = false;
+  fade.game_object().set_active(false);
+  hud.reset_fade = &fade;
 
   GameObject& wait = make_panel(root, "pnPleaseWait", Place::fill(), Color{0, 0, 0, 0.85f});
   make_label(wait.transform(), "Text", "Please wait...", Place::centre({500, 80}), 44);
@@ -147,24 +165,26 @@ Hud build_hud(Runtime& rt) {
   bind(make_button(p, "btnOpenBriefing", "?", Place::at({1, 1}, {80, 80}, {-150, -60}), palette::kButtonDark, 40),
        briefing, "btnOpenBriefing", &MissionUI::btnOpenBriefing);
   hud.briefing = &briefing;
+  hud.briefing_panel = &briefing_panel;
 
   // The tutorial's prompts: each asks for something and carries the button that confirms it.
   // They belong to the in-level display, so the pause and end panels hide them.
   const char* prompts[9] = {
-      "Drive forward: hold Up or W.",
-      "Steer: Left/Right or A/D.",
-      "Brake with Space.",
-      "The Fire button belongs to missions with targets.",
-      "Run into soldiers to knock them down.",
+      "Drive forward: hold Up or W, or GAS.",
+      "Steer: Left/Right or A/D, or the controls.",
+      "Brake: hold Down or S, or BRAKE.",
+      "Handbrake: Space or HANDBRAKE slides the tail.",
+      "Press Fire: it knocks down soldiers nearby.",
       "Barriers and rocks damage your car.",
       "Press ? to read your mission again.",
-      "Checkpoints lead to the finish gate.",
+      "Checkpoints lead to the finish. Lost? Reset.",
       "The minimap shows where to go.",
   };
+
   for (int k = 0; k < 9; ++k) {
     GameObject& prompt =
-        make_panel(p, "TutorialPrompt" + std::to_string(k + 1), Place::at({0.5f, 0}, {760, 110}, {0, 120}));
-    make_label(prompt.transform(), "Text", prompts[k], Place::centre({560, 90}, {-90, 0}), 28);
+        make_panel(p, "TutorialPrompt" + std::to_string(k + 1), Place::at({0.5f, 1}, {700, 100}, {0, -160}));
+    make_label(prompt.transform(), "Text", prompts[k], Place::centre({520, 90}, {-80, 0}), 26);
     Button& ok = make_button(prompt.transform(), "TutorialOk" + std::to_string(k + 1), "OK",
                              Place::at({1, 0.5f}, {140, 70}, {-90, 0}));
     prompt.set_active(false);
@@ -174,7 +194,7 @@ Hud build_hud(Runtime& rt) {
   return hud;
 }
 
-void scenery(Hud& hud) {
+DrivableArea* scenery(Hud& hud) {
   GameObject& sun = make_point(nullptr, "Sun", {0, 50, 0});
   sun.transform().set_rotation(Quat::euler(50, -30, 0));
   auto& light = sun.add_component<Light>();
@@ -184,6 +204,12 @@ void scenery(Hud& hud) {
   GameObject& ground = make_shape(nullptr, "Ground", {0, -0.5f, 200}, {600, 1, 900},
                                   textured(MeshKind::Box, art::grass(), {60, 90}), Body::Solid);
   ground.set_layer(layers::kCourse);
+  ground.add_component<GroundSurface>().surface = Surface::Grass;
+  // The field's own edge, less a margin: a car that drives past it is put back on the road.
+  auto& area = ground.add_component<DrivableArea>();
+  area.min = {-290, -240};
+  area.max = {290, 640};
+  area.floor_y = -5;
 
   GameObject& camera = make_point(nullptr, "MainCamera", {0, 6, -12});
   camera.add_component<Camera>().field_of_view = 60;
@@ -222,13 +248,14 @@ void scenery(Hud& hud) {
     *slots[i] = lamp;
   }
   bind(*hud.lights_button->get_component<Button>(), switcher, "onoff", &lightonoff::onoff);
+  return &area;
 }
 
 }  // namespace
 
-void build_gameplay(Runtime& rt) {
+void build_gameplay(Runtime& rt, const LevelTable& table) {
   Hud hud = build_hud(rt);
-  scenery(hud);
+  DrivableArea* area = scenery(hud);
 
   // The minimap follows the chosen car (ShowCar points it at the car it keeps).
   GameObject& map = make_point(nullptr, "Minimap", {0, 60, 0});
@@ -255,6 +282,9 @@ void build_gameplay(Runtime& rt) {
     damage.parntimg = *hud.health;
     damage.Filled = *hud.filled;
     damage.gamecontroller = *hud.manager;
+    auto& recovery = car->add_component<CarRecovery>();
+    recovery.area = *area;
+    recovery.fade = *hud.reset_fade;
   }
   if (!cars.empty()) hud.wiring.carSpecialCollider = cars.front()->get_component<BoxCollider>();
   hud.wiring.player = rig;
@@ -264,7 +294,6 @@ void build_gameplay(Runtime& rt) {
   loader.respawnPlayer = true;
   hud.manager->levelManager = loader;
 
-  const LevelTable& table = builtin_level_table();
   if (!table.error.empty()) rt.log().error("GamePlay: level table: " + table.error);
   std::vector<std::string>* briefings[3] = {&hud.briefing->missions, &hud.briefing->missionsm2,
                                             &hud.briefing->missionsm3};
@@ -280,6 +309,14 @@ void build_gameplay(Runtime& rt) {
   }
 
   rt.create_object("KeyPressPaused").add_component<KeyPressPaused>();
+
+  auto& keys = rt.create_object("GameplayKeys").add_component<GameplayKeys>();
+  keys.manager = *hud.manager;
+  keys.pnGamePlay = hud.manager->pnGamePlay;
+  keys.pnPause = hud.manager->pnPause;
+  keys.blocking = {Ref<GameObject>(*hud.briefing_panel), hud.manager->pnLevelComplete, hud.manager->pnGameOver};
+  keys.prompts = hud.wiring.tutorial_prompts;
+  bind(*hud.reset_button, keys, "Reset", &GameplayKeys::Reset);
 }
 
 }  // namespace pitlane::content

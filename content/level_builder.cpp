@@ -13,12 +13,15 @@
 #include "gameplay/newcheckpoint.h"
 #include "gameplay/rockfall.h"
 #include "gameplay/tutorial.h"
+#include "gameplay/tutorial_actions.h"
 #include "menus/bindings.h"
 #include "platform/engine/runtime.h"
 #include "platform/minimap/minimap_marker.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/light.h"
 #include "platform/ui/button.h"
+#include "platform/vehicle/ground_surface.h"
+#include "platform/vehicle/respawn_point.h"
 
 namespace pitlane::content {
 
@@ -57,8 +60,11 @@ void road(Transform& level, const std::vector<Vec3>& path) {
     const Vec3 b = path[i + 1];
     const float length = std::hypot(b.x - a.x, b.z - a.z) + kRoadWidth;
     GameObject& seg = make_shape(&level, "Road", (a + b) * 0.5f + Vec3{0, 0.02f, 0}, {kRoadWidth, 0.04f, length},
-                                 textured(MeshKind::Box, art::road(), {1, length / 12.0f}));
+                                 textured(MeshKind::Box, art::road(), {1, length / 12.0f}), Body::Solid);
     seg.transform().set_rotation(Quat::euler(0, heading_between(a, b), 0));
+    // The wheels read asphalt here and grass beside it; the damage sensor ignores the course.
+    seg.set_layer(layers::kCourse);
+    seg.add_component<GroundSurface>().surface = Surface::Asphalt;
     // Trees along both sides, every 25 metres.
     const int trees = static_cast<int>(length / 25.0f);
     for (int t = 0; t < trees; ++t) {
@@ -144,6 +150,8 @@ BuiltLevel build_level(Runtime& rt, const LevelEntry& entry, const LevelWiring& 
   GameObject* next = &goal;
   for (std::size_t i = entry.checkpoints.size(); i-- > 0;) {
     GameObject& cp = gate(level, "Checkpoint", path[i + 1], heading_between(path[i], path[i + 1]), kCheckpointColor);
+    // A car that goes off the road after this gate comes back to it.
+    cp.add_component<RespawnPoint>();
     cp.add_component<NEWCHECKPOINT>().newcheckpoint = *next;
     // A guide arrow over the gate points on to what comes after it.
     GameObject& arrow = make_shape(&cp.transform(), "GuideArrow", {0, 5.5f, 0}, {0.6f, 0.6f, 2.5f},
@@ -155,8 +163,11 @@ BuiltLevel build_level(Runtime& rt, const LevelEntry& entry, const LevelWiring& 
 
   for (GroundPoint p : entry.obstacles) {
     GameObject& o = make_shape(&level, "Obstacle", ground(p, 0.6f), {3, 1.2f, 1},
-                               textured(MeshKind::Box, art::stripes()), Body::Trigger);
+                               textured(MeshKind::Box, art::stripes()), Body::Solid);
+    // Solid: the car stops against it or glances off, and its damage sensor counts the hit.
     o.set_tag("Obstacle");
+    // A point on the road 12 m short of it, for scripts that drive into it.
+    make_point(&level, "ObstacleApproach", ground(p, 1.2f) + Vec3{0, 0, -12});
   }
   for (GroundPoint p : entry.rocks) {
     GameObject& trigger = make_shape(&level, "RockTrigger", ground(p, 2.5f), {kRoadWidth, 5, 4},
@@ -215,6 +226,12 @@ BuiltLevel build_level(Runtime& rt, const LevelEntry& entry, const LevelWiring& 
     };
     for (std::size_t k = 0; k < 9; ++k) {
       if (Button* b = wiring.tutorial_buttons[k].get()) bind(*b, tutorial, steps[k].name, steps[k].op);
+    }
+    // The prompts that teach an action also complete when the player does it.
+    auto& actions = tutorial.game_object().add_component<TutorialActions>();
+    actions.tutorial = tutorial;
+    if (Button* fire = wiring.btnWeapon ? wiring.btnWeapon->get_component<Button>() : nullptr) {
+      bind(*fire, actions, "fired", &TutorialActions::fired);
     }
   }
 

@@ -1,9 +1,12 @@
-// "LevelSelection": three mode buttons, three mode panels of ten level buttons each, lock
-// pictures on the levels of modes 2 and 3, and the back buttons.
+// "LevelSelection": three mode buttons, three mode panels with one level button for each level
+// of that mode in the level table, lock pictures on the levels of modes 2 and 3, and the back
+// buttons.
 
+#include <algorithm>
 #include <string>
 
 #include "content/art.h"
+#include "content/level_table.h"
 #include "content/scene_builders.h"
 #include "content/ui_kit.h"
 #include "menus/bindings.h"
@@ -16,20 +19,26 @@ namespace pitlane::content {
 
 namespace {
 
-constexpr int kLevelsPerMode = 10;
+constexpr int kColumns = 5;
 
 using SelectOp = void (LevelSelection::*)(int);
 
-// One mode panel: a title, ten level buttons in two rows, and (mode 1) its own back button.
-GameObject& mode_panel(Transform& canvas, LevelSelection& screen, int mode, const char* title, SelectOp op,
+// One mode panel: a title, a level button for each of the mode's `levels` in rows of five
+// (rows get lower when there are more than two), and (mode 1) its own back button.
+GameObject& mode_panel(Transform& canvas, LevelSelection& screen, int mode, int levels, const char* title, SelectOp op,
                        const char* op_name, std::vector<Ref<Button>>& buttons) {
   GameObject& panel = make_panel(canvas, "mode" + std::to_string(mode), Place::centre({1100, 440}, {0, -110}));
   make_label(panel.transform(), "Title", title, Place::at({0.5f, 1.0f}, {1000, 60}, {0, -45}), 40, palette::kAccent);
-  for (int j = 0; j < kLevelsPerMode; ++j) {
-    const float x = -400.0f + static_cast<float>(j % 5) * 200.0f;
-    const float y = 40.0f - static_cast<float>(j / 5) * 160.0f;
+  const int rows = std::max(2, (levels + kColumns - 1) / kColumns);
+  const float row_height = 320.0f / static_cast<float>(rows);
+  for (int j = 0; j < levels; ++j) {
+    const int column = j % kColumns;
+    const int row = j / kColumns;
+    const float x = -400.0f + static_cast<float>(column) * 200.0f;
+    const float y = 120.0f - row_height * 0.5f - static_cast<float>(row) * row_height;
     Button& b = make_button(panel.transform(), "Level" + std::to_string(j + 1), std::to_string(j + 1),
-                            Place::centre({150, 130}, {x, y}), palette::kButtonDark, 48);
+                            Place::centre({150, row_height - 30.0f}, {x, y}), palette::kButtonDark,
+                            std::min(48, static_cast<int>(row_height * 0.35f)));
     bind(b, screen, op_name, op, j + 1);
     if (mode != 1) {
       // The lock pass shows or hides this child by the mode's unlocked count.
@@ -48,7 +57,7 @@ GameObject& mode_panel(Transform& canvas, LevelSelection& screen, int mode, cons
 
 }  // namespace
 
-void build_level_selection(Runtime& rt) {
+void build_level_selection(Runtime& rt, const LevelTable& levels) {
   GameObject& canvas = make_canvas(rt, "LevelSelectionCanvas");
   make_panel(canvas.transform(), "Background", Place::fill(), Color{0.06f, 0.09f, 0.15f, 1});
   make_label(canvas.transform(), "Title", "Choose a mode and a level", Place::at({0.5f, 1}, {1000, 70}, {0, -125}), 40);
@@ -65,11 +74,12 @@ void build_level_selection(Runtime& rt) {
   bind(make_button(canvas.transform(), "modethree", "Challenge", Place::at({0.5f, 1}, {300, 70}, {340, -205})), screen,
        "modethree", &LevelSelection::modethree);
 
-  screen.mode1 = mode_panel(canvas.transform(), screen, 1, "Free Drive: ten levels", &LevelSelection::btnSelectLevel,
+  auto count = [&levels](int mode) { return static_cast<int>(levels.of_mode(mode).size()); };
+  screen.mode1 = mode_panel(canvas.transform(), screen, 1, count(1), "Free Drive", &LevelSelection::btnSelectLevel,
                             "btnSelectLevel", screen.levels);
-  screen.mode2 = mode_panel(canvas.transform(), screen, 2, "Damage: six hits wreck the car",
+  screen.mode2 = mode_panel(canvas.transform(), screen, 2, count(2), "Damage: six hits wreck the car",
                             &LevelSelection::btnSelectLevelm2, "btnSelectLevelm2", screen.levelsm2);
-  screen.mode3 = mode_panel(canvas.transform(), screen, 3, "Challenge", &LevelSelection::btnSelectLevelm3,
+  screen.mode3 = mode_panel(canvas.transform(), screen, 3, count(3), "Challenge", &LevelSelection::btnSelectLevelm3,
                             "btnSelectLevelm3", screen.levelsm3);
 
   bind(make_button(canvas.transform(), "btn_back", "Back", Place::at({0, 1}, {160, 60}, {100, -50}),

@@ -33,7 +33,7 @@ std::vector<const LevelEntry*> LevelTable::of_mode(int mode) const {
   return out;
 }
 
-LevelTable parse_level_table(std::string_view text) {
+LevelTable parse_level_table(std::string_view text, std::string_view source) {
   LevelTable table;
   std::istringstream lines{std::string(text)};
   std::string raw;
@@ -42,7 +42,8 @@ LevelTable parse_level_table(std::string_view text) {
   bool have_goal = false;
   auto fail = [&](const std::string& why) {
     table.levels.clear();
-    table.error = "levels:" + std::to_string(line_no) + ": " + why;
+    // A rule about the whole table (line 0) names no line.
+    table.error = std::string(source) + (line_no > 0 ? ":" + std::to_string(line_no) : std::string()) + ": " + why;
     return table;
   };
 

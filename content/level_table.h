@@ -33,13 +33,14 @@ struct LevelEntry {
 
 struct LevelTable {
   std::vector<LevelEntry> levels;
-  std::string error;  // "levels:LINE: ..." when the text is malformed; levels is then empty
+  std::string error;  // "SOURCE:LINE: ..." when the text is malformed; levels is then empty
 
   // The levels of one mode in level order.
   [[nodiscard]] std::vector<const LevelEntry*> of_mode(int mode) const;
 };
 
-LevelTable parse_level_table(std::string_view text);
+// `source` names the text in errors: the file it came from, or "levels" for the built-in table.
+LevelTable parse_level_table(std::string_view text, std::string_view source = "levels");
 // The table built into the game.
 const LevelTable& builtin_level_table();
 std::string_view builtin_level_text();

@@ -2,6 +2,9 @@
 // steering settings panel, the advert control panel behind a settings button, the privacy
 // notice, the promotion presenters, and the music player that lives for the whole process.
 
+#include <typeindex>
+#include <typeinfo>
+
 #include "ads/ad_manager_testing.h"
 #include "ads/privacy_policy_controller.h"
 #include "content/art.h"
@@ -87,17 +90,23 @@ void advert_panel(Transform& canvas, MainMenuUI& menu) {
   }
   Button& close = make_button(panel.transform(), "CloseAdsPanel", "Close", Place::at({0.5f, 0}, {200, 56}, {0, 45}),
                               palette::kButtonDark);
-  close.on_click("SetActive(false)", [p = Ref<GameObject>(panel)] {
-    if (p) p->set_active(false);
-  });
+  close.on_click(
+      "SetActive(false)",
+      [p = Ref<GameObject>(panel)] {
+        if (p) p->set_active(false);
+      },
+      std::type_index(typeid(GameObject)));
   panel.set_active(false);
 
   Button& open = make_button(canvas, "AdsSettingsButton", "Ads", Place::at({1, 1}, {120, 60}, {-300, -50}),
                              palette::kButtonDark, 26);
   with_click(open, menu);
-  open.on_click("SetActive(true)", [p = Ref<GameObject>(panel)] {
-    if (p) p->set_active(true);
-  });
+  open.on_click(
+      "SetActive(true)",
+      [p = Ref<GameObject>(panel)] {
+        if (p) p->set_active(true);
+      },
+      std::type_index(typeid(GameObject)));
 }
 
 void privacy_notice(Runtime& rt) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/car_table.h"
 #include "content/world_kit.h"
 #include "gameplay/ambient/show_car.h"
 #include "platform/engine/runtime.h"
@@ -10,43 +11,37 @@
 
 namespace pitlane::content {
 
-namespace {
-
-struct CarLook {
-  Color body;
-  Vec3 size;  // chassis extents
-};
-
-constexpr CarLook kLooks[4] = {
-    {{0.85f, 0.15f, 0.12f, 1}, {1.8f, 0.8f, 4.0f}},
-    {{0.1f, 0.45f, 0.9f, 1}, {1.8f, 0.7f, 4.2f}},
-    {{0.2f, 0.7f, 0.25f, 1}, {2.1f, 1.0f, 4.6f}},
-    {{0.15f, 0.15f, 0.18f, 1}, {1.9f, 0.6f, 4.4f}},
-};
-
-}  // namespace
+void configure_car(CarController& drive, const CarSpec& spec) {
+  const Vec3 size = spec.size;
+  drive.chassis_size = size;
+  drive.chassis_center = {0, 0, 0};
+  drive.track_half_width = size.x * 0.5f - 0.15f;
+  drive.axle_half_distance = size.z * 0.5f - 0.7f;
+  drive.connection_height = -size.y * 0.5f + 0.15f;
+  drive.mass = spec.mass;
+  drive.max_engine_force = spec.engine_force;
+  drive.max_speed_kmh = spec.top_speed;
+  drive.friction_slip = spec.grip;
+  drive.brake_deceleration = spec.brake;
+  drive.drag_coefficient = spec.drag;
+}
 
 std::vector<GameObject*> build_player_cars(Transform& rig, GameObject& minimap) {
   std::vector<GameObject*> cars;
-  for (int i = 0; i < 4; ++i) {
-    const CarLook& look = kLooks[i];
+  for (const CarSpec& spec : builtin_car_table().cars) {
+    const Vec3 size = spec.size;
     // Named after its store key: ShowCar keeps the car whose key holds exactly 1.
-    GameObject& car = make_shape(&rig, "CarNumber" + std::to_string(i + 1), {0, 0, 0}, look.size,
-                                 plain(MeshKind::Box, look.body), Body::Solid);
+    GameObject& car = make_shape(&rig, "CarNumber" + std::to_string(spec.number), {0, 0, 0}, size,
+                                 plain(MeshKind::Box, spec.color), Body::Solid);
     car.set_tag("Car");
     auto& drive = car.add_component<CarController>();
     drive.player_input = true;
-    drive.chassis_size = look.size;
-    drive.chassis_center = {0, 0, 0};
-    drive.track_half_width = look.size.x * 0.5f - 0.15f;
-    drive.axle_half_distance = look.size.z * 0.5f - 0.7f;
-    drive.connection_height = -look.size.y * 0.5f + 0.15f;
+    configure_car(drive, spec);
     car.add_component<Rigidbody>().mass = drive.mass;
-    make_shape(&car.transform(), "Cabin", {0, look.size.y * 0.8f, -0.3f},
-               {look.size.x * 0.85f, look.size.y * 0.7f, look.size.z * 0.45f},
+    make_shape(&car.transform(), "Cabin", {0, size.y * 0.8f, -0.3f}, {size.x * 0.85f, size.y * 0.7f, size.z * 0.45f},
                plain(MeshKind::Box, {0.7f, 0.85f, 1, 1}));
     // The driver rides along: the bomb's blast is measured from the object tagged "Player".
-    make_point(&car.transform(), "Driver", {0, look.size.y, -0.3f}).set_tag("Player");
+    make_point(&car.transform(), "Driver", {0, size.y, -0.3f}).set_tag("Player");
     car.add_component<ShowCar>().map = minimap;
     cars.push_back(&car);
   }

@@ -8,11 +8,14 @@ class Runtime;
 
 namespace pitlane::content {
 
+struct LevelTable;
+
 void build_splash(Runtime& rt);
 void build_main_menu(Runtime& rt);
 void build_car_shop(Runtime& rt);
-void build_level_selection(Runtime& rt);
+// The level buttons and the levels themselves come from `levels`.
+void build_level_selection(Runtime& rt, const LevelTable& levels);
 void build_loading(Runtime& rt);
-void build_gameplay(Runtime& rt);
+void build_gameplay(Runtime& rt, const LevelTable& levels);
 
 }  // namespace pitlane::content

@@ -4,13 +4,17 @@
 
 #include <string_view>
 
+#include "content/level_table.h"
+
 namespace pitlane {
 class Runtime;
 }
 
 namespace pitlane::content {
 
-void register_scenes(Runtime& runtime);
+// The level-selection and gameplay scenes are built from `levels` (a copy is kept for as long
+// as the runtime builds scenes); by default the table built into the game.
+void register_scenes(Runtime& runtime, LevelTable levels = builtin_level_table());
 std::string_view first_scene();
 
 }  // namespace pitlane::content

@@ -54,6 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (auto id = node.attribute("id")) check_int16(*id);
       for (const char* child : {"promoText", "thumbURL", "Link"}) total += node.child(child).inner_text().size();
       total += node.inner_text().size();
+      // Into a string that held something else: the same text, nothing of the old kept.
+      std::string reused = "left over";
+      node.inner_text_to(reused);
+      if (reused != node.inner_text()) std::abort();
     }
   }
   total += doc->root().inner_text().size();

@@ -59,8 +59,10 @@ std::string jpeg(int w, int h, bool progressive, bool gray) {
   return out;
 }
 
+// fuzz_picture reads two bytes of shrink bounds before the picture: 4 x 3 here, so the seeds
+// reach the shrinking too.
 void write(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+  std::ofstream(path, std::ios::binary) << std::string("\x03\x02", 2) << bytes;
 }
 
 }  // namespace

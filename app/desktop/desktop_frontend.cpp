@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -142,10 +143,11 @@ struct DesktopFrontend::Impl {
     Input& input = runtime->input();
     switch (e.type) {
       case SDL_QUIT:
-        // Closing the window (or SIGINT/SIGTERM, which SDL turns into this) ends the game the
-        // way its own Quit does, so a scripted run stops stepping too.
+        // Closing the window ends the game the way its own Quit does, so a scripted run stops
+        // stepping too. (SIGINT and SIGTERM reach the game's own handlers, not this event.)
         closed = true;
         runtime->app().quit();
+        (void)runtime->store().save();
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_F11 && e.key.repeat == 0) {
@@ -241,9 +243,12 @@ struct DesktopFrontend::Impl {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           const std::vector<KeyCode> keys = held;
           for (KeyCode k : keys) release(k);
+          // A phone may kill a game it has sent to the background without a word.
+          (void)runtime->store().save();
         } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           closed = true;
           runtime->app().quit();
+          (void)runtime->store().save();
         }
         break;
       default:
@@ -316,7 +321,9 @@ bool DesktopFrontend::display_available() {
   if (!asked && !has_server) return false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   const bool ok = SDL_GetNumVideoDisplays() > 0;
-  SDL_Quit();
+  // A usable display is kept open for the window that follows: connecting to the display
+  // server again would cost the start-up as much once more. SDL_Quit at close ends it.
+  if (!ok) SDL_Quit();
   return ok;
 }
 
@@ -335,7 +342,18 @@ bool DesktopFrontend::open(int width, int height, std::string& error) {
     s.close();
     return false;
   };
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("cannot start video: ") + SDL_GetError());
+  // The font is baked on another thread while SDL and the GL driver start, which takes longer;
+  // the bake touches nothing but the atlas, and is joined before anything reads it.
+  std::string font_error;
+  std::future<bool> font_loaded = std::async(
+      std::launch::async, [&s, &font_error] { return s.font.load(FontAtlas::default_font_path(), font_error); });
+  auto fail_after_font = [&](std::string why) {
+    font_loaded.wait();
+    return fail(std::move(why));
+  };
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    return fail_after_font(std::string("cannot start video: ") + SDL_GetError());
+  }
   s.video_started = true;
   // Gamepads are a bonus: play on with the keyboard when they cannot be used.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
@@ -350,16 +368,17 @@ bool DesktopFrontend::open(int width, int height, std::string& error) {
   s.window =
       SDL_CreateWindow("Pitlane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(width, 64),
                        std::max(height, 64), SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (s.window == nullptr) return fail(std::string("cannot open a window: ") + SDL_GetError());
+  if (s.window == nullptr) return fail_after_font(std::string("cannot open a window: ") + SDL_GetError());
   s.context = SDL_GL_CreateContext(s.window);
-  if (s.context == nullptr) return fail(std::string("cannot create a GL 3.3 core context: ") + SDL_GetError());
+  if (s.context == nullptr) {
+    return fail_after_font(std::string("cannot create a GL 3.3 core context: ") + SDL_GetError());
+  }
   if (SDL_GL_MakeCurrent(s.window, s.context) != 0)
-    return fail(std::string("cannot use the GL context: ") + SDL_GetError());
-  if (epoxy_gl_version() < 33) return fail("OpenGL 3.3 is not available");
+    return fail_after_font(std::string("cannot use the GL context: ") + SDL_GetError());
+  if (epoxy_gl_version() < 33) return fail_after_font("OpenGL 3.3 is not available");
   s.vsync = SDL_GL_SetSwapInterval(1) == 0;
 
-  std::string font_error;
-  if (!s.font.load(FontAtlas::default_font_path(), font_error)) {
+  if (!font_loaded.get()) {
     // Still playable without labels; say why they are missing.
     s.runtime->log().warning("frontend: " + font_error + " (install fonts-dejavu-core); text is not drawn");
   }
@@ -382,16 +401,12 @@ bool DesktopFrontend::open(int width, int height, std::string& error) {
 int DesktopFrontend::run_interactive() {
   Impl& s = *impl_;
   if (s.window == nullptr) return 1;
-  // Sound only for a person playing: scripted runs stay silent (and keep stderr free of the
-  // sound driver's complaints on machines without a sound card).
-  if (!s.audio) {
-    s.audio = std::make_unique<AudioMixer>();
-    if (std::string audio_error; !s.audio->open(audio_error)) {
-      s.runtime->log().info("frontend: " + audio_error + "; playing without sound");
-      s.audio.reset();
-    }
-  }
   s.interactive = true;
+  // Sound only for a person playing: scripted runs stay silent (and keep stderr free of the
+  // sound driver's complaints on machines without a sound card). The device opens after the
+  // first frame is on screen: finding one (or finding there is none) can take longer than
+  // drawing that frame.
+  bool sound_tried = s.audio != nullptr;
   Uint64 last = SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   while (true) {
@@ -404,6 +419,15 @@ int DesktopFrontend::run_interactive() {
     if (s.runtime->app().quit_requested()) break;
     s.draw();
     SDL_GL_SwapWindow(s.window);
+    if (!sound_tried) {
+      sound_tried = true;
+      s.audio = std::make_unique<AudioMixer>();
+      if (std::string audio_error; !s.audio->open(audio_error)) {
+        s.runtime->log().info("frontend: " + audio_error + "; playing without sound");
+        s.audio.reset();
+      }
+      last = SDL_GetPerformanceCounter();  // the wait for the device is not game time
+    }
     if (!s.vsync) {
       const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
       if (spent < kFallbackFrameSeconds) SDL_Delay(static_cast<Uint32>((kFallbackFrameSeconds - spent) * 1000.0));

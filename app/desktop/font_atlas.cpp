@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
-#include <iterator>
 
 namespace pitlane::app {
 
@@ -100,12 +99,21 @@ FontAtlas::~FontAtlas() = default;
 std::filesystem::path FontAtlas::default_font_path() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
 
 bool FontAtlas::load(const std::filesystem::path& ttf, std::string& error) {
-  std::ifstream in(ttf, std::ios::binary);
-  if (!in) {
+  // In one read: the file is about 700 KB, and taking it a character at a time through the
+  // stream cost start-up more than baking it.
+  std::ifstream in(ttf, std::ios::binary | std::ios::ate);
+  const std::streamoff bytes = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (!in || bytes < 0) {
     error = "cannot read font " + ttf.string();
     return false;
   }
-  font_data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  font_data_.resize(static_cast<std::size_t>(bytes));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(font_data_.data()), bytes)) {
+    error = "cannot read font " + ttf.string();
+    font_data_.clear();
+    return false;
+  }
   stbtt_fontinfo info;
   if (font_data_.size() < 12 ||
       stbtt_InitFont(&info, font_data_.data(), stbtt_GetFontOffsetForIndex(font_data_.data(), 0)) == 0) {

@@ -165,28 +165,51 @@ struct WebFrontend::Impl {
     return EM_TRUE;
   }
 
-  // The first finger on the screen is the pointer for the menus and buttons.
+  // Every finger goes to the input layer (the on-screen driving controls read them all); the
+  // first finger down is also the pointer that presses the menus' buttons, as a click does.
   static EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void* user) {
     auto* self = static_cast<Impl*>(user);
+    Input& input = self->runtime->input();
     for (int i = 0; i < e->numTouches; ++i) {
       const EmscriptenTouchPoint& t = e->touches[i];
       if (t.isChanged == 0) continue;
       const Vec2 p = self->to_screen(t.targetX, t.targetY);
-      if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-        if (self->touch_id >= 0) continue;
+      const int id = static_cast<int>(t.identifier);
+      const bool lifted = type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL;
+      if (lifted) {
+        input.end_touch(id);
+      } else {
+        input.set_touch(id, p);
+      }
+      if (type == EMSCRIPTEN_EVENT_TOUCHSTART && self->touch_id < 0) {
         self->touch_id = t.identifier;
-        self->pointer_down(p);
+        self->finger_down(p);
       } else if (t.identifier == self->touch_id) {
-        if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
-          self->pointer_move(p);
+        if (!lifted) {
+          input.set_pointer_position({p.x, p.y, 0});
         } else {
           if (type == EMSCRIPTEN_EVENT_TOUCHCANCEL) self->pressed_button = nullptr;
-          self->pointer_up(p);
+          self->finger_up(p);
           self->touch_id = -1;
         }
       }
     }
     return EM_TRUE;  // no emulated mouse events, no scrolling or zooming of the page
+  }
+
+  // A finger presses buttons like the mouse but is no mouse: the input layer has it as a touch,
+  // so it must not be counted again as the mouse's finger.
+  void finger_down(Vec2 p) {
+    runtime->input().set_pointer_position({p.x, p.y, 0});
+    sync_screen_size();
+    pressed_button = runtime->service<UiSystem>().button_at(p);
+  }
+  void finger_up(Vec2 p) {
+    runtime->input().set_pointer_position({p.x, p.y, 0});
+    sync_screen_size();
+    UiSystem& ui_system = runtime->service<UiSystem>();
+    if (pressed_button != nullptr && ui_system.button_at(p) == pressed_button) ui_system.click(p);
+    pressed_button = nullptr;
   }
 
   // Gamepad API: the first pad's left stick steers and drives, its triggers drive; A brakes
@@ -349,10 +372,13 @@ void WebFrontend::present() {
   s.flush();
 }
 
+void WebFrontend::set_tilt(std::optional<float> degrees) { impl_->runtime->input().set_tilt(degrees); }
+
 void WebFrontend::set_hidden(bool hidden) {
   Impl& s = *impl_;
   if (!hidden) return;
   s.release_all();
+  for (const Touch& t : std::vector<Touch>(s.runtime->input().touches())) s.runtime->input().end_touch(t.id);
   s.touch_id = -1;
   s.pressed_button = nullptr;
   if (Button* pause = s.pause_button()) {

@@ -10,6 +10,7 @@
 // frame calls tick(). The runtime must outlive the front end.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace pitlane {
@@ -45,6 +46,10 @@ class WebFrontend {
   // Reads input and draws the current state without stepping the runtime (scripted runs step it
   // themselves).
   void present();
+
+  // The device's tilt to the right in degrees, from the page's orientation events (the gyro
+  // steering style); nullopt when the device has no sensor or the player did not allow it.
+  void set_tilt(std::optional<float> degrees);
 
   // The page went to the background (or came back): pause a level being driven, let go of held
   // keys and commit the store.

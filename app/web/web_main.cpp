@@ -113,6 +113,12 @@ EMSCRIPTEN_KEEPALIVE void pitlane_page_hidden() {
   if (g_game != nullptr && g_game->frontend) g_game->frontend->set_hidden(true);
 }
 
+// The page's deviceorientation events, already turned into a tilt to the right for the way the
+// screen is turned.
+EMSCRIPTEN_KEEPALIVE void pitlane_set_tilt(float degrees) {
+  if (g_game != nullptr && g_game->frontend) g_game->frontend->set_tilt(degrees);
+}
+
 }  // extern "C"
 
 int main(int argc, char** argv) {

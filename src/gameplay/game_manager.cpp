@@ -7,6 +7,7 @@
 #include "platform/ads/ads_manager.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/runtime.h"
+#include "state/coin_balance.h"
 #include "state/keys.h"
 #include "state/preferences.h"
 #include "state/selected_mode.h"
@@ -86,9 +87,7 @@ Routine GameManager::LevelCompleteRoutine() {
     if (prefs.level_of_mode(mode) >= n) set_active(nextButton, false);
   }
   coinss = rt.store().get_int(keys::kCoins, 0);
-  // Wraps like the 32-bit balance it is instead of overflowing (undefined) near INT_MAX.
-  rt.store().set_int(keys::kCoins,
-                     static_cast<std::int32_t>(static_cast<std::uint32_t>(coinss) + std::uint32_t{kLevelReward}));
+  rt.store().set_int(keys::kCoins, add_coins(coinss, kLevelReward));
   set_active(pnGamePlay, false);
   set_active(pnLevelComplete, true);
   rt.set_time_scale(0.0f);

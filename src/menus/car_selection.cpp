@@ -1,7 +1,5 @@
 #include "menus/car_selection.h"
 
-#include <limits>
-
 #include "flow/scene_names.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/audio/audio_source.h"
@@ -9,6 +7,7 @@
 #include "platform/tween/tweens.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "state/coin_balance.h"
 #include "state/keys.h"
 
 namespace pitlane {
@@ -113,10 +112,7 @@ void CarSelection::btn_PreviousCar() {
 }
 
 void CarSelection::set_coins(long long value) {
-  // Kept inside the stored 32-bit range instead of wrapping into a negative balance.
-  constexpr long long lo = std::numeric_limits<std::int32_t>::min();
-  constexpr long long hi = std::numeric_limits<std::int32_t>::max();
-  Coins = static_cast<std::int32_t>(value < lo ? lo : value > hi ? hi : value);
+  Coins = clamp_coin_balance(value);
   runtime().store().set_int(keys::kCoins, Coins);
 }
 

@@ -50,8 +50,10 @@ Routine CrossPromo::setThumb() {
   auto download = runtime().service<HttpClient>().http_get(thumbURL, HttpClient::kPictureBodyCap);
   www = download;
   if (txtTitle) txtTitle->text = promoText;
-  // The picture is applied by showMivraAds; this only keeps the download alive until it ends.
+  // The picture is applied by showMivraAds; this keeps the download alive until it ends and
+  // decodes it (said once, here, when it fails; shown as the placeholder all the same).
   co_await wait_until(download);
+  (void)take_picture(*download, imgPromo512.get());
 }
 
 void CrossPromo::requestMivraAds() { restart_fetch(); }
@@ -63,7 +65,7 @@ void CrossPromo::showMivraAds() {
     return;
   }
   if (thisCanv) thisCanv->set_enabled(true);
-  if (imgPromo512) imgPromo512->texture = www->texture();
+  if (imgPromo512) imgPromo512->texture = www->texture();  // decoded when it arrived
   set_alpha(1);
 }
 

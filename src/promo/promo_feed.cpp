@@ -1,7 +1,12 @@
 #include "promo/promo_feed.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/engine/runtime.h"
 #include "platform/net/http_client.h"
+#include "platform/ui/raw_image.h"
+#include "platform/ui/rect_transform.h"
 
 namespace pitlane {
 
@@ -42,6 +47,31 @@ void PromoFeed::log_warning(std::string_view what) {
   runtime().log().warning(std::string(error_prefix()) + std::string(what));
 }
 
+double PromoFeed::own_entry_refetch_delay(int n) {
+  if (n <= 0) return 0;
+  return std::min(kMaxRefetchDelay, std::ldexp(1.0, std::min(n - 1, 30)));
+}
+
+Texture PromoFeed::take_picture(Download& download, const RawImage* target) {
+  int max_width = kMaxPictureSide;
+  int max_height = kMaxPictureSide;
+  if (target != nullptr) {
+    if (const auto* rect = target->game_object().get_component<RectTransform>()) {
+      const Rect r = rect->screen_rect();
+      // NaN or a negative size (a broken layout) leaves the decoder's own limit.
+      if (r.width > 0 && r.height > 0) {
+        max_width = static_cast<int>(std::min(std::ceil(2.0 * r.width), double{kMaxPictureSide}));
+        max_height = static_cast<int>(std::min(std::ceil(2.0 * r.height), double{kMaxPictureSide}));
+      }
+    }
+  }
+  Texture picture = download.texture(max_width, max_height);
+  if (!download.picture_error().empty()) {
+    log_warning("picture " + Log::printable(download.url()) + ": " + Log::printable(download.picture_error()));
+  }
+  return picture;
+}
+
 bool PromoFeed::is_own_link(std::string_view url) const {
   // An empty identifier would be "contained" in every link and make the presenter fetch
   // forever; a game without an identifier has no own entry.
@@ -49,12 +79,17 @@ bool PromoFeed::is_own_link(std::string_view url) const {
   return !id.empty() && url.find(id) != std::string_view::npos;
 }
 
-Routine PromoFeed::fetchPromoFeed() {
+Routine PromoFeed::fetchPromoFeed(double wait) {
   if (!prepare()) co_return;
+  if (wait > 0) {
+    const Time& time = runtime().time();
+    const double until = time.unscaled_time + wait;
+    co_await wait_until([&time, until] { return time.unscaled_time >= until - 1e-9; });
+  }
   auto www = runtime().service<HttpClient>().http_get(feed_url(), HttpClient::kFeedBodyCap);
   co_await wait_until(www);
   if (!www->error().empty()) {
-    log_warning(www->error());
+    log_warning(Log::printable(www->error()));
     co_return;
   }
   std::string why;
@@ -105,13 +140,15 @@ bool PromoFeed::ProcessGames(const std::vector<XmlNode>& nodes) {
         log_error("game " + std::to_string(*value) + " has no " + name);
         return false;
       }
-      *field = child.inner_text();
+      child.inner_text_to(*field);
     }
     if (is_own_link(link)) {
       runtime().log().info(own_entry_text());
-      restart_fetch();
+      restart_fetch(own_entry_refetch_delay(own_entry_refetches_));
+      own_entry_refetches_ = std::min(own_entry_refetches_ + 1, 64);
       return true;
     }
+    own_entry_refetches_ = 0;
     entry_chosen();
   }
   return true;

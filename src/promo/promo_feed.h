@@ -6,7 +6,13 @@
 // Feed: <games><count id="N"/><game id="P"><promoText/><thumbURL/><Link/></game>...</games>.
 // Each processed feed advances the class's counter once (1, 2, ..., N, 1, ...), and every
 // `game` whose place equals the counter is taken, in document order. An entry whose link names
-// this game (its application identifier) is passed over by fetching the feed again at once.
+// this game (its application identifier) is passed over by fetching the feed again.
+//
+// That refetch is driven by outside data: a feed whose only entry is this game's own would make
+// the presenter download it again and again, hundreds of times a second, for as long as it
+// exists. So the first refetch in a row starts its download at once and each later one waits
+// first, 1 s, 2 s, 4 s, ... up to 60 s of unscaled time (a paused game still spaces them), until
+// a feed yields a real pick. The new routine's preparation still runs at once.
 
 #include <cstdint>
 #include <string>
@@ -15,9 +21,13 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/routine.h"
+#include "platform/engine/texture.h"
 #include "platform/xml/xml_document.h"
 
 namespace pitlane {
+
+class Download;
+class RawImage;
 
 class PromoFeed : public Component {
  public:
@@ -52,9 +62,15 @@ class PromoFeed : public Component {
   static constexpr std::string_view kIosFeedPath = "/Int_Quor_Apple.xml";
   static constexpr std::string_view kWebFeedPath = "/Int_Quor_Google.xml";
 
+  // The wait before the download of the n-th own-entry refetch in a row (n from 0): 0, then
+  // 1 s doubling up to kMaxRefetchDelay seconds.
+  [[nodiscard]] static double own_entry_refetch_delay(int n);
+  static constexpr double kMaxRefetchDelay = 60;
+
  protected:
-  Routine fetchPromoFeed();
-  void restart_fetch() { start_routine(fetchPromoFeed()); }
+  // `wait` seconds of unscaled time pass between the preparation and the download.
+  Routine fetchPromoFeed(double wait = 0);
+  void restart_fetch(double wait = 0) { start_routine(fetchPromoFeed(wait)); }
 
   // The presenter's preparation steps; false when its set-up is missing (it logs why), which
   // ends the fetch before anything is fetched.
@@ -71,8 +87,17 @@ class PromoFeed : public Component {
   void log_error(std::string_view what);
   void log_warning(std::string_view what);
 
+  // The picture of a finished download, shrunk to at most twice the size `target` shows it at
+  // (screens are often denser than the layout's units; more is never seen). A failed download
+  // or a picture that does not decode is logged as a warning naming the URL, and yields the
+  // placeholder.
+  Texture take_picture(Download& download, const RawImage* target);
+
  private:
   [[nodiscard]] bool is_own_link(std::string_view url) const;
+
+  // Own-entry refetches since the last real pick.
+  int own_entry_refetches_ = 0;
 };
 
 }  // namespace pitlane

@@ -16,15 +16,21 @@ bool PromoTile::prepare() {
 }
 
 void PromoTile::entry_chosen() {
-  runtime().log().info("starting thumb setting : " + thumbURL);
+  // The URL comes from the feed: a line break in it must not start a line of its own.
+  runtime().log().info("starting thumb setting : " + Log::printable(thumbURL));
   start_routine(setThumb());
 }
 
 Routine PromoTile::setThumb() {
   auto download = runtime().service<HttpClient>().http_get(thumbURL, HttpClient::kPictureBodyCap);
   co_await wait_until(download);
-  if (download->progress() != 1.0f) co_return;
-  if (promoImage) promoImage->texture = download->texture();
+  if (download->progress() != 1.0f) {
+    log_warning("picture " + Log::printable(download->url()) + ": " + Log::printable(download->error()));
+    co_return;
+  }
+  // A complete body that is not a picture still shows, as the placeholder (logged).
+  const Texture picture = take_picture(*download, promoImage.get());
+  if (promoImage) promoImage->texture = picture;
   if (Ref<Text>& title = title_target()) title->text = promoText;
   set_alpha(1);
 }

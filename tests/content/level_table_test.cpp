@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace pitlane::content {
@@ -73,7 +74,7 @@ TEST(LevelTable, RejectsMalformedTablesWithTheLine) {
       {"level 1 1\ngoal 0 1\n", "levels:2: last level has no end"},
       {"level 4 1\ngoal 0 1\nend\n", "levels:1:"},
       {"level 1 1\ngoal 0 1\nend\nlevel 1 1\ngoal 0 1\nend\n", "levels:4: level listed twice"},
-      {"level 1 2\ngoal 0 1\nend\n", "levels:0: mode 1 has no level 1"},
+      {"level 1 2\ngoal 0 1\nend\n", "levels: mode 1 has no level 1"},
       {"level 1 1\ngoal 0 nan\nend\n", "levels:2:"},
       {"level 1 1\nwobble 1\ngoal 0 1\nend\n", "levels:2: unknown entry"},
   };
@@ -81,6 +82,28 @@ TEST(LevelTable, RejectsMalformedTablesWithTheLine) {
     const LevelTable t = parse_level_table(c.text);
     EXPECT_TRUE(t.levels.empty()) << c.text;
     EXPECT_EQ(t.error.rfind(c.error_start, 0), 0u) << c.text << " gave: " << t.error;
+  }
+}
+
+TEST(LevelTable, ErrorsNameTheFileTheTableCameFrom) {
+  EXPECT_EQ(parse_level_table("level 1 1\nwobble 1\n", "my/levels.txt").error,
+            "my/levels.txt:2: unknown entry 'wobble'");
+  EXPECT_EQ(parse_level_table("level 1 2\ngoal 0 1\nend\n", "my/levels.txt").error,
+            "my/levels.txt: mode 1 has no level 1");
+}
+
+// Each level starts somewhere of its own, so a level that put the car at another level's spawn
+// would be seen (the scene tests compare the car with its own level's spawn).
+TEST(LevelTable, EveryBuiltInLevelHasASpawnOfItsOwn) {
+  const LevelTable& table = builtin_level_table();
+  for (std::size_t i = 0; i < table.levels.size(); ++i) {
+    for (std::size_t j = i + 1; j < table.levels.size(); ++j) {
+      const GroundPoint a = table.levels[i].spawn;
+      const GroundPoint b = table.levels[j].spawn;
+      EXPECT_GT(std::hypot(a.x - b.x, a.z - b.z), 0.2f)
+          << "mode " << table.levels[i].mode << " level " << table.levels[i].number << " and mode "
+          << table.levels[j].mode << " level " << table.levels[j].number;
+    }
   }
 }
 

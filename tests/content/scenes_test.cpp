@@ -2,24 +2,29 @@
 // level of the table can be played through its checkpoint chain to the goal.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "content/car_table.h"
 #include "content/level_table.h"
+#include "content/play_kit.h"
 #include "content/scenes.h"
 #include "flow/scene_names.h"
 #include "gameplay/collisiondetectionscript.h"
 #include "gameplay/game_manager.h"
+#include "menus/level_selection.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/engine/runtime.h"
 #include "platform/net/picture_decoder.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/vehicle/car_controller.h"
+#include "platform/vehicle/car_recovery.h"
 #include "state/preferences.h"
 #include "state/selected_mode.h"
+#include "support/loopback_server.h"
 #include "support/world.h"
 
 namespace pitlane {
@@ -35,40 +40,28 @@ std::string tiny_png() {
   return encode_png(p);
 }
 
-// A promotion feed on 127.0.0.1 so the menu's presenters have something real to fetch.
+// A promotion feed on 127.0.0.1 (the shared loopback server) so the menu's presenters have
+// something real to fetch.
 class FeedServer {
  public:
   FeedServer() {
-    port_ = server_.bind_to_any_port("127.0.0.1");
     const std::string base = url();
-    feed_ =
-        "<games><count id=\"2\"/>"
-        "<game id=\"1\"><promoText>One</promoText><thumbURL>" +
-        base + "/p.png</thumbURL><Link>" + base +
-        "/1</Link></game>"
-        "<game id=\"2\"><promoText>Two</promoText><thumbURL>" +
-        base + "/p.png</thumbURL><Link>" + base +
-        "/2</Link></game>"
-        "</games>";
-    picture_ = tiny_png();
-    server_.Get("/Int_Quor_Google.xml",
-                [this](const httplib::Request&, httplib::Response& r) { r.set_content(feed_, "application/xml"); });
-    server_.Get("/p.png",
-                [this](const httplib::Request&, httplib::Response& r) { r.set_content(picture_, "image/png"); });
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    server_.set_body("/Int_Quor_Google.xml",
+                     "<games><count id=\"2\"/>"
+                     "<game id=\"1\"><promoText>One</promoText><thumbURL>" +
+                         base + "/p.png</thumbURL><Link>" + base +
+                         "/1</Link></game>"
+                         "<game id=\"2\"><promoText>Two</promoText><thumbURL>" +
+                         base + "/p.png</thumbURL><Link>" + base +
+                         "/2</Link></game>"
+                         "</games>",
+                     "application/xml");
+    server_.set_body("/p.png", tiny_png(), "image/png");
   }
-  ~FeedServer() {
-    server_.stop();
-    thread_.join();
-  }
-  [[nodiscard]] std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  [[nodiscard]] std::string url() const { return server_.base(); }
 
  private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::string feed_;
-  std::string picture_;
-  std::thread thread_;
+  testing::LoopbackServer server_;
 };
 
 Settings game_settings(const FeedServer& feed) {
@@ -118,24 +111,33 @@ TEST_F(Scenes, TheGameStartsAtTheSplashAndReachesTheMenu) {
   EXPECT_EQ(players, 1);
 }
 
-// Enters the gameplay scene the way the level-selection screen and loading bar do: the chosen
-// car's key, the mode flag and the stored level set, "GamePlay" loaded, two frames run, then the
-// opening interstitial closed and the briefing's time stop lifted as a player would.
-void play_level(World& world, int mode, int level, int car) {
-  content::register_scenes(world.rt());
-  world->store().set_int("CarNumber" + std::to_string(car), 1);
-  ModeFlags& flags = SelectedMode::get().begin_visit();
-  flags.m1 = mode == 1;
-  flags.m2 = mode == 2;
-  flags.m3 = mode == 3;
-  Preferences& prefs = Preferences::Instance();
-  if (mode == 1) prefs.Level(level);
-  if (mode == 2) prefs.Levelm2(level);
-  if (mode == 3) prefs.Levelm3(level);
-  world.load(scenes::kGamePlay);
-  world.run_frames(2);
-  if (AdsManager::instance().interstitial_showing()) AdsManager::instance().close_interstitial();
-  world->set_time_scale(1);
+// The shop's bars come from the car table the cars drive by: the dearest car is the fastest
+// and quickest, and every bar of every car shows some of its figure.
+TEST_F(Scenes, TheCarShopDrawsEachCarsBarsFromTheCarTable) {
+  world_.load(scenes::kCarShop);
+  world_.run_frames(2);
+  const content::CarTable& table = content::builtin_car_table();
+  ASSERT_EQ(table.cars.size(), 4u);
+  auto bar = [&](int number, const char* name) {
+    GameObject* picture = world_->find_any("CarImage" + std::to_string(number));
+    EXPECT_NE(picture, nullptr);
+    for (Image* image : picture->get_components_in_children<Image>(true)) {
+      if (image->game_object().name() == name) return image->fill_amount();
+    }
+    ADD_FAILURE() << "no " << name << " on car " << number;
+    return -1.0f;
+  };
+  for (const content::CarSpec& car : table.cars) {
+    const content::CarBars want = content::bars_of(table, car);
+    EXPECT_FLOAT_EQ(bar(car.number, "SpeedBar"), want.speed) << car.name;
+    EXPECT_FLOAT_EQ(bar(car.number, "AccelerationBar"), want.acceleration) << car.name;
+    EXPECT_FLOAT_EQ(bar(car.number, "HandlingBar"), want.handling) << car.name;
+    EXPECT_GT(want.speed, 0.3f);
+  }
+  EXPECT_FLOAT_EQ(bar(4, "SpeedBar"), 1.0f);
+  EXPECT_FLOAT_EQ(bar(4, "AccelerationBar"), 1.0f);
+  EXPECT_LT(bar(1, "SpeedBar"), bar(2, "SpeedBar"));
+  EXPECT_LT(bar(1, "AccelerationBar"), bar(4, "AccelerationBar") * 0.7f);
 }
 
 // Every level of every mode: the chosen level is active, the car stands at its spawn, and
@@ -155,9 +157,10 @@ TEST(LevelChains, EveryLevelCanBeDrivenToItsGoal) {
     GameObject* car = world->find_with_tag("Car");
     ASSERT_NE(car, nullptr);
     EXPECT_EQ(car->name(), "CarNumber1");
-    const Vec3 spawn = world->find("Spawn_" + suffix)->transform().position();
-    EXPECT_NEAR(car->transform().position().x, spawn.x, 0.5f);
-    EXPECT_NEAR(car->transform().position().z, spawn.z, 0.5f);
+    // The table's own spawn of this level (each level has its own, so a spawn taken from the
+    // wrong index puts the car somewhere else).
+    EXPECT_NEAR(car->transform().position().x, entry.spawn.x, 0.5f);
+    EXPECT_NEAR(car->transform().position().z, entry.spawn.z, 0.5f);
 
     auto drive_to = [&](const char* name) {
       GameObject* target = world->find(name);
@@ -188,30 +191,193 @@ TEST(LevelChains, EveryLevelCanBeDrivenToItsGoal) {
 namespace pitlane {
 namespace {
 
-// Barriers are hits: the damage sensor counts them, once per re-arm time.
-TEST(Damage, BarriersCountAsHitsAndTheCourseDoesNot) {
+// Barriers are solid hits: a car driven head-on into one at 40 km/h is stopped by it (below
+// 10 km/h just after), and its damage sensor counts the contact once; the course is no hit.
+class BarrierHit : public ::testing::TestWithParam<int> {};
+
+TEST_P(BarrierHit, HeadOnAt40StopsTheCarAndCountsOneHit) {
   World world;
-  play_level(world, 2, 1, 3);
+  const int number = GetParam();
+  play_level(world, 2, 1, number);
   GameObject* car = world->find_with_tag("Car");
   ASSERT_NE(car, nullptr);
-  EXPECT_EQ(car->name(), "CarNumber3");
+  EXPECT_EQ(car->name(), "CarNumber" + std::to_string(number));
   auto* damage = car->get_component_in_children<collisiondetectionscript>();
+  auto* drive = car->get_component<CarController>();
   ASSERT_NE(damage, nullptr);
-  auto put = [&](Vec3 at) {
-    car->transform().set_position(at);
-    car->get_component<Rigidbody>()->set_velocity(Vec3::zero());
-    world.run_seconds(2.2);
-  };
-  const Vec3 spawn = world->find("Spawn_2_1")->transform().position();
-  put(world->find("Checkpoint")->transform().position());
-  EXPECT_EQ(damage->limit, 0);
-  put(spawn);
-  put(world->find("Obstacle")->transform().position());
-  EXPECT_EQ(damage->limit, 1);
-  put(spawn);
-  put(world->find("Obstacle")->transform().position());
-  EXPECT_EQ(damage->limit, 2);
+  ASSERT_NE(drive, nullptr);
+  auto* body = car->get_component<Rigidbody>();
+  car->transform().set_position(world->find("Checkpoint")->transform().position());
+  body->set_velocity(Vec3::zero());
+  world.run_seconds(0.5);
+  EXPECT_EQ(damage->limit, 0) << "a checkpoint is no hit";
+
+  // 25 m short of the barrier, facing it, rolling at 40 km/h and held there until it hits.
+  const Vec3 barrier = world->find("Obstacle")->transform().position();
+  car->transform().set_position({barrier.x, 1.2f, barrier.z - 25});
+  car->transform().set_rotation(Quat::identity());
+  drive->stop();
+  body->set_velocity({0, 0, 40 / 3.6f});
+  float at_impact = 0;
+  const bool hit = world.run_until(
+      [&] {
+        if (damage->limit > 0) return true;
+        at_impact = drive->speed_kmh();
+        drive->set_input(at_impact < 40 ? 1.0f : 0.0f, 0, 0);
+        return false;
+      },
+      6);
+  ASSERT_TRUE(hit) << "the sensor met the barrier";
+  EXPECT_NEAR(at_impact, 40, 4) << "the speed just before the hit";
+  drive->set_input(0, 0, 0);
+  world.run_seconds(0.3);
+  EXPECT_LT(drive->speed_kmh(), 10.0f) << "the barrier stopped it";
+  EXPECT_LT(car->transform().position().z, barrier.z) << "it did not pass through";
+  world.run_seconds(2.0);
+  EXPECT_EQ(damage->limit, 1) << "one contact, one hit";
   EXPECT_EQ(world.log().error_count(), 0u) << first_error(world.log());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCar, BarrierHit, ::testing::Values(1, 2, 3, 4),
+                         [](const auto& c) { return "Car" + std::to_string(c.param); });
+
+// A car that leaves the drivable world, or lies on its roof, is put back at the last checkpoint
+// it passed, at rest and upright, facing along the road.
+class Recovery : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    play_level(world, 1, 2, 1);
+    car = world->find_with_tag("Car");
+    ASSERT_NE(car, nullptr);
+    recovery = car->get_component<CarRecovery>();
+    drive = car->get_component<CarController>();
+    ASSERT_NE(recovery, nullptr);
+    GameObject* gate = world->find("Checkpoint");
+    checkpoint = gate->transform().position();
+    checkpoint_forward = gate->transform().forward();
+    place(checkpoint, Quat::identity());
+    world.run_seconds(0.5);
+    ASSERT_FALSE(gate->active_in_hierarchy()) << "the car passed the first checkpoint";
+  }
+  void place(Vec3 at, Quat rotation) {
+    car->transform().set_position(at);
+    car->transform().set_rotation(rotation);
+    drive->stop();
+  }
+  // Back at the checkpoint: on the ground there, at rest, upright and facing along the road.
+  void expect_back_at_checkpoint() {
+    const Vec3 at = car->transform().position();
+    EXPECT_NEAR(at.x, checkpoint.x, 1.0f);
+    EXPECT_NEAR(at.z, checkpoint.z, 1.0f);
+    EXPECT_LT(at.y, 2.0f);
+    EXPECT_GT(car->transform().up().y, 0.95f);
+    EXPECT_GT(dot(car->transform().forward(), checkpoint_forward), 0.95f);
+    EXPECT_LT(drive->speed_kmh(), 3.0f);
+  }
+  World world;
+  GameObject* car = nullptr;
+  CarRecovery* recovery = nullptr;
+  CarController* drive = nullptr;
+  Vec3 checkpoint{};
+  Vec3 checkpoint_forward{};
+};
+
+TEST_F(Recovery, DrivenOffTheEdgeItIsBackAtItsCheckpointWithinFiveSeconds) {
+  // Near the field's edge, heading out of it at 60 km/h under full throttle.
+  place({270, 1.2f, checkpoint.z}, Quat::euler(0, 90, 0));
+  car->get_component<Rigidbody>()->set_velocity({60 / 3.6f, 0, 0});
+  drive->set_input(1, 0, 0);
+  const bool back = world.run_until([&] { return recovery->reset_count() > 0; }, 5.0);
+  drive->set_input(0, 0, 0);
+  ASSERT_TRUE(back);
+  world.run_seconds(0.5);
+  expect_back_at_checkpoint();
+  EXPECT_EQ(recovery->reset_count(), 1);
+  EXPECT_TRUE(world.log().contains("CarRecovery: CarNumber1 put back on the road"));
+}
+
+TEST_F(Recovery, FallingBelowTheWorldPutsItBack) {
+  // Beyond the field there is nothing under it.
+  place({0, 1.2f, 700}, Quat::identity());
+  ASSERT_TRUE(world.run_until([&] { return recovery->reset_count() > 0; }, 5.0));
+  world.run_seconds(0.5);
+  expect_back_at_checkpoint();
+}
+
+TEST_F(Recovery, OnItsRoofForThreeSecondsPutsItBackAndNotSooner) {
+  place({checkpoint.x + 30, 1.5f, checkpoint.z}, Quat::euler(0, 0, 180));
+  world.run_seconds(2.5);
+  EXPECT_EQ(recovery->reset_count(), 0) << "a moment on the roof is no reset yet";
+  EXPECT_LT(car->transform().up().y, 0.0f);
+  world.run_seconds(1.0);
+  EXPECT_EQ(recovery->reset_count(), 1);
+  world.run_seconds(0.5);
+  expect_back_at_checkpoint();
+}
+
+TEST_F(Recovery, TheResetButtonAndTheRKeyPutItBackAtOnce) {
+  place({checkpoint.x + 20, 1.2f, checkpoint.z + 10}, Quat::euler(0, 40, 0));
+  world.run_seconds(0.5);
+  ASSERT_TRUE(world->find_any("panelMission") != nullptr);
+  world->find("btnCloseBriefing")->get_component<Button>()->press();
+  ASSERT_TRUE(world->find("Reset")->get_component<Button>()->press());
+  EXPECT_EQ(recovery->reset_count(), 1);
+  EXPECT_TRUE(world->find_any("ResetFade")->active_in_hierarchy()) << "it comes out of black";
+  world.run_seconds(0.7);
+  expect_back_at_checkpoint();
+  EXPECT_FALSE(world->find_any("ResetFade")->active_in_hierarchy()) << "the fade has cleared";
+
+  place({checkpoint.x - 20, 1.2f, checkpoint.z}, Quat::identity());
+  world->input().press(KeyCode::R);
+  world.run_frames(1);
+  world->input().release(KeyCode::R);
+  EXPECT_EQ(recovery->reset_count(), 2);
+  world.run_seconds(0.5);
+  expect_back_at_checkpoint();
+}
+
+// Escape (the back button, a gamepad's Start) pauses only while the player could press the
+// pause button, and resumes from the pause panel.
+TEST(PauseKey, EscapePausesOnlyWhileDrivingAndResumesFromThePausePanel) {
+  World world;
+  play_level(world, 1, 2, 1);
+  auto escape = [&] {
+    world->input().press(KeyCode::Escape);
+    world.run_frames(1);
+    world->input().release(KeyCode::Escape);
+    world.run_frames(1);
+  };
+  GameObject* pause = world->find_any("pnPause");
+  ASSERT_NE(pause, nullptr);
+  ASSERT_TRUE(world->find("panelMission")->active_in_hierarchy());
+  escape();
+  EXPECT_FALSE(pause->active_in_hierarchy()) << "the briefing is open";
+  world->find("btnCloseBriefing")->get_component<Button>()->press();
+  escape();
+  EXPECT_TRUE(pause->active_in_hierarchy());
+  EXPECT_EQ(world->time_scale(), 0.0f);
+  if (AdsManager::instance().interstitial_showing()) AdsManager::instance().close_interstitial();
+  escape();
+  EXPECT_FALSE(pause->active_in_hierarchy());
+  EXPECT_EQ(world->time_scale(), 1.0f);
+  EXPECT_TRUE(world->find("pnGamePlay")->active_in_hierarchy());
+
+  GameManager::instance()->LevelComplete();
+  escape();
+  EXPECT_FALSE(pause->active_in_hierarchy()) << "the level-complete panel is open";
+}
+
+TEST(PauseKey, EscapeDoesNothingWhileATutorialPromptShows) {
+  World world;
+  play_level(world, 1, 1, 1);
+  world->find("btnCloseBriefing")->get_component<Button>()->press();
+  world.run_frames(2);
+  ASSERT_TRUE(world->find("TutorialPrompt1") != nullptr);
+  world->input().press(KeyCode::Escape);
+  world.run_frames(1);
+  world->input().release(KeyCode::Escape);
+  world.run_frames(1);
+  EXPECT_FALSE(world->find_any("pnPause")->active_in_hierarchy());
 }
 
 // The kill missions: the soldiers count down by the weapon and by the car, and the last one
@@ -261,6 +427,49 @@ TEST(KillMission, TheFireButtonAndTheCarBothCountSoldiers) {
   }
   EXPECT_TRUE(GameManager::instance()->isCompleted);
   EXPECT_TRUE(world.log().contains("Mission DOne"));
+}
+
+}  // namespace
+}  // namespace pitlane
+
+namespace pitlane {
+namespace {
+
+// A table with more levels than the built-in one: the level-selection screen offers a button
+// for each of them, and the gameplay scene plays the added one.
+TEST(LevelSelectionContent, OffersALevelButtonForEveryLevelOfTheTable) {
+  std::string text(content::builtin_level_text());
+  for (int n = 11; n <= 12; ++n) {
+    text += "\nlevel 1 " + std::to_string(n) +
+            "\nmission Mission1\nspawn 5 -3 0\ncheckpoint 0 40\ngoal 0 80\nbriefing Added level " + std::to_string(n) +
+            "\nend\n";
+  }
+  const content::LevelTable table = content::parse_level_table(text);
+  ASSERT_EQ(table.error, "");
+  World world;
+  content::register_scenes(world.rt(), table);
+  world.load(scenes::kLevelSelection);
+  world.frame();
+  auto* screen = world->find_object_of_type<LevelSelection>(true);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->levels.size(), 12u);
+  EXPECT_EQ(screen->levelsm2.size(), table.of_mode(2).size());
+  EXPECT_EQ(screen->levels[11]->bindings(), std::vector<std::string>{"btnSelectLevel(12)"});
+
+  Preferences::Instance().LevelUnlock(12);
+  ModeFlags& flags = SelectedMode::get().begin_visit();
+  flags.m1 = true;
+  Preferences::Instance().Level(12);
+  world->store().set_int("CarNumber1", 1);
+  world.load(scenes::kGamePlay);
+  world.run_frames(2);
+  GameObject* root = world->find("Level_1_12");
+  ASSERT_NE(root, nullptr);
+  EXPECT_TRUE(root->active_in_hierarchy());
+  GameObject* car = world->find_with_tag("Car");
+  ASSERT_NE(car, nullptr);
+  EXPECT_NEAR(car->transform().position().x, 5.0f, 0.5f);
+  EXPECT_NEAR(car->transform().position().z, -3.0f, 0.5f);
 }
 
 }  // namespace

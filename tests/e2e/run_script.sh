@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Plays one script headless with a fresh save folder and a local promotion feed server.
 # Usage: run_script.sh PITLANE FEED_SERVER SCRIPT. Keeps the run's log in ./e2e-logs/.
+# In the script and its settings, @FEED@ stands for the feed server's base URL.
 set -euo pipefail
 pitlane=$1
 feed_server=$2
@@ -25,15 +26,17 @@ for _ in $(seq 1 100); do
 done
 port=$(head -n 1 "$work/feed-port")
 
+feed="http://127.0.0.1:$port"
 {
-  echo "promo.server = http://127.0.0.1:$port"
+  echo "promo.server = $feed"
   settings="${script%.script}.settings"
-  [ -f "$settings" ] && cat "$settings"
-} > "$work/settings"
+  if [ -f "$settings" ]; then cat "$settings"; fi
+} | sed "s|@FEED@|$feed|g" > "$work/settings"
+sed "s|@FEED@|$feed|g" "$script" > "$work/$name.script"
 
 status=0
 "$pitlane" --headless --data-dir "$work/data" --log "$work/$name.log" --settings "$work/settings" \
-  --script "$script" --seed 7 || status=$?
+  --script "$work/$name.script" --seed 7 || status=$?
 mkdir -p e2e-logs
 cp "$work/$name.log" "e2e-logs/$name.log" 2>/dev/null || true
 if [ "$status" -ne 0 ]; then

@@ -157,7 +157,8 @@ TEST_P(DamageModes, OnlyModeTwoTurnsHitsIntoGameOver) {
   EXPECT_FALSE(world->audio_paused());
 }
 
-INSTANTIATE_TEST_SUITE_P(HitsOnly, DamageModes, ::testing::Values(ModeCase{1, false, 1.0f}, ModeCase{3, true, 0.5f}));
+INSTANTIATE_TEST_SUITE_P(HitsOnly, DamageModes, ::testing::Values(ModeCase{1, false, 1.0f}, ModeCase{3, true, 0.5f}),
+                         [](const auto& p) { return "Mode" + std::to_string(p.param.mode); });
 
 TEST_F(DamageTest, ModeThreeLeavesAHiddenBarParentHidden) {
   start(3, 1.0f, false);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "gameplay/run_kit.h"
 #include "platform/ads/ads_manager.h"
 #include "state/keys.h"
@@ -107,7 +109,11 @@ INSTANTIATE_TEST_SUITE_P(UnlockRule, GameManagerComplete,
                                            CompleteCase{1, 10, 10, 10, 10, true},  // last level
                                            CompleteCase{3, 10, 9, 9, 10, false},   // unlocks the last one
                                            CompleteCase{3, 4, 6, 6, 6, true},      // stored past the end
-                                           CompleteCase{2, 1, 1, 1, 1, true}));    // a one-level mode
+                                           CompleteCase{2, 1, 1, 1, 1, true}),     // a one-level mode
+                         [](const auto& p) {
+                           return "Mode" + std::to_string(p.param.mode) + "Level" + std::to_string(p.param.level) +
+                                  "Of" + std::to_string(p.param.levels) + "Unlocked" + std::to_string(p.param.unlocked);
+                         });
 
 TEST_F(GameManagerTest, FirstCompletionWithoutCoinsGivesFiveHundredWithoutASave) {
   Preferences::Instance().Levelm2(2);
@@ -119,6 +125,16 @@ TEST_F(GameManagerTest, FirstCompletionWithoutCoinsGivesFiveHundredWithoutASave)
   EXPECT_EQ(coins(), 500);
   world.crash_and_restart();
   EXPECT_FALSE(world.store().has_key(keys::kCoins));
+}
+
+// The reward near the top of the 32-bit balance stops at the maximum; it used to wrap to a
+// large debt.
+TEST_F(GameManagerTest, RewardNearTheTopOfTheBalanceStopsAtTheMaximum) {
+  world.store().set_int(keys::kCoins, std::numeric_limits<std::int32_t>::max() - 100);
+  select_modes(1);
+  start_run();
+  gm().LevelComplete();
+  EXPECT_EQ(coins(), std::numeric_limits<std::int32_t>::max());
 }
 
 TEST_F(GameManagerTest, OutcomesFirstOneWinsLaterOnesOnlyLogRepeatsAreIgnored) {

@@ -96,7 +96,11 @@ TEST_P(LevelManagerModes, ActivatesTheChosenLevelAndPlacesThePlayer) {
 INSTANTIATE_TEST_SUITE_P(All, LevelManagerModes,
                          ::testing::Values(ModeCase{1, 1, false, 1, 1}, ModeCase{2, 3, false, 1, 3},
                                            ModeCase{3, 10, false, 1, 10}, ModeCase{1, 2, true, 4, 4},
-                                           ModeCase{2, 7, true, 1, 1}, ModeCase{3, 1, true, 9, 9}));
+                                           ModeCase{2, 7, true, 1, 1}, ModeCase{3, 1, true, 9, 9}),
+                         [](const auto& p) {
+                           return "Mode" + std::to_string(p.param.mode) + "Stored" + std::to_string(p.param.stored) +
+                                  (p.param.test_switch ? "Test" + std::to_string(p.param.test_num) : std::string());
+                         });
 
 TEST_F(LevelManagerTest, TestSwitchOfAnUnselectedModeHasNoEffect) {
   Preferences::Instance().Level(2);

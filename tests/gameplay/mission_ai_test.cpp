@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(All, MissionKinds,
                                            KindCase{Mission::Mission3, true, false, false, 0},
                                            KindCase{Mission::Mission4, true, true, true, 120},
                                            KindCase{Mission::Mission5, false, true, false, 0},
-                                           KindCase{Mission::Mission6, true, true, false, 0}));
+                                           KindCase{Mission::Mission6, true, true, false, 0}),
+                         [](const auto& p) { return "Mission" + std::to_string(static_cast<int>(p.param.kind) + 1); });
 
 struct CountdownCase {
   Mission kind;
@@ -130,8 +131,8 @@ TEST_P(MissionCountdown, FirstTickTwoSecondsInAndGameOverAtZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Timed, MissionCountdown,
-                         ::testing::Values(CountdownCase{Mission::Mission2, 30},
-                                           CountdownCase{Mission::Mission4, 120}));
+                         ::testing::Values(CountdownCase{Mission::Mission2, 30}, CountdownCase{Mission::Mission4, 120}),
+                         [](const auto& p) { return "Mission" + std::to_string(static_cast<int>(p.param.kind) + 1); });
 
 TEST_F(MissionTest, CountdownHoldsWhileTheBriefingHoldsTime) {
   build(Mission::Mission2, 0, /*briefing=*/true);

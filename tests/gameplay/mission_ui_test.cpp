@@ -5,6 +5,7 @@
 #include "gameplay/run_kit.h"
 #include "platform/ui/text.h"
 #include "state/preferences.h"
+#include "support/case_name.h"
 
 namespace pitlane {
 namespace {
@@ -62,7 +63,12 @@ INSTANTIATE_TEST_SUITE_P(All, BriefingModes,
                                            BriefCase{3, 1, 1, 1, "m3 L1"},
                                            BriefCase{23, 1, 2, 3, "m2 L2"},  // two modes: the lower one is briefed
                                            BriefCase{13, 3, 1, 2, "m1 L3"}, BriefCase{0, 1, 1, 1, "authored"},
-                                           BriefCase{-1, 1, 1, 1, "authored"}));  // never visited the level selection
+                                           BriefCase{-1, 1, 1, 1, "authored"}),  // never visited the level selection
+                         [](const auto& p) {
+                           return "Modes" + ::pitlane::testing::name_part(p.param.modes) + "Level" +
+                                  std::to_string(p.param.level) + "m2L" + std::to_string(p.param.levelm2) + "m3L" +
+                                  std::to_string(p.param.levelm3);
+                         });
 
 TEST_F(BriefingTest, CloseRunsTimeAndOpenHoldsItAgain) {
   testing::select_modes(1);

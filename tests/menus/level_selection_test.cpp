@@ -14,6 +14,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
 #include "state/preferences.h"
+#include "support/case_name.h"
 #include "support/world.h"
 
 namespace pitlane {
@@ -124,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(UnlockedCounts, LockPassTest,
                                            LockCase{40, kButtons},        // above the number of buttons
                                            LockCase{0, 0},                //
                                            LockCase{-7, 0},               //
-                                           LockCase{INT32_MIN, 0}));      // no wrap when 1 is taken off
+                                           LockCase{INT32_MIN, 0}),       // no wrap when 1 is taken off
+                         [](const auto& p) { return "Unlocked" + ::pitlane::testing::name_part(p.param.unlocked); });
 
 TEST_F(LevelSelectionTest, FreshInstallOnlyLevelOneRespondsInModesTwoAndThree) {
   open_screen();

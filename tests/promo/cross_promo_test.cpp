@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/rect_transform.h"
 #include "promo_test_support.h"
 
 namespace pitlane::testing {
@@ -125,6 +126,65 @@ TEST_F(CrossPromoTest, PictureErrorStillShowsAPlaceholder) {
   EXPECT_TRUE(f.visible());
   ASSERT_TRUE(f.picture->texture);
   EXPECT_EQ(f.picture->texture->name, "placeholder");
+  // Said once, when the download ended, as a warning with the class's prefix.
+  const std::string line = "Mivra Interstitial ERROR: picture " + entries[0].thumb + ": HTTP 404";
+  EXPECT_EQ(world.log().count(line), 1u);
+  const std::size_t at = world.log().find(line);
+  ASSERT_NE(at, Log::npos);
+  EXPECT_EQ(world.log().line(at)->level, LogLevel::Warning);
+  f.presenter->showMivraAds();
+  EXPECT_EQ(world.log().count(line), 1u) << "showing again says nothing more";
+}
+
+TEST_F(CrossPromoTest, PictureIsKeptAtTwiceTheSizeItIsShownAndOversizedOnesAreRefused) {
+  struct Case {
+    const char* name;
+    int width, height;
+    int kept_w, kept_h;  // 0: the placeholder
+    const char* warning;
+  } cases[] = {
+      {"shrunk to twice the 420 x 420 rect", 1000, 2000, 840, 840, nullptr},
+      {"small enough as it is", 300, 200, 300, 200, nullptr},
+      {"taller than the limit", 2, kMaxPictureSide + 1, 0, 0,
+       "PNG of 2 x 2049 pixels is over the limit of 2048 x 2048"},
+  };
+  for (const auto& c : cases) {
+    World other(settings_for(server));
+    Picture p;
+    p.width = c.width;
+    p.height = c.height;
+    p.rgba.assign(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height) * 4, 90);
+    server.set_body("/big.png", encode_png(p), "image/png");
+    serve_feed(make_feed("1", {{"1", "Big", server.url("/big.png"), "https://x/"}}));
+    GameObject& root = other->create_object("canvas");
+    root.add_component<Canvas>();
+    GameObject& o = other->create_object("CrossPromo", &root.transform());
+    o.add_component<CanvasGroup>();
+    auto& promo = o.add_component<CrossPromo>();
+    promo.txtTitle = other->create_object("title", &o.transform()).add_component<Text>();
+    GameObject& picture = other->create_object("_promo512", &o.transform());
+    picture.add_component<RectTransform>().size = {420, 420};
+    promo.imgPromo512 = picture.add_component<RawImage>();
+    ASSERT_TRUE(pump_until(other, [&] {
+      return other->service<HttpClient>().in_flight() == 0 && promo.www && promo.www->is_done();
+    })) << c.name;
+    other.frame();
+    promo.showMivraAds();
+    const Texture& shown = promo.imgPromo512->texture;
+    ASSERT_TRUE(shown) << c.name;
+    if (c.kept_w == 0) {
+      EXPECT_EQ(shown->name, "placeholder") << c.name;
+      EXPECT_TRUE(
+          other.log().contains("Mivra Interstitial ERROR: picture " + server.url("/big.png") + ": " + c.warning))
+          << c.name;
+    } else {
+      EXPECT_EQ(shown->width, c.kept_w) << c.name;
+      EXPECT_EQ(shown->height, c.kept_h) << c.name;
+      EXPECT_EQ(shown->rgba.at(0), 90) << c.name;
+      EXPECT_EQ(other.log().size(), 0u) << c.name;
+      EXPECT_EQ(promo.www->body(), "") << c.name << ": only the picture is kept";
+    }
+  }
 }
 
 TEST_F(CrossPromoTest, SortingOrderClimbsWithEveryFetch) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "promo_test_support.h"
 
@@ -174,6 +176,97 @@ TEST_F(PromoFeedTest, OnlyOwnEntryKeepsFetchingWithoutBlockingFrames) {
   const int after = server.hits(kFeedPath);
   world.run_frames(30);
   EXPECT_LE(server.hits(kFeedPath), after + 1) << "the fetching ends with the presenter";
+}
+
+// A feed whose only entry is this game's own would otherwise be fetched again and again, as
+// fast as the network answers. Each download here is handed over in frames that take no time,
+// so the game time between two requests is the presenter's own wait alone.
+class OwnEntryRefetchTest : public PromoFeedTest {
+ protected:
+  // Runs `seconds` of unscaled time in frames of 1/60 s and returns the unscaled time of every
+  // feed request the server saw.
+  std::vector<double> run_and_time_requests(double seconds) {
+    std::vector<double> times;
+    const double end = world->time().unscaled_time + seconds;
+    while (world->time().unscaled_time < end) {
+      world.frame();
+      if (!drain()) {
+        ADD_FAILURE() << "a download did not finish";
+        break;
+      }
+      while (seen_ < server.hits(kFeedPath)) {
+        ++seen_;
+        times.push_back(world->time().unscaled_time);
+      }
+    }
+    return times;
+  }
+  // Zero-length frames until no download is in flight.
+  bool drain() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (world->service<HttpClient>().in_flight() > 0) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      world.frame(0.0f);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+  }
+  static std::vector<double> gaps(const std::vector<double>& times) {
+    std::vector<double> out;
+    for (std::size_t i = 1; i < times.size(); ++i) out.push_back(times[i] - times[i - 1]);
+    return out;
+  }
+  static void expect_gaps(const std::vector<double>& got, const std::vector<double>& want) {
+    ASSERT_GE(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      // A wait ends in the first frame at or after its moment: up to one frame late.
+      EXPECT_GE(got[i], want[i] - 1e-6) << "gap " << i;
+      EXPECT_LE(got[i], want[i] + 1.5 / 60.0) << "gap " << i;
+    }
+  }
+  void serve_own_only() { serve_feed(make_feed("1", {{"1", "Pitlane", server.url("/own.png"), kOwnLink}})); }
+
+  int seen_ = 0;
+};
+
+TEST_F(OwnEntryRefetchTest, RefetchesAreSpacedOutDoublingUpToAMinuteOfUnscaledTime) {
+  serve_own_only();
+  world->set_time_scale(0);  // a paused game spaces them all the same
+  auto tile = make_tile<PromoIcon>("Icon");
+  const std::vector<double> times = run_and_time_requests(200);
+  // The first refetch goes at once, then 1, 2, 4, ... 32 s, then once a minute.
+  expect_gaps(gaps(times), {0, 1, 2, 4, 8, 16, 32, 60, 60});
+  EXPECT_EQ(times.size(), 10u) << "in 200 s";
+  EXPECT_EQ(world.log().count("ICON name matched"), times.size()) << "one line per download, no more";
+  EXPECT_FALSE(tile.visible());
+  EXPECT_EQ(server.hits("/own.png"), 0);
+}
+
+TEST_F(OwnEntryRefetchTest, ARealPickStartsTheSpacingAgain) {
+  serve_own_only();
+  auto tile = make_tile<PromoIcon>("Icon");
+  expect_gaps(gaps(run_and_time_requests(10)), {0, 1, 2, 4});  // requests at 0, 0, 1, 3, 7
+
+  // The next one (at 15 s) finds a real entry and shows it.
+  auto entries = places(1);
+  serve_feed(make_feed("1", entries));
+  run_and_time_requests(6);
+  ASSERT_TRUE(tile.visible());
+  EXPECT_EQ(tile.text->text, "Game 1");
+
+  // A tap fetches again, and meets the own entry: the spacing starts from the beginning.
+  serve_own_only();
+  tile.presenter->goPromoGame();
+  const std::vector<double> after = run_and_time_requests(4);
+  expect_gaps(gaps(after), {0, 1, 2});
+}
+
+TEST_F(OwnEntryRefetchTest, RefetchDelayTable) {
+  struct Case {
+    int n;
+    double delay;
+  } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {6, 32}, {7, 60}, {8, 60}, {1000, 60}};
+  for (const auto& c : cases) EXPECT_EQ(PromoFeed::own_entry_refetch_delay(c.n), c.delay) << c.n;
 }
 
 TEST_F(PromoFeedTest, EntriesOutsideTheRotationAreNeverPicked) {

@@ -10,7 +10,6 @@
 
 #include "platform/engine/runtime.h"
 #include "platform/net/http_client.h"
-#include "platform/net/loopback_server.h"
 #include "platform/net/picture_decoder.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_group.h"
@@ -20,6 +19,7 @@
 #include "promo/promo_banner.h"
 #include "promo/promo_icon.h"
 #include "promo/promo_rotation.h"
+#include "support/loopback_server.h"
 #include "support/world.h"
 
 namespace pitlane::testing {

@@ -1,20 +1,21 @@
 #include "support/world.h"
 
-#include <unistd.h>
+#include <cstdlib>  // mkdtemp
 
-#include <atomic>
-#include <cstdlib>
+#include <cerrno>
+#include <string>
+#include <system_error>
 
 namespace pitlane::testing {
 
 namespace {
+// A directory nobody else holds (mkdtemp), so a leftover of another user or run never meets it.
 std::filesystem::path make_temp_dir() {
-  static std::atomic<int> counter{0};
-  auto base = std::filesystem::temp_directory_path() /
-              ("pitlane-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(base);
-  std::filesystem::create_directories(base);
-  return base;
+  std::string pattern = (std::filesystem::temp_directory_path() / "pitlane-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+  }
+  return pattern;
 }
 }  // namespace
 

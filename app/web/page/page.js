@@ -119,9 +119,39 @@
   window.addEventListener('pagehide', hidden);
   window.addEventListener('blur', hidden);
 
+  // The gyro steering style: the device's tilt to the right, whichever way the screen is turned.
+  // Some browsers ask the player first (requestPermission, answered on a tap).
+  function onOrientation(e) {
+    if (!window.Module || !window.Module._pitlane_set_tilt || !state.ready || e.beta === null) return;
+    const angle = (screen.orientation && screen.orientation.angle) || window.orientation || 0;
+    let tilt = e.gamma;
+    if (angle === 90) tilt = e.beta;
+    else if (angle === 270 || angle === -90) tilt = -e.beta;
+    else if (angle === 180) tilt = -e.gamma;
+    window.Module._pitlane_set_tilt(tilt);
+  }
+  let orientationAsked = false;
+  function listenToOrientation() {
+    if (orientationAsked || typeof DeviceOrientationEvent === 'undefined') return;
+    orientationAsked = true;
+    if (typeof DeviceOrientationEvent.requestPermission === 'function') {
+      DeviceOrientationEvent.requestPermission()
+          .then((answer) => {
+            if (answer === 'granted') window.addEventListener('deviceorientation', onOrientation);
+          })
+          .catch(() => {});
+    } else {
+      window.addEventListener('deviceorientation', onOrientation);
+    }
+  }
+  if (typeof DeviceOrientationEvent !== 'undefined' && typeof DeviceOrientationEvent.requestPermission !== 'function') {
+    listenToOrientation();
+  }
+
   // Full screen, landscape and an awake screen need a tap first.
   let wakeLock = null;
   async function firstTap() {
+    listenToOrientation();
     try {
       if (!document.fullscreenElement && document.documentElement.requestFullscreen) {
         await document.documentElement.requestFullscreen({navigationUI: 'hide'});

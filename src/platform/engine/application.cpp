@@ -142,6 +142,8 @@ bool Application::open_url(std::string_view url) {
     return false;
   }
   opened_.emplace_back(url);
+  // An accepted URL is http(s) without control characters, so it is written as it is.
+  log_->info("open url: " + opened_.back());
   if (opener_) opener_(opened_.back());
   return true;
 }

@@ -30,9 +30,9 @@ class Application {
   [[nodiscard]] const Settings& settings() const { return settings_; }
 
   // Opens an http or https URL with the system opener. Anything else (file:, javascript:,
-  // a URL with spaces or control characters) is refused with a log line. The opener is started
-  // with posix_spawnp and an argument vector, never through a shell. Returns whether the URL
-  // was handed on.
+  // a URL with spaces or control characters) is refused with a log line; an accepted one is
+  // logged as "open url: URL". The opener is started with posix_spawnp and an argument vector,
+  // never through a shell. Returns whether the URL was handed on.
   bool open_url(std::string_view url);
   static bool is_openable_url(std::string_view url);
   // Replaces the system opener (headless runs and tests record instead of spawning).

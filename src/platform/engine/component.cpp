@@ -18,7 +18,7 @@ bool Component::is_active_and_enabled() const { return enabled_ && owner_->activ
 void Component::set_enabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
-  runtime().running_dirty_ = true;
+  runtime().updates_.mark_dirty();
   if (!awoken_ || destroyed_ || !owner_->active_in_hierarchy()) return;
   if (enabled_) {
     enable_called_ = true;

@@ -71,6 +71,7 @@ class Component : public Object {
   friend class GameObject;
   friend class Runtime;
   friend class Scheduler;
+  friend class UpdateList;
 
   GameObject* owner_ = nullptr;
   bool enabled_ = true;

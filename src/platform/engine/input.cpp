@@ -72,4 +72,24 @@ void Input::end_frame() {
   any_down_ = false;
 }
 
+void Input::set_touch(int id, Vec2 screen_position) {
+  for (Touch& t : touches_) {
+    if (t.id == id) {
+      t.position = screen_position;
+      return;
+    }
+  }
+  touches_.push_back({id, screen_position});
+}
+
+void Input::end_touch(int id) {
+  touches_.erase(std::remove_if(touches_.begin(), touches_.end(), [id](const Touch& t) { return t.id == id; }),
+                 touches_.end());
+}
+
+void Input::fingers(std::vector<Touch>& out) const {
+  out.assign(touches_.begin(), touches_.end());
+  if (get_key(KeyCode::Mouse0)) out.push_back({kMouseFinger, {pointer_.x, pointer_.y}});
+}
+
 }  // namespace pitlane

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/engine/math.h"
 
@@ -22,8 +23,42 @@ enum class KeyCode : std::uint16_t {
   Return = 13,
   Escape = 27,
   Space = 32,
-  Alpha0 = 48, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-  A = 97, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Alpha0 = 48,
+  Alpha1,
+  Alpha2,
+  Alpha3,
+  Alpha4,
+  Alpha5,
+  Alpha6,
+  Alpha7,
+  Alpha8,
+  Alpha9,
+  A = 97,
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
   UpArrow = 273,
   DownArrow = 274,
   RightArrow = 275,
@@ -38,8 +73,18 @@ constexpr std::size_t kKeyCount = 512;
 std::optional<KeyCode> key_from_name(std::string_view name);
 std::string key_name(KeyCode key);
 
+// One finger on a touch screen: an id the platform keeps while it stays down, and where it is
+// (screen pixels, origin bottom-left, like the pointer).
+struct Touch {
+  int id = 0;
+  Vec2 position{};
+};
+
 class Input {
  public:
+  // The id the mouse takes as a finger while its left button (Mouse0) is held.
+  static constexpr int kMouseFinger = -1;
+
   [[nodiscard]] bool get_key_down(KeyCode k) const { return down_[index(k)]; }
   [[nodiscard]] bool get_key(KeyCode k) const { return held_[index(k)]; }
   [[nodiscard]] bool get_key_up(KeyCode k) const { return up_[index(k)]; }
@@ -56,6 +101,20 @@ class Input {
   [[nodiscard]] Vec3 pointer_position() const { return pointer_; }
   void set_pointer_position(Vec3 p) { pointer_ = p; }
 
+  // Multi-touch, fed by whatever platform has a touch screen (a browser's touch events, a
+  // phone): a finger goes down or moves with set_touch and lifts with end_touch.
+  void set_touch(int id, Vec2 screen_position);
+  void end_touch(int id);
+  [[nodiscard]] const std::vector<Touch>& touches() const { return touches_; }
+  // Every finger on the screen: the touches, plus the mouse as one more finger (kMouseFinger)
+  // while Mouse0 is held. Fills `out` (cleared first), so a caller can keep one buffer.
+  void fingers(std::vector<Touch>& out) const;
+
+  // The device's tilt to the right in degrees (a phone's orientation sensor), nullopt on a
+  // device that reports none.
+  [[nodiscard]] std::optional<float> tilt() const { return tilt_; }
+  void set_tilt(std::optional<float> degrees) { tilt_ = degrees; }
+
   // Clears this frame's down/up edges; called by the runtime at the end of a frame.
   void end_frame();
 
@@ -67,6 +126,8 @@ class Input {
   bool any_down_ = false;
   std::unordered_map<std::string, float> axes_;
   Vec3 pointer_{};
+  std::vector<Touch> touches_;
+  std::optional<float> tilt_;
 };
 
 }  // namespace pitlane

@@ -121,7 +121,7 @@ void Runtime::activate_tree(GameObject& o) {
   const bool now = o.active_self_ && (parent == nullptr || parent->game_object().active_in_hierarchy_);
   if (now == o.active_in_hierarchy_ || o.dying_) return;
   o.active_in_hierarchy_ = now;
-  running_dirty_ = true;
+  updates_.mark_dirty();
   if (now) {
     on_became_active(o);
   } else {
@@ -205,6 +205,7 @@ void Runtime::kill_object(GameObject& root) {
     o->dying_ = true;
     o->destroy_pending_ = true;
   }
+  updates_.mark_dirty();  // the update list may hold its components
   for (GameObject* o : tree) {
     for (std::size_t i = 0; i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];
@@ -257,6 +258,7 @@ void Runtime::kill_component(Component& c) {
   }
   if (c.destroyed_) return;
   c.destroyed_ = true;
+  updates_.mark_dirty();  // the update list may hold it
   if (c.awoken_) c.on_destroy();
   scheduler_.stop_all(c);
   scheduler_.cancel_all_invokes(c);
@@ -384,7 +386,7 @@ void Runtime::frame(float unscaled_dt) {
       c->start_queued_ = false;
       if (c->started_ || c->destroyed_ || !c->awoken_ || !c->enabled_ || !c->owner_->active_in_hierarchy()) continue;
       c->started_ = true;
-      running_dirty_ = true;
+      updates_.mark_dirty();
       c->start();
     }
   }
@@ -431,6 +433,7 @@ void Runtime::frame(float unscaled_dt) {
   // 8. end of frame
   end_of_frame();
   run_hooks(FramePhase::EndFrame, unscaled_dt);
+  store_->end_frame();  // last: every write of this frame, hooks included, in one commit
   input_.end_frame();
   std::erase_if(hooks_, [](const Hook& h) { return h.removed || !h.fn; });
 }
@@ -475,36 +478,7 @@ void Runtime::compact() {
   }
   components_.resize(w);
   dead_entries_ = 0;
-  running_dirty_ = true;  // the indices moved
-}
-
-void Runtime::rebuild_running() {
-  running_.clear();
-  for (std::size_t i = 0; i < components_.size(); ++i) {
-    const Component* c = components_[i];
-    if (c != nullptr && c->started_ && c->enabled_ && c->owner_->active_in_hierarchy_) running_.push_back(i);
-  }
-  running_dirty_ = false;
-}
-
-template <class Call>
-void Runtime::for_each_running(Call call) {
-  if (running_dirty_) rebuild_running();
-  const std::size_t n = components_.size();
-  for (std::size_t k = 0; k < running_.size(); ++k) {
-    const std::size_t i = running_[k];
-    Component* c = components_[i];
-    if (c != nullptr && c->started_ && c->enabled_ && c->owner_->active_in_hierarchy_) call(*c);
-    if (running_dirty_) {
-      // A call changed the set (enabled, activated or started something): finish the pass
-      // the long way, so the result is exactly that of a scan over every component.
-      for (std::size_t j = i + 1; j < n; ++j) {
-        Component* d = components_[j];
-        if (d != nullptr && d->started_ && d->enabled_ && d->owner_->active_in_hierarchy_) call(*d);
-      }
-      return;
-    }
-  }
+  updates_.mark_dirty();  // the indices moved
 }
 
 }  // namespace pitlane

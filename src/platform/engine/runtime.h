@@ -41,6 +41,7 @@
 #include "platform/engine/settings.h"
 #include "platform/engine/store.h"
 #include "platform/engine/time.h"
+#include "platform/engine/update_list.h"
 
 namespace pitlane {
 
@@ -52,6 +53,9 @@ struct RuntimeOptions {
   std::filesystem::path log_file;
   Settings settings;
   std::uint64_t seed = 1;
+  // Headless runs: each frame first waits (wall time) for every download in flight, so a
+  // download takes one frame of game time. Windowed play must never set it.
+  bool wait_for_transfers = false;
 };
 
 enum class FramePhase { BeginFrame, Physics, AfterScheduler, Render, EndFrame };
@@ -65,6 +69,7 @@ class Runtime {
 
   static Runtime& current();
   static bool has_current();
+  [[nodiscard]] const RuntimeOptions& options() const { return options_; }
 
   // --- frames -------------------------------------------------------------------------------
   void frame(float unscaled_dt);
@@ -154,8 +159,9 @@ class Runtime {
   // Calls `call` on every started, enabled, active component, in creation order, as a scan of
   // every component would, but visiting only the ones running when the pass began.
   template <class Call>
-  void for_each_running(Call call);
-  void rebuild_running();
+  void for_each_running(Call call) {
+    updates_.for_each(components_, call);
+  }
 
   struct Hook {
     HookId id;
@@ -178,13 +184,10 @@ class Runtime {
   bool audio_paused_ = false;
 
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null once destroyed
-  std::vector<Component*> components_;                 // creation order; null once destroyed
-  // Indices into components_ of the components that were running (started, enabled, in an
-  // active object) when the list was last rebuilt. A gameplay scene holds every level at once
-  // with all but one inactive, so the per-frame passes walk this short list, not every
-  // component. Anything that can change the set marks it dirty; it is rebuilt lazily.
-  std::vector<std::size_t> running_;
-  bool running_dirty_ = true;
+  std::vector<Component*> components_;                // creation order; null once destroyed
+  // The running components the per-frame passes visit; anything that can change the set
+  // marks it dirty (destruction too: it holds the components themselves).
+  UpdateList updates_;
   std::size_t live_objects_ = 0;
   std::size_t dead_entries_ = 0;
   std::vector<Ref<Component>> pending_starts_;

@@ -17,6 +17,7 @@
 
 #include "platform/engine/routine.h"
 #include "platform/engine/texture.h"
+#include "platform/net/picture_decoder.h"
 
 namespace pitlane {
 
@@ -38,9 +39,15 @@ class Download {
   // 0..1 while receiving (0 when the length is not announced); exactly 1 only for a download
   // that finished without error with its whole body; 0 for a failed one.
   [[nodiscard]] float progress() const { return progress_; }
-  // The body decoded as a PNG or JPEG picture, decoded on the first call and kept. A failed
-  // download or a body that does not decode yields placeholder_texture().
-  [[nodiscard]] Texture texture();
+  // The body decoded as a PNG or JPEG picture (within the decoder's size limits) and shrunk to
+  // at most max_width x max_height, decoded on the first call and kept; the bounds of that
+  // first call hold for every later one. Once decoded, the body is let go: only the picture
+  // is kept. A failed download or a body that does not decode yields placeholder_texture(),
+  // and picture_error() says why.
+  [[nodiscard]] Texture texture(int max_width = kMaxPictureSide, int max_height = kMaxPictureSide);
+  // Why texture() yielded the placeholder: the download's error, or why the body did not
+  // decode. Empty before texture() was called and when it yielded the picture.
+  [[nodiscard]] const std::string& picture_error() const { return picture_error_; }
 
  private:
   friend class HttpClient;
@@ -51,6 +58,7 @@ class Download {
   float progress_ = 0;
   bool done_ = false;
   Texture texture_;
+  std::string picture_error_;
 };
 
 // Resumes in the first frame in which `download` has finished (see routine.h). The awaiting

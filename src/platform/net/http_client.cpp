@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -21,7 +23,35 @@ namespace {
 
 std::once_flag g_curl_init;
 
-long to_ms(double seconds) { return seconds <= 0 ? 0 : static_cast<long>(seconds * 1000.0 + 0.5); }
+// Seconds to whole milliseconds. Kept inside a day: a NaN or a huge number would otherwise reach
+// a float-to-integer conversion it does not fit (undefined behaviour).
+long to_ms(double seconds) {
+  if (!(seconds > 0)) return 0;
+  return std::lround(std::min(seconds, 86400.0) * 1000.0);
+}
+
+// A bytes-a-second limit as libcurl takes it; NaN or negative is no limit.
+long to_rate(double bytes_per_second) {
+  if (!(bytes_per_second > 0)) return 0;
+  return std::lround(std::min(bytes_per_second, 1e12));
+}
+
+// libcurl's messages say how long a failure took ("Failed to connect to ... after 3 ms: ...").
+// That wall time goes into the game's log, which must read the same on every run of a script,
+// so it is taken out.
+std::string without_timing(std::string message) {
+  for (const std::string_view unit : {std::string_view(" ms"), std::string_view(" milliseconds")}) {
+    for (std::size_t at = message.find(" after "); at != std::string::npos; at = message.find(" after ", at + 1)) {
+      std::size_t end = at + 7;
+      while (end < message.size() && message[end] >= '0' && message[end] <= '9') ++end;
+      if (end > at + 7 && message.compare(end, unit.size(), unit) == 0) {
+        message.erase(at, end + unit.size() - at);
+        break;
+      }
+    }
+  }
+  return message;
+}
 
 }  // namespace
 
@@ -44,6 +74,7 @@ struct Transfer {
   // Result, written by the worker before it queues the transfer as finished.
   int status = 0;
   std::string error;
+  bool finished = false;  // under Impl::mutex: queued as finished (read by a waiting main thread)
 };
 
 struct HttpClient::Impl {
@@ -65,7 +96,9 @@ struct HttpClient::Impl {
   std::mutex mutex;
   std::vector<std::shared_ptr<Transfer>> submitted;
   std::vector<std::shared_ptr<Transfer>> finished;
+  std::condition_variable finished_changed;
   bool stop = false;
+  bool wait_for_transfers = false;  // main thread only
   CURLM* multi = nullptr;
 
   // Worker only.
@@ -76,6 +109,8 @@ struct HttpClient::Impl {
   void start_transfer(const std::shared_ptr<Transfer>& t);
   void finish_transfer(CURL* easy, CURLcode code);
   void drop_cancelled();
+  void queue_finished(std::shared_ptr<Transfer> t);
+  void wait_for_pending();
   void hand_over();
   void wake() {
     if (multi != nullptr) curl_multi_wakeup(multi);
@@ -110,8 +145,7 @@ void HttpClient::Impl::start_transfer(const std::shared_ptr<Transfer>& t) {
   CURL* easy = curl_easy_init();
   if (easy == nullptr) {
     t->error = "cannot start a transfer";
-    std::lock_guard lock(mutex);
-    finished.push_back(t);
+    queue_finished(t);
     return;
   }
   t->easy = easy;
@@ -124,7 +158,7 @@ void HttpClient::Impl::start_transfer(const std::shared_ptr<Transfer>& t) {
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, to_ms(t->options.total_timeout_seconds));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, t->options.low_speed_limit);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                   std::max(1L, static_cast<long>(t->options.low_speed_time_seconds + 0.5)));
+                   std::max(1L, std::lround(static_cast<double>(to_ms(t->options.low_speed_time_seconds)) / 1000.0)));
   // An announced length over the cap fails before the body is read.
   curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->cap));
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -149,8 +183,16 @@ void HttpClient::Impl::finish_transfer(CURL* easy, CURLcode code) {
   t->status = static_cast<int>(status);
   if (t->over_cap || code == CURLE_FILESIZE_EXCEEDED) {
     t->error = "body larger than " + std::to_string(t->cap) + " bytes";
+  } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+    // Only a redirect can get here: http_get lets nothing but http and https start.
+    const char* target = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &target);
+    t->error = "redirect to an unsupported URL (http and https only)";
+    if (target != nullptr && t->url != target) t->error += std::string(": ") + target;
+  } else if (code == CURLE_TOO_MANY_REDIRECTS) {
+    t->error = "more than " + std::to_string(t->options.max_redirects) + " redirects";
   } else if (code != CURLE_OK) {
-    t->error = t->errbuf[0] != '\0' ? std::string(t->errbuf) : std::string(curl_easy_strerror(code));
+    t->error = without_timing(t->errbuf[0] != '\0' ? std::string(t->errbuf) : std::string(curl_easy_strerror(code)));
   } else if (status >= 400) {
     t->error = "HTTP " + std::to_string(status);
   } else if (status == 0) {
@@ -160,8 +202,27 @@ void HttpClient::Impl::finish_transfer(CURL* easy, CURLcode code) {
   curl_multi_remove_handle(multi, easy);
   curl_easy_cleanup(easy);
   t->easy = nullptr;
-  std::lock_guard lock(mutex);
-  finished.push_back(std::move(t));
+  queue_finished(std::move(t));
+}
+
+void HttpClient::Impl::queue_finished(std::shared_ptr<Transfer> t) {
+  {
+    std::lock_guard lock(mutex);
+    t->finished = true;
+    finished.push_back(std::move(t));
+  }
+  finished_changed.notify_all();
+}
+
+// Blocks until every transfer that someone still waits for has finished. Each transfer ends
+// within its own connect, total and low-speed limits, so this wait is bounded too; transfers
+// nobody waits for any more are cancelled by hand_over and not waited for.
+void HttpClient::Impl::wait_for_pending() {
+  std::unique_lock lock(mutex);
+  finished_changed.wait(lock, [this] {
+    return stop || std::all_of(pending.begin(), pending.end(),
+                               [](const Pending& p) { return p.transfer->finished || p.download.expired(); });
+  });
 }
 
 void HttpClient::Impl::drop_cancelled() {
@@ -205,6 +266,7 @@ void HttpClient::Impl::run() {
 }
 
 void HttpClient::Impl::hand_over() {
+  if (wait_for_transfers) wait_for_pending();
   std::vector<std::shared_ptr<Transfer>> done;
   {
     std::lock_guard lock(mutex);
@@ -259,9 +321,10 @@ HttpClient::HttpClient(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)
   HttpOptions o;
   o.connect_timeout_seconds = s.get_number("net.connect_timeout", o.connect_timeout_seconds);
   o.total_timeout_seconds = s.get_number("net.timeout", o.total_timeout_seconds);
-  o.low_speed_limit = static_cast<long>(s.get_number("net.low_speed_limit", static_cast<double>(o.low_speed_limit)));
+  o.low_speed_limit = to_rate(s.get_number("net.low_speed_limit", static_cast<double>(o.low_speed_limit)));
   o.low_speed_time_seconds = s.get_number("net.low_speed_time", o.low_speed_time_seconds);
   impl_->options = o;
+  impl_->wait_for_transfers = runtime.options().wait_for_transfers;
   impl_->multi = curl_multi_init();
   impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
   impl_->hook = runtime.add_hook(FramePhase::BeginFrame, [impl = impl_.get()](float) { impl->hand_over(); });
@@ -299,6 +362,7 @@ std::shared_ptr<Download> HttpClient::http_get(std::string url, std::size_t body
 }
 
 void HttpClient::set_options(const HttpOptions& options) { impl_->options = options; }
+void HttpClient::set_wait_for_transfers(bool wait) { impl_->wait_for_transfers = wait; }
 HttpOptions HttpClient::options() const { return impl_->options; }
 std::size_t HttpClient::in_flight() const { return impl_->pending.size() + impl_->refused.size(); }
 

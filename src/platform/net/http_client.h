@@ -7,7 +7,13 @@
 // Limits, because feeds and pictures are outside input: http and https only, redirects
 // included; at most `max_redirects` redirects; a connect time-out, a total time-out and a
 // low-speed limit; a body cap per download, enforced while receiving (a larger body is cut off
-// and reported as an error, never kept).
+// and reported as an error, never kept). A redirect elsewhere than http or https fails with
+// "redirect to an unsupported URL (http and https only)" before anything reaches its target.
+//
+// Headless runs (RuntimeOptions::wait_for_transfers) are simulations: the begin-frame hand-over
+// first waits, in wall time, until every transfer in flight has finished or failed, so a
+// download takes exactly one frame of game time however fast the machine steps frames.
+// Windowed play never waits: a frame is never held up by the network.
 //
 // Options come from the settings "net.connect_timeout", "net.timeout" (seconds),
 // "net.low_speed_limit" (bytes a second) and "net.low_speed_time" (seconds) when present.
@@ -52,6 +58,9 @@ class HttpClient {
   // Applies to downloads started afterwards.
   void set_options(const HttpOptions& options);
   [[nodiscard]] HttpOptions options() const;
+  // Whether each frame's hand-over waits for the transfers in flight (see above); starts as
+  // RuntimeOptions::wait_for_transfers.
+  void set_wait_for_transfers(bool wait);
 
   // Transfers started and not yet handed over or dropped (main-thread view).
   [[nodiscard]] std::size_t in_flight() const;

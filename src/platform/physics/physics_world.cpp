@@ -119,6 +119,20 @@ struct ColliderEntry {
   BodyEntry* body = nullptr;  // the body whose compound holds this collider's shape
   btTransform pushed = btTransform::getIdentity();
 
+  // The transform chain (the collider's object up to its root) as it was when the entry was
+  // last brought in line, and the set of bodies then: while neither changed, nor the
+  // collider's own fields, its config and pose are what they were, and a step skips it.
+  struct Link {
+    const Transform* t;
+    const Transform* parent;
+    Vec3 p;
+    Quat q;
+    Vec3 s;
+  };
+  std::vector<Link> chain;
+  std::uint64_t bodies_seen = 0;
+  bool in_sync = false;
+
   // Moves with something (so it can enter triggers, and triggers on it can be entered by
   // scenery).
   [[nodiscard]] bool moving() const { return config.attached != nullptr || is_character; }
@@ -130,6 +144,10 @@ struct BodyEntry {
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCompoundShape> compound;
   std::vector<ColliderEntry*> parts;  // index = compound child index
+  // Colliders that move with this body (its parts and the triggers riding on it): all a step's
+  // write-back can move. Rebuilt when colliders or bodies come, go or are rebuilt.
+  std::vector<ColliderEntry*> riders;
+  bool moved = false;  // written back by the last step
   bool in_world = false;
   // The body properties last given to Bullet.
   float mass = -1;
@@ -143,6 +161,227 @@ struct BodyEntry {
   Quat rot{};
 };
 
+// What a collision object of the world stands for, as far as pairing goes.
+struct PairRole {
+  bool trigger = false;
+  bool moving = false;
+  const void* body = nullptr;  // the Rigidbody it moves with, if any
+};
+
+PairRole role_of(const btCollisionObject* o) {
+  PairRole r;
+  if (o->getUserIndex() == kColliderTag) {
+    const auto* e = static_cast<const ColliderEntry*>(o->getUserPointer());
+    r.trigger = e->config.trigger;
+    r.moving = e->moving();
+    r.body = e->config.attached;
+  } else if (o->getUserIndex() == kBodyTag) {
+    r.moving = true;
+    r.body = static_cast<const BodyEntry*>(o->getUserPointer())->rb;
+  } else {
+    r.moving = true;  // not ours (a vehicle's own object, say): leave it to Bullet
+  }
+  return r;
+}
+
+// Drops, before any narrow-phase work, the pairs that can never report anything: scenery
+// touching a trigger that does not move (scenery never enters scenery) and a trigger riding on
+// the body it meets. Only what rebuilds an object when it changes is looked at (trigger flag,
+// attached body, character), so a pair once dropped stays right until the object is rebuilt.
+struct PairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    if ((p0->m_collisionFilterGroup & p1->m_collisionFilterMask) == 0 ||
+        (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) == 0) {
+      return false;
+    }
+    const PairRole a = role_of(static_cast<const btCollisionObject*>(p0->m_clientObject));
+    const PairRole b = role_of(static_cast<const btCollisionObject*>(p1->m_clientObject));
+    if (!a.trigger && !b.trigger) return true;
+    if (!a.moving && !b.moving) return false;
+    return a.body == nullptr || a.body != b.body;
+  }
+};
+
+// The step's own narrow phase only for pairs that collide: a trigger's contacts are found after
+// the step, at the poses the step produced, and a pair without a response gives the solver
+// nothing.
+//
+// Nor for a sleeping body against scenery: Bullet skips two sleeping bodies but counts static
+// scenery as awake, so every resting body would meet the ground again at every step. The
+// contact it rests on stays as it was until the body wakes, as between two sleeping bodies.
+bool moves_now(const btCollisionObject& o) { return o.isActive() && !o.isStaticObject(); }
+
+void solid_near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  if (!a->hasContactResponse() || !b->hasContactResponse()) return;
+  if (!moves_now(*a) && !moves_now(*b)) return;
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+// Narrow-phase confirmation of a trigger's pair: how close the two shapes come, reported per
+// part of the other object (its compound child index, or -1).
+struct ConfirmResult : btManifoldResult {
+  const btCollisionObject* other;
+  std::array<int, 8> indices{};
+  std::array<float, 8> distances{};
+  int count = 0;
+  ConfirmResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, float threshold)
+      : btManifoldResult(a, b), other(b->getCollisionObject()) {
+    m_closestPointDistanceThreshold = threshold;
+  }
+  void addContactPoint(const btVector3& /*normal*/, const btVector3& /*point*/, btScalar depth) override {
+    if (depth > m_closestPointDistanceThreshold) return;
+    const int index = m_body0Wrap->getCollisionObject() == other
+                          ? m_index0
+                          : (m_body1Wrap->getCollisionObject() == other ? m_index1 : -1);
+    for (int i = 0; i < count; ++i) {
+      if (indices[static_cast<std::size_t>(i)] == index) {
+        distances[static_cast<std::size_t>(i)] = std::min(distances[static_cast<std::size_t>(i)], depth);
+        return;
+      }
+    }
+    if (count < 8) {
+      indices[static_cast<std::size_t>(count)] = index;
+      distances[static_cast<std::size_t>(count)] = depth;
+      ++count;
+    }
+  }
+};
+
+// Ray against a box, exactly: Bullet casts a point through its general convex sweep (an
+// iterative GJK) for every shape, and the four wheel rays of a car meet boxes only. Reports as
+// Bullet would: the fraction along the ray, the world normal of the face entered, and for a
+// compound child its index; a ray that starts inside the box reports nothing, as Bullet's
+// sweep does.
+bool ray_box(const btVector3& from, const btVector3& to, const btTransform& pose, const btVector3& half,
+             float& fraction, btVector3& normal) {
+  const btVector3 p = pose.invXform(from);
+  const btVector3 d = pose.invXform(to) - p;
+  float enter = 0;
+  float leave = 1;
+  int axis = -1;
+  float sign = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(d[i]) < 1e-12f) {
+      if (p[i] < -half[i] || p[i] > half[i]) return false;
+      continue;
+    }
+    const float inv = 1.0f / d[i];
+    float t0 = (-half[i] - p[i]) * inv;
+    float t1 = (half[i] - p[i]) * inv;
+    float face = -1;  // the face met first: -half when moving up the axis
+    if (t0 > t1) {
+      std::swap(t0, t1);
+      face = 1;
+    }
+    if (t0 > enter) {
+      enter = t0;
+      axis = i;
+      sign = face;
+    }
+    leave = std::min(leave, t1);
+    if (enter > leave) return false;
+  }
+  if (axis < 0) return false;  // starts inside
+  btVector3 n(0, 0, 0);
+  n[axis] = sign;
+  normal = pose.getBasis() * n;
+  fraction = enter;
+  return true;
+}
+
+// The world's ray queries: boxes (alone or in a compound of boxes) are met exactly and at once;
+// every other shape goes through Bullet's own test.
+class RayWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  // Bullet predicts the motion of every body, sleeping ones too; a sleeping body has no
+  // velocity, so its prediction is where it already is. Only awake bodies are predicted.
+  void predictUnconstraintMotion(btScalar step) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+      body->applyDamping(step);
+      body->predictIntegratedTransform(step, body->getInterpolationWorldTransform());
+    }
+  }
+
+ public:
+  void rayTest(const btVector3& from, const btVector3& to, RayResultCallback& result) const override {
+    struct Walk : btBroadphaseRayCallback {
+      const btVector3& from;
+      const btVector3& to;
+      btTransform from_pose;
+      btTransform to_pose;
+      RayResultCallback& result;
+      Walk(const btVector3& a, const btVector3& b, RayResultCallback& r) : from(a), to(b), result(r) {
+        from_pose.setIdentity();
+        from_pose.setOrigin(a);
+        to_pose.setIdentity();
+        to_pose.setOrigin(b);
+        btVector3 dir = b - a;
+        dir.normalize();
+        for (int i = 0; i < 3; ++i) {
+          m_rayDirectionInverse[i] = dir[i] == 0 ? BT_LARGE_FLOAT : 1.0f / dir[i];
+          m_signs[i] = m_rayDirectionInverse[i] < 0 ? 1u : 0u;
+        }
+        m_lambda_max = dir.dot(b - a);
+      }
+      void report(btCollisionObject* o, float fraction, const btVector3& normal, int child) {
+        if (fraction >= result.m_closestHitFraction) return;
+        LocalShapeInfo info{-1, child};
+        LocalRayResult hit(o, child >= 0 ? &info : nullptr, normal, fraction);
+        result.addSingleResult(hit, true);
+      }
+      bool process(const btBroadphaseProxy* proxy) override {
+        if (result.m_closestHitFraction == 0) return false;
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!result.needsCollision(o->getBroadphaseHandle())) return true;
+        const btCollisionShape* shape = o->getCollisionShape();
+        float fraction = 0;
+        btVector3 normal;
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+          const auto* box = static_cast<const btBoxShape*>(shape);
+          if (ray_box(from, to, o->getWorldTransform(), box->getHalfExtentsWithMargin(), fraction, normal)) {
+            report(o, fraction, normal, -1);
+          }
+          return true;
+        }
+        if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+          const auto* compound = static_cast<const btCompoundShape*>(shape);
+          bool boxes = true;
+          for (int i = 0; i < compound->getNumChildShapes() && boxes; ++i) {
+            boxes = compound->getChildShape(i)->getShapeType() == BOX_SHAPE_PROXYTYPE;
+          }
+          if (boxes) {
+            for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+              const auto* box = static_cast<const btBoxShape*>(compound->getChildShape(i));
+              const btTransform pose = o->getWorldTransform() * compound->getChildTransform(i);
+              if (ray_box(from, to, pose, box->getHalfExtentsWithMargin(), fraction, normal)) {
+                report(o, fraction, normal, i);
+              }
+            }
+            return true;
+          }
+        }
+        rayTestSingle(from_pose, to_pose, o, shape, o->getWorldTransform(), result);
+        return true;
+      }
+    };
+    Walk walk(from, to, result);
+    // Rays here are short (a wheel's reach, a look ahead): the box around one finds its
+    // candidates faster than stepping the ray through the tree.
+    btVector3 lo = from;
+    btVector3 hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    m_broadphasePairCache->aabbTest(lo, hi, walk);
+  }
+};
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -152,10 +391,13 @@ struct PhysicsWorld::Impl {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btGhostPairCallback ghost_pairs;
+  PairFilter pair_filter;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  RayWorld world{&dispatcher, &broadphase, &solver, &config};
   std::int64_t steps = 0;
   std::int64_t shape_builds = 0;
+  std::uint64_t body_generation = 1;  // moves on whenever a body joins or leaves
+  bool riders_dirty = true;
 
   std::vector<std::unique_ptr<ColliderEntry>> colliders;  // registration order
   std::unordered_map<const Collider*, ColliderEntry*> collider_index;
@@ -183,12 +425,17 @@ struct PhysicsWorld::Impl {
 
   explicit Impl(Runtime& rt) : runtime(rt) {
     broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghost_pairs);
+    broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pair_filter);
+    dispatcher.setNearCallback(&solid_near_callback);
+    // Bounds of sleeping and static objects stay put; whatever moves them updates them.
+    world.setForceUpdateAllAabbs(false);
     world.setGravity(btVector3(0, -9.81f, 0));
   }
 
   ~Impl() {
     for (auto& b : bodies) {
       if (b->in_world) world.removeRigidBody(b->body.get());
+      b->rb->body_ = nullptr;
     }
     for (auto& c : colliders) remove_own_object(*c);
   }
@@ -244,10 +491,22 @@ struct PhysicsWorld::Impl {
     return false;
   }
 
-  void wake_all() {
-    for (auto& b : bodies) {
-      if (b->body && !b->kinematic) b->body->activate(true);
-    }
+  // Wakes the dynamic bodies whose bounds meet `o`'s (grown a little): the ones a change of `o`
+  // can set in motion. Resting bodies elsewhere sleep on.
+  void wake_near(const btCollisionObject& o) {
+    struct Wake : btBroadphaseAabbCallback {
+      bool process(const btBroadphaseProxy* proxy) override {
+        auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (auto* rb = btRigidBody::upcast(other); rb != nullptr && !rb->isStaticOrKinematicObject())
+          rb->activate(true);
+        return true;
+      }
+    } wake;
+    btVector3 lo;
+    btVector3 hi;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    const btVector3 margin(0.1f, 0.1f, 0.1f);
+    broadphase.aabbTest(lo - margin, hi + margin, wake);
   }
 
   void remove_own_object(ColliderEntry& e) {
@@ -298,6 +557,7 @@ struct PhysicsWorld::Impl {
     if (!b.compound) b.compound = std::make_unique<btCompoundShape>();
     btRigidBody::btRigidBodyConstructionInfo info(1.0f, b.motion.get(), b.compound.get(), btVector3(1, 1, 1));
     b.body = std::make_unique<btRigidBody>(info);
+    rb.body_ = b.body.get();
     b.body->setUserIndex(kBodyTag);
     b.body->setUserPointer(&b);
     b.body->setLinearVelocity(to_bt(rb.pending_velocity_));
@@ -422,6 +682,7 @@ struct PhysicsWorld::Impl {
   }
 
   void build_collider(ColliderEntry& e, ColliderConfig cfg) {
+    riders_dirty = true;
     detach_part(e);
     remove_own_object(e);
     if (e.shape) graveyard.push_back(std::move(e.shape));
@@ -445,6 +706,9 @@ struct PhysicsWorld::Impl {
       ghost->setUserIndex(kColliderTag);
       ghost->setUserPointer(&e);
       world.addCollisionObject(ghost.get(), btBroadphaseProxy::SensorTrigger, btBroadphaseProxy::AllFilter);
+      // A trigger that stays put is asleep to Bullet, so its bounds are not recomputed twice a
+      // step; when code moves it, push_pose updates them. Its contacts do not depend on this.
+      if (!e.moving()) ghost->setActivationState(ISLAND_SLEEPING);
       e.object = std::move(ghost);
       return;
     }
@@ -464,7 +728,7 @@ struct PhysicsWorld::Impl {
                          btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     }
     e.object = std::move(body);
-    wake_all();  // something may now stand on it, or in its way
+    wake_near(*e.object);  // something may now stand on it, or be in its way
   }
 
   // Keeps a collider's own object at its transform.
@@ -472,22 +736,51 @@ struct PhysicsWorld::Impl {
     if (!e.object) return;
     const btTransform p = collider_pose(*e.collider);
     if (same(p, e.pushed)) return;
+    auto* rb = btRigidBody::upcast(e.object.get());
+    const bool scenery = rb != nullptr && !e.is_character;
+    if (scenery) wake_near(*e.object);  // what rested on it where it was
     e.object->setWorldTransform(p);
-    if (auto* rb = btRigidBody::upcast(e.object.get()); rb != nullptr && !e.is_character) {
-      rb->setInterpolationWorldTransform(p);
-      wake_all();
-    }
+    if (scenery) rb->setInterpolationWorldTransform(p);
     world.updateSingleAabb(e.object.get());
+    if (scenery) wake_near(*e.object);  // and what it now meets
     e.pushed = p;
   }
 
   // [SECTION] building and syncing ------------------------------------------------------------
+
+  [[nodiscard]] bool unchanged(const ColliderEntry& e) const {
+    if (!e.built || e.bodies_seen != body_generation) return false;
+    const Collider& c = *e.collider;
+    if ((c.is_trigger && !e.is_character) != e.config.trigger || !(c.center == e.config.center) ||
+        !(c.shape() == e.config.shape)) {
+      return false;
+    }
+    const Transform* t = &c.transform();
+    for (const ColliderEntry::Link& l : e.chain) {
+      if (t != l.t || t->parent() != l.parent || !(t->local_position() == l.p) || !(t->local_rotation() == l.q) ||
+          !(t->local_scale() == l.s)) {
+        return false;
+      }
+      t = t->parent();
+    }
+    return t == nullptr;
+  }
+
+  void remember_chain(ColliderEntry& e) const {
+    e.chain.clear();
+    for (const Transform* t = &e.collider->transform(); t != nullptr; t = t->parent()) {
+      e.chain.push_back({t, t->parent(), t->local_position(), t->local_rotation(), t->local_scale()});
+    }
+    e.bodies_seen = body_generation;
+  }
 
   void refresh() {
     for (auto& b : bodies) {
       if (!b->body) create_body(*b);
     }
     for (auto& e : colliders) {
+      e->in_sync = unchanged(*e);
+      if (e->in_sync) continue;
       ColliderConfig cfg = desired_config(*e);
       if (!e->built || !(cfg == e->config)) build_collider(*e, std::move(cfg));
     }
@@ -495,14 +788,20 @@ struct PhysicsWorld::Impl {
       apply_body_props(*b);
       follow_transform(*b);
     }
-    for (auto& e : colliders) push_pose(*e);
+    for (auto& e : colliders) {
+      if (e->in_sync) continue;
+      push_pose(*e);
+      remember_chain(*e);
+    }
     graveyard.clear();
   }
 
   // Writes the poses of moving bodies to their transforms.
   void write_back() {
     for (auto& b : bodies) {
+      b->moved = false;
       if (b->kinematic || !b->body->isActive()) continue;
+      b->moved = true;
       const btTransform& t = b->body->getWorldTransform();
       Transform& tr = b->rb->transform();
       tr.set_position(to_vec(t.getOrigin()));
@@ -519,35 +818,32 @@ struct PhysicsWorld::Impl {
   // resting on a trigger's face does not enter it again at every step.
   static constexpr float kKeepDistance = 0.02f;
 
-  struct ConfirmCallback : btCollisionWorld::ContactResultCallback {
-    const btCollisionObject* other;
-    int indices[8] = {};
-    float distances[8] = {};
-    int count = 0;
-    explicit ConfirmCallback(const btCollisionObject* o) : other(o) { m_closestDistanceThreshold = kKeepDistance; }
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int /*part0*/, int index0,
-                             const btCollisionObjectWrapper* w1, int /*part1*/, int index1) override {
-      const float d = cp.getDistance();
-      if (d > kKeepDistance) return 0;
-      const int index = w0->getCollisionObject() == other ? index0 : (w1->getCollisionObject() == other ? index1 : -1);
-      for (int i = 0; i < count; ++i) {
-        if (indices[i] == index) {
-          distances[i] = std::min(distances[i], d);
-          return 0;
-        }
-      }
-      if (count < 8) {
-        indices[count] = index;
-        distances[count] = d;
-        ++count;
-      }
-      return 0;
-    }
-  };
-
   [[nodiscard]] bool layers_interact(int a, int b) const {
     if (a < 0 || a > 31 || b < 0 || b > 31) return true;
     return (ignored_layers[static_cast<std::size_t>(a)] & (1u << static_cast<unsigned>(b))) == 0;
+  }
+
+  // Whether a contact of trigger `e` with collider `o` would count, shapes aside.
+  [[nodiscard]] bool may_pair(const ColliderEntry& e, const ColliderEntry& o) const {
+    if (&o == &e || leaving(*o.collider)) return false;
+    if (!e.moving() && !o.moving()) return false;  // scenery never enters scenery
+    if (e.config.attached != nullptr && e.config.attached == o.config.attached) return false;
+    if (&o.collider->game_object() == &e.collider->game_object()) return false;
+    return layers_interact(e.collider->game_object().layer(), o.collider->game_object().layer());
+  }
+
+  // The same for every part of a collision object: when none could count, the pair needs no
+  // narrow phase at all.
+  [[nodiscard]] bool may_touch(const ColliderEntry& e, const btCollisionObject* other) const {
+    if (other->getUserIndex() == kColliderTag) {
+      return may_pair(e, *static_cast<const ColliderEntry*>(other->getUserPointer()));
+    }
+    if (other->getUserIndex() == kBodyTag) {
+      const auto* b = static_cast<const BodyEntry*>(other->getUserPointer());
+      return std::any_of(b->parts.begin(), b->parts.end(),
+                         [&](const ColliderEntry* part) { return may_pair(e, *part); });
+    }
+    return false;
   }
 
   void find_contacts() {
@@ -562,19 +858,29 @@ struct PhysicsWorld::Impl {
         auto* a = static_cast<btCollisionObject*>(p.m_pProxy0->m_clientObject);
         auto* b = static_cast<btCollisionObject*>(p.m_pProxy1->m_clientObject);
         btCollisionObject* other = a == ghost ? b : a;
-        ConfirmCallback cb(other);
-        world.contactPairTest(ghost, other, cb);
+        if (!may_touch(e, other)) continue;
+        // The pair's own algorithm, kept in the ghost's pair cache for as long as the pair
+        // exists (the cache frees it with the pair), so a step builds nothing.
+        const btCollisionObjectWrapper wa(nullptr, ghost->getCollisionShape(), ghost, ghost->getWorldTransform(), -1,
+                                          -1);
+        const btCollisionObjectWrapper wb(nullptr, other->getCollisionShape(), other, other->getWorldTransform(), -1,
+                                          -1);
+        auto& cached = const_cast<btBroadphasePair&>(p);
+        if (cached.m_algorithm == nullptr) {
+          cached.m_algorithm = dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+        }
+        if (cached.m_algorithm == nullptr) continue;
+        ConfirmResult cb(&wa, &wb, kKeepDistance);
+        cached.m_algorithm->processCollision(&wa, &wb, world.getDispatchInfo(), &cb);
         for (int k = 0; k < cb.count; ++k) {
-          Collider* oc = collider_of(other, cb.indices[k]);
+          Collider* oc = collider_of(other, cb.indices[static_cast<std::size_t>(k)]);
           if (oc == nullptr || oc == e.collider) continue;
           ColliderEntry* oe = entry_of(*oc);
-          if (oe == nullptr || leaving(*oc)) continue;
-          if (!e.moving() && !oe->moving()) continue;  // scenery never enters scenery
-          if (e.config.attached != nullptr && e.config.attached == oe->config.attached) continue;
-          if (&oc->game_object() == &e.collider->game_object()) continue;
-          if (!layers_interact(e.collider->game_object().layer(), oc->game_object().layer())) continue;
+          if (oe == nullptr || !may_pair(e, *oe)) continue;
           const Pair pair{e.collider, oc};
-          if (cb.distances[k] > 0 && !std::binary_search(touching.begin(), touching.end(), pair.key())) continue;
+          if (cb.distances[static_cast<std::size_t>(k)] > 0 &&
+              !std::binary_search(touching.begin(), touching.end(), pair.key()))
+            continue;
           if (oe->config.trigger) {
             // Two triggers see each other from both sides; keep the first.
             const auto key = pair.key();
@@ -640,7 +946,22 @@ struct PhysicsWorld::Impl {
     world.stepSimulation(dt, 0, dt);
     ++steps;
     write_back();
-    for (auto& e : colliders) push_pose(*e);
+    if (riders_dirty) {
+      for (auto& b : bodies) b->riders.clear();
+      for (auto& e : colliders) {
+        if (e->config.attached == nullptr) continue;
+        if (BodyEntry* b = body_of(*e->config.attached); b != nullptr) b->riders.push_back(e.get());
+      }
+      riders_dirty = false;
+    }
+    for (auto& b : bodies) {
+      if (!b->moved) continue;
+      for (ColliderEntry* e : b->riders) {
+        if (unchanged(*e)) continue;
+        push_pose(*e);
+        remember_chain(*e);
+      }
+    }
     world.updateAabbs();
     world.computeOverlappingPairs();
     find_contacts();
@@ -702,20 +1023,24 @@ void PhysicsWorld::add_collider(Collider& c) {
 void PhysicsWorld::remove_collider(Collider& c) {
   ColliderEntry* e = impl_->entry_of(c);
   if (e == nullptr) return;
-  impl_->detach_part(*e);
+  impl_->detach_part(*e);  // a part's body is rebuilt and woken
+  // Whatever rested on scenery falls; a trigger supports nothing.
+  if (e->object && !e->config.trigger) impl_->wake_near(*e->object);
   impl_->remove_own_object(*e);
   impl_->forget_pairs(&c);
   std::erase_if(impl_->events, [&](const auto& ev) { return ev.first.get() == &c || ev.second.get() == &c; });
   impl_->collider_index.erase(&c);
+  impl_->riders_dirty = true;
   std::erase_if(impl_->colliders, [e](const auto& p) { return p.get() == e; });
   impl_->graveyard.clear();
-  impl_->wake_all();  // whatever rested on it falls
 }
 
 void PhysicsWorld::add_rigidbody(Rigidbody& rb) {
   if (impl_->body_of(rb) != nullptr) return;
   auto b = std::make_unique<BodyEntry>();
   b->rb = &rb;
+  ++impl_->body_generation;
+  impl_->riders_dirty = true;
   impl_->body_index.emplace(&rb, b.get());
   impl_->bodies.push_back(std::move(b));
 }
@@ -726,7 +1051,10 @@ void PhysicsWorld::remove_rigidbody(Rigidbody& rb) {
   if (b->body) {
     rb.pending_velocity_ = to_vec(b->body->getLinearVelocity());
     rb.pending_angular_velocity_ = to_vec(b->body->getAngularVelocity());
-    if (b->in_world) impl_->world.removeRigidBody(b->body.get());
+    if (b->in_world) {
+      impl_->wake_near(*b->body);  // whatever rested on it falls
+      impl_->world.removeRigidBody(b->body.get());
+    }
   }
   // Its colliders fall back to static ones (or join a body further up) at the next refresh.
   for (ColliderEntry* part : b->parts) {
@@ -736,9 +1064,11 @@ void PhysicsWorld::remove_rigidbody(Rigidbody& rb) {
   for (auto& e : impl_->colliders) {
     if (e->config.attached == &rb) e->built = false;
   }
+  ++impl_->body_generation;
+  impl_->riders_dirty = true;
+  rb.body_ = nullptr;
   impl_->body_index.erase(&rb);
   std::erase_if(impl_->bodies, [b](const auto& p) { return p.get() == b; });
-  impl_->wake_all();
 }
 
 bool PhysicsWorld::has_rigidbody(const Rigidbody& rb) const { return impl_->body_of(rb) != nullptr; }
@@ -750,10 +1080,7 @@ void* PhysicsWorld::native_body(const Rigidbody& rb) {
   return b != nullptr ? b->body.get() : nullptr;
 }
 
-void* PhysicsWorld::find_native_body(const Rigidbody& rb) const {
-  BodyEntry* b = impl_->body_of(rb);
-  return b != nullptr ? b->body.get() : nullptr;
-}
+void* PhysicsWorld::find_native_body(const Rigidbody& rb) const { return rb.body_; }
 
 void PhysicsWorld::inject_trigger_enter(Collider& a, Collider& b) { impl_->dispatch(a, b); }
 
@@ -847,6 +1174,10 @@ bool PhysicsWorld::sweep_capsule(Vec3 from, Vec3 to, float radius, float height,
     out->collider = impl_->collider_of(cb.m_hitCollisionObject, cb.index);
   }
   return true;
+}
+
+Collider* PhysicsWorld::collider_of_native(const void* native_object) const {
+  return impl_->collider_of(static_cast<const btCollisionObject*>(native_object), -1);
 }
 
 }  // namespace pitlane

@@ -85,6 +85,9 @@ class PhysicsWorld {
   [[nodiscard]] void* native_body(const Rigidbody& rb);
   // The same without a refresh (nullptr until the body has been built).
   [[nodiscard]] void* find_native_body(const Rigidbody& rb) const;
+  // The collider behind a btCollisionObject of this world (the vehicle's wheel rays report
+  // those), or nullptr. For a compound body, its first part.
+  [[nodiscard]] Collider* collider_of_native(const void* native_object) const;
 
   // Called by the fixed-step hook.
   void step(float dt);

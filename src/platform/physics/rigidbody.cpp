@@ -11,23 +11,18 @@ namespace pitlane {
 
 namespace {
 
-btRigidBody* body_of(const Rigidbody& rb) {
-  const PhysicsWorld* world = rb.runtime().find_service<PhysicsWorld>();
-  return world != nullptr ? static_cast<btRigidBody*>(world->find_native_body(rb)) : nullptr;
-}
-
 Vec3 to_vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 btVector3 to_bt(Vec3 v) { return {v.x, v.y, v.z}; }
 
 }  // namespace
 
 Vec3 Rigidbody::velocity() const {
-  const btRigidBody* body = body_of(*this);
+  const auto* body = static_cast<const btRigidBody*>(body_);
   return body != nullptr ? to_vec(body->getLinearVelocity()) : pending_velocity_;
 }
 
 void Rigidbody::set_velocity(Vec3 v) {
-  if (btRigidBody* body = body_of(*this)) {
+  if (auto* body = static_cast<btRigidBody*>(body_)) {
     body->setLinearVelocity(to_bt(v));
     if (v.sqr_length() > 0) body->activate(true);
   } else {
@@ -36,12 +31,12 @@ void Rigidbody::set_velocity(Vec3 v) {
 }
 
 Vec3 Rigidbody::angular_velocity() const {
-  const btRigidBody* body = body_of(*this);
+  const auto* body = static_cast<const btRigidBody*>(body_);
   return body != nullptr ? to_vec(body->getAngularVelocity()) : pending_angular_velocity_;
 }
 
 void Rigidbody::set_angular_velocity(Vec3 w) {
-  if (btRigidBody* body = body_of(*this)) {
+  if (auto* body = static_cast<btRigidBody*>(body_)) {
     body->setAngularVelocity(to_bt(w));
     if (w.sqr_length() > 0) body->activate(true);
   } else {
@@ -56,7 +51,7 @@ void Rigidbody::add_force(Vec3 force) {
 
 void Rigidbody::add_impulse(Vec3 impulse) {
   if (is_kinematic) return;
-  if (btRigidBody* body = body_of(*this); body != nullptr && body->getInvMass() > 0) {
+  if (auto* body = static_cast<btRigidBody*>(body_); body != nullptr && body->getInvMass() > 0) {
     body->applyCentralImpulse(to_bt(impulse));
     body->activate(true);
   } else {
@@ -65,12 +60,12 @@ void Rigidbody::add_impulse(Vec3 impulse) {
 }
 
 bool Rigidbody::is_sleeping() const {
-  const btRigidBody* body = body_of(*this);
+  const auto* body = static_cast<const btRigidBody*>(body_);
   return body != nullptr && !body->isActive();
 }
 
 void Rigidbody::wake_up() {
-  if (btRigidBody* body = body_of(*this)) body->activate(true);
+  if (auto* body = static_cast<btRigidBody*>(body_)) body->activate(true);
 }
 
 void* Rigidbody::native_body() const {

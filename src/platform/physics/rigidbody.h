@@ -52,6 +52,9 @@ class Rigidbody : public Component {
   Vec3 pending_velocity_{};
   Vec3 pending_angular_velocity_{};
   Vec3 pending_force_{};
+  // The btRigidBody while the world holds one for this component (set and cleared by the
+  // world), so the accessors above reach it without a lookup: a car asks several times a step.
+  void* body_ = nullptr;
 };
 
 }  // namespace pitlane

@@ -7,14 +7,16 @@
 
 namespace pitlane {
 
-void Button::on_click(std::string label, std::function<void()> fn) {
+void Button::on_click(std::string label, std::function<void()> fn, std::optional<std::type_index> target) {
   labels_.push_back(std::move(label));
   calls_.push_back(std::move(fn));
+  targets_.push_back(target);
 }
 
 void Button::clear_bindings() {
   labels_.clear();
   calls_.clear();
+  targets_.clear();
 }
 
 bool Button::can_press() const { return interactable && !is_destroyed() && is_active_and_enabled(); }

@@ -5,8 +5,11 @@
 //
 // A button is hit in the area of its RectTransform (see UiSystem::click).
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "platform/engine/component.h"
@@ -17,10 +20,13 @@ class Button : public Component {
  public:
   bool interactable = true;
 
-  // Appends a binding; bindings run in the order they were added.
-  void on_click(std::string label, std::function<void()> fn);
+  // Appends a binding; bindings run in the order they were added. `target` is the type whose
+  // operation the label names, when there is one (checks of the scenes compare the two).
+  void on_click(std::string label, std::function<void()> fn, std::optional<std::type_index> target = std::nullopt);
   void clear_bindings();
   [[nodiscard]] const std::vector<std::string>& bindings() const { return labels_; }
+  // The target type of binding `i` (same order as bindings()).
+  [[nodiscard]] std::optional<std::type_index> binding_target(std::size_t i) const { return targets_.at(i); }
 
   // Whether a press does anything now: interactable, enabled, and the object active.
   [[nodiscard]] bool can_press() const;
@@ -32,6 +38,7 @@ class Button : public Component {
  private:
   std::vector<std::string> labels_;
   std::vector<std::function<void()>> calls_;
+  std::vector<std::optional<std::type_index>> targets_;
 };
 
 }  // namespace pitlane

@@ -9,8 +9,10 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/runtime.h"
 #include "platform/physics/box_collider.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/vehicle/drive_input.h"
 
 namespace pitlane {
 
@@ -38,6 +40,10 @@ class SolidGroundRaycaster : public btVehicleRaycaster {
     };
     Callback cb(from, to, &chassis_);
     world_.rayTest(from, to, cb);
+    // The vehicle casts one ray per wheel, in wheel order, and keeps only a stand-in for what
+    // each hit; the surfaces are read from these.
+    const int wheel = next_wheel_++;
+    if (wheel < CarController::kWheelCount) hits_[wheel] = cb.hasHit() ? cb.m_collisionObject : nullptr;
     if (!cb.hasHit()) return nullptr;
     auto* body = const_cast<btRigidBody*>(btRigidBody::upcast(cb.m_collisionObject));
     if (body == nullptr) return nullptr;
@@ -47,12 +53,22 @@ class SolidGroundRaycaster : public btVehicleRaycaster {
     return body;
   }
 
+  void begin_step() {
+    next_wheel_ = 0;
+    for (auto& h : hits_) h = nullptr;
+  }
+  [[nodiscard]] const btCollisionObject* hit(int wheel) const { return hits_[wheel]; }
+
  private:
   btDynamicsWorld& world_;
   const btCollisionObject& chassis_;
+  const btCollisionObject* hits_[CarController::kWheelCount] = {};
+  int next_wheel_ = 0;
 };
 
 float clamp1(float v) { return std::clamp(v, -1.0f, 1.0f); }
+
+float mass_of(const btRigidBody& body) { return body.getInvMass() > 0 ? 1.0f / body.getInvMass() : 0.0f; }
 
 bool held(const Input& in, KeyCode a, KeyCode b) { return in.get_key(a) || in.get_key(b); }
 
@@ -134,13 +150,25 @@ void CarController::fixed_update() {
   float throttle = input_throttle_;
   float steer = input_steer_;
   float brake = input_brake_;
+  bool handbrake = input_handbrake_;
   if (player_input) {
-    const Input& in = runtime().input();
-    throttle += (held(in, KeyCode::W, KeyCode::UpArrow) ? 1.0f : 0.0f) -
-                (held(in, KeyCode::S, KeyCode::DownArrow) ? 1.0f : 0.0f) + in.axis("Vertical");
-    steer += (held(in, KeyCode::D, KeyCode::RightArrow) ? 1.0f : 0.0f) -
-             (held(in, KeyCode::A, KeyCode::LeftArrow) ? 1.0f : 0.0f) + in.axis("Horizontal");
-    if (in.get_key(KeyCode::Space)) brake = 1;
+    const DriveInput* screen = runtime().find_service<DriveInput>();
+    if (screen != nullptr && screen->movement_held_back()) {
+      throttle = steer = brake = 0;
+      handbrake = false;
+    } else {
+      const Input& in = runtime().input();
+      throttle += (held(in, KeyCode::W, KeyCode::UpArrow) ? 1.0f : 0.0f) -
+                  (held(in, KeyCode::S, KeyCode::DownArrow) ? 1.0f : 0.0f) + in.axis("Vertical");
+      steer += (held(in, KeyCode::D, KeyCode::RightArrow) ? 1.0f : 0.0f) -
+               (held(in, KeyCode::A, KeyCode::LeftArrow) ? 1.0f : 0.0f) + in.axis("Horizontal");
+      handbrake = handbrake || in.get_key(KeyCode::Space);
+      if (screen != nullptr) {
+        throttle += screen->throttle;
+        steer += screen->steer;
+        handbrake = handbrake || screen->handbrake;
+      }
+    }
   }
   throttle = clamp1(throttle);
   steer = clamp1(steer);
@@ -148,33 +176,105 @@ void CarController::fixed_update() {
 
   const float dt = runtime().time().fixed_delta_time;
   const float forward = forward_speed();
+  const float kmh = speed_kmh();
   // Asking for the other direction while still rolling brakes first, as drivers expect.
   float engine = throttle;
   if ((throttle < 0 && forward > 1.0f) || (throttle > 0 && forward < -1.0f)) {
     brake = std::max(brake, std::fabs(throttle));
     engine = 0;
   }
-  if (speed_kmh() >= max_speed_kmh && engine * forward > 0) engine = 0;
+  // The engine fades over the last 5% below its top speed instead of cutting out, which would
+  // make the speed saw up and down.
+  const float limit = engine >= 0 ? max_speed_kmh : max_reverse_kmh;
+  const float fade = std::clamp((limit - kmh) / std::max(limit * 0.05f, 1.0f), 0.0f, 1.0f);
+  if (engine * forward > 0) engine *= fade;
 
   const float step = steer_speed * dt;
   v.steer += std::clamp(steer - v.steer, -step, step);
-  // Less lock at speed keeps a keyboard from flipping the car.
-  const float speed_factor = 1.0f - 0.6f * std::clamp(speed_kmh() / std::max(max_speed_kmh, 1.0f), 0.0f, 1.0f);
-  // With the axle along -X, a positive Bullet steering angle turns the wheels to the right.
-  const float angle = v.steer * max_steer_degrees * kDegToRad * speed_factor;
+  const float angle_degrees = v.steer * max_steer_degrees / (1.0f + kmh / std::max(steer_falloff_kmh, 1.0f));
 
-  const float wheel_brake = brake > 0 ? brake * max_brake : (engine == 0 ? rolling_resistance : 0.0f);
+  const float weight_impulse = mass_of(*v.body) * 9.81f * dt / kWheelCount;  // one wheel's load over a step
+  const float brake_impulse = brake * brake_deceleration * mass_of(*v.body) * dt / kWheelCount;
+  // Engine braking goes through the driven (rear) pair.
+  const float engine_brake_impulse = throttle == 0 ? engine_braking * mass_of(*v.body) * dt / 2 : 0.0f;
+  const bool standing = std::fabs(forward) < 0.3f && kmh < 1.5f;
   for (int i = 0; i < kWheelCount; ++i) {
     const bool front = i < 2;
-    v.vehicle->setSteeringValue(front ? angle : 0.0f, i);
-    v.vehicle->applyEngineForce(front ? 0.0f : engine * max_engine_force, i);
-    v.vehicle->setBrake(wheel_brake, i);
+    const SurfaceGrip ground = grip_of(surfaces_[i]);
+    btWheelInfo& w = v.vehicle->getWheelInfo(i);
+    w.m_frictionSlip = friction_slip * ground.grip * (!front && handbrake ? handbrake_grip : 1.0f);
+    // Bullet reads the brake as the most a wheel's rolling friction may do in one step; it
+    // never pushes the car backwards, so every drag below ends at rest.
+    float wheel_brake = brake_impulse + ground.rolling * weight_impulse;
+    if (!front) wheel_brake += engine_brake_impulse;
+    if (!front && handbrake) wheel_brake = std::max(wheel_brake, weight_impulse * 4);
+    if (standing && engine == 0) wheel_brake = std::max(wheel_brake, weight_impulse);  // parked
+    // A driven wheel with engine force ignores its brake, so the ground's drag comes off the
+    // force instead; a light throttle on heavy ground only holds the wheel back, never reverses it.
+    const float asked = front ? 0.0f : engine * max_engine_force;
+    const float drive = std::copysign(std::max(std::fabs(asked) - ground.rolling * weight_impulse / dt, 0.0f), asked);
+    v.vehicle->setSteeringValue(front ? angle_degrees * kDegToRad : 0.0f, i);
+    v.vehicle->applyEngineForce(drive, i);
+    v.vehicle->setBrake(drive == 0 ? wheel_brake : 0.0f, i);
   }
+  const btVector3 velocity = v.body->getLinearVelocity();
+  v.body->applyCentralForce(-velocity * velocity.length() * drag_coefficient);
+  apply_anti_roll();
+  v.raycaster->begin_step();
   v.vehicle->updateVehicle(dt);
+  read_surfaces();
 
   applied_throttle_ = throttle;
   applied_steer_ = v.steer;
   applied_brake_ = brake;
+  applied_handbrake_ = handbrake;
+  applied_angle_ = angle_degrees;
+}
+
+void CarController::read_surfaces() {
+  auto& physics = runtime().service<PhysicsWorld>();
+  for (int i = 0; i < kWheelCount; ++i) {
+    const btWheelInfo& w = vehicle_->vehicle->getWheelInfo(i);
+    surfaces_[i] = Surface::Asphalt;
+    if (!w.m_raycastInfo.m_isInContact || vehicle_->raycaster->hit(i) == nullptr) continue;
+    const Collider* ground = physics.collider_of_native(vehicle_->raycaster->hit(i));
+    if (ground == nullptr) continue;
+    if (const auto* s = ground->game_object().get_component<GroundSurface>()) {
+      surfaces_[i] = s->at(to_vec(w.m_raycastInfo.m_contactPointWS));
+    }
+  }
+}
+
+void CarController::apply_anti_roll() {
+  // Each axle's bar pushes the more extended wheel down and the more compressed one up, by how
+  // far their suspensions differ, which is what keeps the body flat in a turn.
+  btRaycastVehicle& car = *vehicle_->vehicle;
+  btRigidBody& body = *vehicle_->body;
+  const btVector3 up = car.getChassisWorldTransform().getBasis().getColumn(1);
+  const float k = anti_roll * mass_of(body);
+  for (int axle = 0; axle < 2; ++axle) {
+    const btWheelInfo& left = car.getWheelInfo(axle * 2);
+    const btWheelInfo& right = car.getWheelInfo(axle * 2 + 1);
+    auto extension = [](const btWheelInfo& w) {
+      return w.m_raycastInfo.m_isInContact ? w.m_raycastInfo.m_suspensionLength / w.getSuspensionRestLength() : 1.0f;
+    };
+    const float force = (extension(left) - extension(right)) * k;
+    const btVector3 origin = body.getCenterOfMassPosition();
+    if (left.m_raycastInfo.m_isInContact) body.applyForce(up * -force, left.m_raycastInfo.m_contactPointWS - origin);
+    if (right.m_raycastInfo.m_isInContact) body.applyForce(up * force, right.m_raycastInfo.m_contactPointWS - origin);
+  }
+}
+
+void CarController::stop() {
+  if (auto* rb = game_object().get_component<Rigidbody>()) {
+    rb->set_velocity(Vec3::zero());
+    rb->set_angular_velocity(Vec3::zero());
+  }
+  if (vehicle_) vehicle_->steer = 0;
+}
+
+Surface CarController::wheel_surface(int i) const {
+  return i >= 0 && i < kWheelCount ? surfaces_[i] : Surface::Asphalt;
 }
 
 void CarController::on_disable() { vehicle_.reset(); }

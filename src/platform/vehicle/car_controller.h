@@ -9,13 +9,22 @@
 //
 // Input, read once per physics step: set_input() from scripts, plus, when player_input holds,
 // the keyboard (W / Up accelerate, S / Down brake then reverse, A / Left and D / Right steer,
-// Space brakes) and the input axes "Vertical" and "Horizontal" (on-screen controls, gamepad).
-// The sum is clamped. Driving advances only in physics steps, so it stops at time scale 0.
+// Space the handbrake), the input axes "Vertical" and "Horizontal" (gamepad) and the on-screen
+// controls (DriveInput). The sum is clamped. Driving advances only in physics steps, so it
+// stops at time scale 0.
+//
+// What slows the car: air drag (drag_coefficient * v^2), rolling drag of the ground under each
+// wheel (GroundSurface; asphalt when the ground has none), engine braking on the driven wheels
+// whenever the throttle is off, and the brakes. Grip is the car's friction_slip times the
+// ground's grip factor, per wheel. The steering lock falls with speed, and an anti-roll force
+// keeps the body level through corners, so a held full lock at top speed slides instead of
+// rolling; a kerb, a rock or a crash can still turn it over.
 
 #include <memory>
 
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
+#include "platform/vehicle/ground_surface.h"
 
 namespace pitlane {
 
@@ -41,36 +50,50 @@ class CarController : public Component {
   float suspension_stiffness = 30.0f;  // per unit of chassis mass
   float suspension_damping = 2.3f;
   float suspension_compression = 4.4f;
-  float friction_slip = 2.5f;
+  float friction_slip = 2.5f;  // tyre grip on asphalt
   float roll_influence = 0.1f;
+  float anti_roll = 4.0f;  // anti-roll force per metre of left/right travel difference, per kg
 
   // Driving.
   float max_engine_force = 3000.0f;  // newtons per driven wheel at full throttle
-  float max_brake = 60.0f;           // Bullet brake impulse per wheel at full brake
-  float rolling_resistance = 1.5f;   // brake impulse per wheel when coasting
-  float max_steer_degrees = 30.0f;
-  float steer_speed = 5.0f;      // full lock per second, in units of the steer input
-  float max_speed_kmh = 160.0f;  // the engine stops pushing above this
+  float max_speed_kmh = 160.0f;      // the engine fades out towards this
+  float max_reverse_kmh = 25.0f;
+  float brake_deceleration = 11.0f;  // m/s^2 the brakes ask for at full pedal (grip permitting)
+  float engine_braking = 1.3f;       // m/s^2 from the driven wheels while the throttle is off
+  float drag_coefficient = 0.42f;    // newtons per (m/s)^2
+  float handbrake_grip = 0.45f;      // rear grip left while the handbrake locks the rear wheels
+  float max_steer_degrees = 34.0f;   // lock when standing
+  float steer_falloff_kmh = 70.0f;   // the lock halves at this speed
+  float steer_speed = 5.0f;          // full lock per second, in units of the steer input
 
   // Script input: throttle -1..1 (negative reverses), steer -1..1 (positive turns right),
   // brake 0..1. Kept until changed.
   void set_input(float throttle, float steer, float brake);
+  void set_handbrake(bool on) { input_handbrake_ = on; }
 
   // Chassis speed, kilometres per hour, never negative.
   [[nodiscard]] float speed_kmh() const;
   // Speed along the car's forward axis, metres per second (negative when reversing).
   [[nodiscard]] float forward_speed() const;
-  // The inputs in effect at the last physics step.
+  // The inputs in effect at the last physics step (brake includes braking by reverse throttle).
   [[nodiscard]] float throttle() const { return applied_throttle_; }
   [[nodiscard]] float steer() const { return applied_steer_; }
   [[nodiscard]] float brake() const { return applied_brake_; }
+  [[nodiscard]] bool handbrake() const { return applied_handbrake_; }
+  // Steering angle of the front wheels at the last step, degrees (positive right).
+  [[nodiscard]] float steer_angle_degrees() const { return applied_angle_; }
 
   // Wheels for drawing: 0 front left, 1 front right, 2 rear left, 3 rear right.
   static constexpr int kWheelCount = 4;
   [[nodiscard]] Vec3 wheel_position(int i) const;
   [[nodiscard]] Quat wheel_rotation(int i) const;
   [[nodiscard]] bool wheel_on_ground(int i) const;
+  // What wheel i stood on at the last step (asphalt when in the air).
+  [[nodiscard]] Surface wheel_surface(int i) const;
   [[nodiscard]] bool is_ready() const;  // the vehicle has been built
+
+  // Stops the car where it is: no speed, no spin, steering centred.
+  void stop();
 
   void awake() override;
   void fixed_update() override;
@@ -79,13 +102,19 @@ class CarController : public Component {
  private:
   struct Vehicle;
   void build_vehicle(void* body);
+  void read_surfaces();
+  void apply_anti_roll();
   std::unique_ptr<Vehicle> vehicle_;
   float input_throttle_ = 0;
   float input_steer_ = 0;
   float input_brake_ = 0;
+  bool input_handbrake_ = false;
   float applied_throttle_ = 0;
   float applied_steer_ = 0;
   float applied_brake_ = 0;
+  bool applied_handbrake_ = false;
+  float applied_angle_ = 0;
+  Surface surfaces_[kWheelCount] = {};
 };
 
 }  // namespace pitlane

@@ -2,7 +2,19 @@
 
 #include <pugixml.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <utility>
+#include <vector>
 
 namespace pitlane {
 
@@ -10,8 +22,18 @@ namespace {
 
 pugi::xml_node as_node(void* p) { return pugi::xml_node(static_cast<pugi::xml_node_struct*>(p)); }
 
-bool starts_at(std::string_view s, std::size_t i, std::string_view prefix) {
-  return s.substr(i, prefix.size()) == prefix;
+// Whether the reader's NUL-terminated `stored` name is `name`, without measuring it first.
+bool same_name(const char* stored, std::string_view name) {
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    if (stored[k] != name[k] || stored[k] == '\0') return false;
+  }
+  return stored[name.size()] == '\0';
+}
+
+// A literal's length is known here, so the comparison compiles to a few loads, not a call.
+template <std::size_t N>
+bool starts_at(std::string_view s, std::size_t i, const char (&prefix)[N]) {
+  return i <= s.size() && s.size() - i >= N - 1 && std::memcmp(s.data() + i, prefix, N - 1) == 0;
 }
 
 char at(std::string_view s, std::size_t i) { return i < s.size() ? s[i] : '\0'; }
@@ -82,28 +104,6 @@ std::size_t skip_doctype(std::string_view s, std::size_t i) {
   return std::string_view::npos;
 }
 
-// Deepest element nesting of a built tree, without recursion.
-int tree_depth(pugi::xml_node root) {
-  int depth = 0;
-  int deepest = 0;
-  pugi::xml_node n = root.first_child();
-  while (n) {
-    if (n.type() == pugi::node_element) deepest = std::max(deepest, depth + 1);
-    if (n.first_child()) {
-      n = n.first_child();
-      ++depth;
-      continue;
-    }
-    while (n && !n.next_sibling() && n != root) {
-      n = n.parent();
-      --depth;
-    }
-    if (!n || n == root) break;
-    n = n.next_sibling();
-  }
-  return deepest;
-}
-
 }  // namespace
 
 namespace {
@@ -117,8 +117,12 @@ bool is_xml_char(unsigned long c) {
 // a feed that is not well-formed; only the predefined entities and character references of
 // real characters are references XML allows without a declaration.
 bool valid_reference(std::string_view s, std::size_t i) {
-  const auto semi = s.find(';', i + 1);
-  if (semi == std::string_view::npos || semi - i > 12) return false;
+  // The longest reference allowed ("&#x0010FFFF;" and the like) is short: look no further, or
+  // a text of many '&' would be read once for each of them.
+  const std::size_t end = std::min(s.size(), i + 13);
+  std::size_t semi = i + 1;
+  while (semi < end && s[semi] != ';') ++semi;
+  if (semi >= end) return false;
   const std::string_view name = s.substr(i + 1, semi - i - 1);
   if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") return true;
   if (name.size() < 2 || name[0] != '#') return false;
@@ -144,68 +148,266 @@ bool valid_reference(std::string_view s, std::size_t i) {
 
 struct MarkupScan {
   int deepest = 0;
+  int elements = 0;
   std::string error;  // the first fault of well-formedness the reader itself lets through
 };
 
-MarkupScan scan_markup(std::string_view s) {
+// Which bytes stop a run: every check below reads each byte of the text once, skipping runs of
+// bytes that need no look, eight at a time, so a hostile 1 MiB feed costs what any other does.
+struct ByteSet {
+  std::array<bool, 256> in{};
+  std::array<std::uint64_t, 4> spread{};  // each stop byte in all eight lanes
+  std::array<char, 4> bytes{};
+  std::size_t count = 0;
+  constexpr explicit ByteSet(std::string_view stops) {
+    for (char c : stops) in[static_cast<unsigned char>(c)] = true;
+    for (char c : stops.substr(0, spread.size())) {
+      bytes[count] = c;
+      spread[count++] = 0x0101010101010101ull * static_cast<unsigned char>(c);
+    }
+  }
+  [[nodiscard]] constexpr bool operator()(char c) const { return in[static_cast<unsigned char>(c)]; }
+  // The high bit of each byte of `word` that may be a stop byte; zero when none is. The lowest
+  // bit set always marks a real one (a borrow only runs upwards from a match).
+  [[nodiscard]] constexpr std::uint64_t hits(std::uint64_t word) const {
+    std::uint64_t hit = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint64_t x = word ^ spread[k];
+      hit |= (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+    }
+    return hit;
+  }
+};
+
+constexpr ByteSet kContentStops("<&");
+constexpr ByteSet kSpace(" \t\r\n");
+constexpr ByteSet kTagStops(">\"'");
+constexpr ByteSet kValueStops("\"'<&");
+
+// A template on the set, so its bytes are constants in the loop.
+template <const ByteSet& stops>
+std::size_t skip_while_not(std::string_view s, std::size_t i) {
+#if defined(__SSE2__)
+  // Sixteen at a time where the processor compares that many at once (every x86-64 does).
+  while (i + 16 <= s.size()) {
+    const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    __m128i hit = _mm_cmpeq_epi8(text, _mm_set1_epi8(stops.bytes[0]));
+    for (std::size_t k = 1; k < stops.count; ++k) {
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(text, _mm_set1_epi8(stops.bytes[k])));
+    }
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0) {
+      return i + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+    i += 16;
+  }
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    while (i + 8 <= s.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, s.data() + i, sizeof word);
+      if (const std::uint64_t hit = stops.hits(word); hit != 0) {
+        return i + static_cast<std::size_t>(std::countr_zero(hit) / 8);
+      }
+      i += 8;
+    }
+  }
+  while (i < s.size() && !stops(s[i])) ++i;
+  return i;
+}
+
+// The index after the first `terminator` at or after `from` ("-->", "]]>", "?>"), or npos. It
+// looks for the closing '>' and checks what precedes it, so a run of '-' or ']' costs one pass
+// (a plain substring search restarts at each of them).
+template <std::size_t N>
+std::size_t find_end(std::string_view s, std::size_t from, const char (&terminator)[N]) {
+  constexpr std::size_t lead = N - 2;  // the characters before '>'
+  std::size_t j = from + lead;
+  while (j < s.size()) {
+    const void* gt = std::memchr(s.data() + j, '>', s.size() - j);
+    if (gt == nullptr) return std::string_view::npos;
+    j = static_cast<std::size_t>(static_cast<const char*>(gt) - s.data());
+    if (std::memcmp(s.data() + j - lead, terminator, lead) == 0) return j + 1;
+    ++j;
+  }
+  return std::string_view::npos;
+}
+
+// A per-process seed keeps a hostile feed from choosing attribute names that all meet in one
+// slot of the table below; which names are duplicates never depends on it.
+std::uint64_t hash_seed() {
+  static const std::uint64_t seed = [] {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device() ^ 0x9e3779b97f4a7c15ull;
+  }();
+  return seed;
+}
+
+std::uint64_t hash_name(std::string_view name, std::uint64_t seed) {
+  std::uint64_t h = seed;
+  for (char c : name) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ull;
+  }
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9ull;
+  return h ^ (h >> 32);
+}
+
+// The first name of `names` given before, or an empty view. Linear in the names (an element of
+// a hostile feed may hold a hundred thousand attributes): a few are compared pairwise, more go
+// through an open-addressing table.
+std::string_view repeated_name(const std::vector<std::string_view>& names, std::vector<std::uint64_t>& table) {
+  constexpr std::size_t kPairwise = 8;
+  if (names.size() <= kPairwise) {
+    for (std::size_t a = 0; a < names.size(); ++a) {
+      for (std::size_t b = a + 1; b < names.size(); ++b) {
+        if (names[a] == names[b]) return names[b];
+      }
+    }
+    return {};
+  }
+  std::size_t size = 16;
+  while (size < names.size() * 2) size *= 2;
+  // Each slot holds the high half of its name's hash above 1 + the index of the name (0: empty),
+  // so a probe reads the name itself only when the hashes agree.
+  table.assign(size, 0);
+  const std::uint64_t seed = hash_seed();
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const std::uint64_t h = hash_name(names[k], seed);
+    const std::uint64_t tag = h & 0xffffffff00000000ull;
+    std::size_t slot = h & (size - 1);
+    while (table[slot] != 0) {
+      if ((table[slot] & 0xffffffff00000000ull) == tag && names[(table[slot] & 0xffffffffull) - 1] == names[k]) {
+        return names[k];
+      }
+      slot = (slot + 1) & (size - 1);
+    }
+    table[slot] = tag | (k + 1);
+  }
+  return {};
+}
+
+// The attribute name that ends just before `quote` (its value's opening quote), looking back no
+// further than `floor`: "name", blanks, '=', blanks, quote. Empty when the text is not of that
+// shape (the reader refuses such a tag itself).
+std::string_view name_before_value(std::string_view s, std::size_t floor, std::size_t quote) {
+  std::size_t j = quote;
+  while (j > floor && kSpace(s[j - 1])) --j;
+  if (j == floor || s[j - 1] != '=') return {};
+  --j;
+  while (j > floor && kSpace(s[j - 1])) --j;
+  const std::size_t end = j;
+  while (j > floor && !kSpace(s[j - 1]) && s[j - 1] != '=' && s[j - 1] != '"' && s[j - 1] != '\'') --j;
+  return s.substr(j, end - j);
+}
+
+// Checks the text for what the reader lets through (see parse) and measures its nesting, in one
+// pass. Stops at the first fault, and as soon as the nesting passes `deepest_allowed` or the
+// elements `elements_allowed`.
+MarkupScan scan_markup(std::string_view s, int deepest_allowed, int elements_allowed) {
   constexpr auto npos = std::string_view::npos;
   MarkupScan out;
   int depth = 0;
-  std::size_t i = 0;
-  auto fail = [&](std::string why, std::size_t at) {
-    if (out.error.empty()) out.error = std::move(why) + " at offset " + std::to_string(at);
-  };
+  std::size_t i = starts_at(s, 0, "\xef\xbb\xbf") ? 3 : 0;
+  std::vector<std::string_view> names;
+  std::vector<std::uint64_t> table;
+  auto fail = [&](std::string why, std::size_t at) { out.error = std::move(why) + " at offset " + std::to_string(at); };
   while (i < s.size()) {
     if (s[i] != '<') {
-      if (s[i] == '&' && !valid_reference(s, i)) fail("undefined entity or bad character reference", i);
-      // The reader drops text beside the document element without a word.
-      if (depth == 0 && s[i] != ' ' && s[i] != '\t' && s[i] != '\r' && s[i] != '\n' &&
-          !(i == 0 && starts_at(s, 0, "\xef\xbb\xbf"))) {
-        fail("text outside the document element", i);
+      if (depth > 0) {
+        i = skip_while_not<kContentStops>(s, i);
+        if (i < s.size() && s[i] == '&') {
+          if (!valid_reference(s, i)) {
+            fail("undefined entity or bad character reference", i);
+            return out;
+          }
+          ++i;
+        }
+        continue;
       }
-      i += (i == 0 && starts_at(s, 0, "\xef\xbb\xbf")) ? 3 : 1;
+      // The reader drops text beside the document element without a word.
+      while (i < s.size() && kSpace(s[i])) ++i;
+      if (i < s.size() && s[i] != '<') {
+        if (s[i] == '&' && !valid_reference(s, i)) {
+          fail("undefined entity or bad character reference", i);
+        } else {
+          fail("text outside the document element", i);
+        }
+        return out;
+      }
       continue;
     }
     std::size_t next = npos;
-    if (starts_at(s, i, "<!--")) {
-      next = s.find("-->", i + 4);
-      if (next != npos) next += 3;
-    } else if (starts_at(s, i, "<![CDATA[")) {
-      next = s.find("]]>", i + 9);
-      if (next != npos) next += 3;
-    } else if (starts_at(s, i, "<?")) {
-      next = s.find("?>", i + 2);
-      if (next != npos) next += 2;
-    } else if (starts_at(s, i, "<!DOCTYPE")) {
+    const char kind = at(s, i + 1);
+    if (kind == '!' && starts_at(s, i, "<!--")) {
+      next = find_end(s, i + 4, "-->");
+    } else if (kind == '!' && starts_at(s, i, "<![CDATA[")) {
+      next = find_end(s, i + 9, "]]>");
+    } else if (kind == '?') {
+      next = find_end(s, i + 2, "?>");
+    } else if (kind == '!' && starts_at(s, i, "<!DOCTYPE")) {
       next = skip_doctype(s, i);
-    } else if (starts_at(s, i, "<!")) {
+    } else if (kind == '!') {
       next = i + 2;  // not markup the reader accepts; keep scanning what follows
-    } else if (starts_at(s, i, "</")) {
+    } else if (kind == '/') {
       depth = std::max(0, depth - 1);
-      next = s.find('>', i + 2);
-      if (next != npos) next += 1;
+      std::size_t j = i + 2;
+      while (j < s.size() && s[j] != '>') ++j;  // end tags are short: a call would cost more
+      if (j < s.size()) next = j + 1;
     } else {
       // A start tag: up to the first '>' outside a quoted attribute value.
-      std::size_t j = i + 1;
-      char quote = 0;
-      for (; j < s.size(); ++j) {
-        const char c = s[j];
-        if (quote != 0) {
-          if (c == quote) {
-            quote = 0;
-          } else if (c == '<') {
-            fail("'<' in an attribute value", j);
-          } else if (c == '&' && !valid_reference(s, j)) {
-            fail("undefined entity or bad character reference", j);
+      // Names are only gathered once a second attribute shows up: most tags have one or none.
+      std::size_t attributes = 0;
+      std::size_t floor = i + 1;  // where the next attribute's name may begin
+      std::size_t first_floor = 0;
+      std::size_t first_quote = 0;
+      std::size_t j = skip_while_not<kTagStops>(s, i + 1);
+      while (j < s.size() && s[j] != '>') {
+        if (attributes == 0) {
+          first_floor = floor;
+          first_quote = j;
+        } else {
+          if (attributes == 1) {
+            names.clear();
+            if (const auto first = name_before_value(s, first_floor, first_quote); !first.empty()) {
+              names.push_back(first);
+            }
           }
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '>') {
-          break;
+          if (const auto name = name_before_value(s, floor, j); !name.empty()) names.push_back(name);
+        }
+        ++attributes;
+        const char quote = s[j++];
+        for (;;) {
+          j = skip_while_not<kValueStops>(s, j);
+          if (j >= s.size()) break;
+          const char c = s[j];
+          if (c == quote) {
+            ++j;
+            break;
+          }
+          if (c == '<') {
+            fail("'<' in an attribute value", j);
+            return out;
+          }
+          if (c == '&' && !valid_reference(s, j)) {
+            fail("undefined entity or bad character reference", j);
+            return out;
+          }
+          ++j;
+        }
+        floor = j;
+        j = skip_while_not<kTagStops>(s, j);
+      }
+      if (attributes > 1 && names.size() > 1) {
+        if (const std::string_view twice = repeated_name(names, table); !twice.empty()) {
+          fail("attribute " + std::string(twice) + " given twice", i);
+          return out;
         }
       }
       const bool self_closing = j < s.size() && s[j - 1] == '/' && j - 1 > i;
+      ++out.elements;
       out.deepest = std::max(out.deepest, depth + 1);
+      if (out.deepest > deepest_allowed || out.elements > elements_allowed) return out;
       if (!self_closing) ++depth;
       next = j < s.size() ? j + 1 : npos;
     }
@@ -215,8 +417,9 @@ MarkupScan scan_markup(std::string_view s) {
   return out;
 }
 
-// Faults of the built tree the reader accepts: not exactly one document element, text beside
-// it, an attribute given twice, elements nested too deep. Walks without recursion.
+// Faults of the built tree the reader accepts: not exactly one document element, or text beside
+// it. Only the document's own children are looked at: nesting, attributes given twice and text
+// inside were checked on the text, before any tree was built.
 std::string check_tree(const pugi::xml_document& doc) {
   int elements = 0;
   for (pugi::xml_node c = doc.first_child(); c; c = c.next_sibling()) {
@@ -227,29 +430,14 @@ std::string check_tree(const pugi::xml_document& doc) {
     }
   }
   if (elements != 1) return elements == 0 ? "no document element" : "more than one document element";
-  if (tree_depth(doc) > XmlDocument::kMaxDepth) {
-    return "elements nested deeper than " + std::to_string(XmlDocument::kMaxDepth) + " levels";
-  }
-  pugi::xml_node n = doc.first_child();
-  while (n) {
-    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-      for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute()) {
-        if (std::string_view(a.name()) == b.name()) return "attribute " + std::string(a.name()) + " given twice";
-      }
-    }
-    if (n.first_child()) {
-      n = n.first_child();
-      continue;
-    }
-    while (n && !n.next_sibling()) n = n.parent();
-    if (n) n = n.next_sibling();
-  }
   return {};
 }
 
 }  // namespace
 
-int xml_nesting_depth(std::string_view s) { return scan_markup(s).deepest; }
+int xml_nesting_depth(std::string_view s) {
+  return scan_markup(s, std::numeric_limits<int>::max(), std::numeric_limits<int>::max()).deepest;
+}
 
 std::optional<std::int16_t> parse_int16(std::string_view text) {
   auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
@@ -281,30 +469,42 @@ std::string XmlNode::name() const {
   return n.type() == pugi::node_element ? std::string(n.name()) : std::string();
 }
 
-std::vector<XmlNode> XmlNode::select_nodes(std::string_view path) const {
-  std::vector<XmlNode> current;
-  if (node_ == nullptr || path.empty()) return current;
-  current.push_back(*this);
-  while (!path.empty()) {
-    const auto slash = path.find('/');
-    const std::string step(path.substr(0, slash));
-    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-    if (step.empty()) return {};
-    std::vector<XmlNode> next;
-    for (const XmlNode& parent : current) {
-      for (pugi::xml_node c = as_node(parent.node_).child(step.c_str()); c; c = c.next_sibling(step.c_str())) {
-        next.push_back(XmlNode(c.internal_object()));
-      }
+namespace {
+
+// Appends to `out` the elements under `parent` reached by `path`, one step of it per level: no
+// list of the levels between is built (a feed's "games/game" holds thousands of entries).
+void collect(pugi::xml_node parent, std::string_view path, std::vector<XmlNode>& out, XmlNode (*wrap)(pugi::xml_node)) {
+  const auto slash = path.find('/');
+  const std::string step(path.substr(0, slash));
+  if (step.empty()) return;
+  const bool last = slash == std::string_view::npos;
+  const std::string_view rest = last ? std::string_view{} : path.substr(slash + 1);
+  if (!last && rest.empty()) return;
+  for (pugi::xml_node c = parent.child(step.c_str()); c; c = c.next_sibling(step.c_str())) {
+    if (last) {
+      out.push_back(wrap(c));
+    } else {
+      collect(c, rest, out, wrap);
     }
-    current = std::move(next);
   }
-  return current;
+}
+
+}  // namespace
+
+std::vector<XmlNode> XmlNode::select_nodes(std::string_view path) const {
+  std::vector<XmlNode> out;
+  if (node_ == nullptr || path.empty()) return out;
+  out.reserve(8);  // a feed holds a handful of entries; growing from one costs a call each
+  // A path with an empty step ("a//b", "a/") selects nothing, wherever the empty step is.
+  if (path.front() == '/' || path.back() == '/' || path.find("//") != std::string_view::npos) return out;
+  collect(as_node(node_), path, out, [](pugi::xml_node n) { return XmlNode(n.internal_object()); });
+  return out;
 }
 
 std::optional<std::string> XmlNode::attribute(std::string_view name) const {
   if (node_ == nullptr) return std::nullopt;
   for (pugi::xml_attribute a = as_node(node_).first_attribute(); a; a = a.next_attribute()) {
-    if (name == a.name()) return std::string(a.value());
+    if (same_name(a.name(), name)) return std::string(a.value());
   }
   return std::nullopt;
 }
@@ -312,16 +512,27 @@ std::optional<std::string> XmlNode::attribute(std::string_view name) const {
 XmlNode XmlNode::child(std::string_view name) const {
   if (node_ == nullptr) return {};
   for (pugi::xml_node c = as_node(node_).first_child(); c; c = c.next_sibling()) {
-    if (c.type() == pugi::node_element && name == c.name()) return XmlNode(c.internal_object());
+    if (c.type() == pugi::node_element && same_name(c.name(), name)) return XmlNode(c.internal_object());
   }
   return {};
 }
 
 std::string XmlNode::inner_text() const {
   std::string out;
-  if (node_ == nullptr) return out;
+  inner_text_to(out);
+  return out;
+}
+
+void XmlNode::inner_text_to(std::string& out) const {
+  out.clear();
+  if (node_ == nullptr) return;
   const pugi::xml_node root = as_node(node_);
   pugi::xml_node n = root.first_child();
+  // Most elements hold one run of text and nothing else.
+  if (n && !n.next_sibling() && (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)) {
+    out.assign(n.value());
+    return;
+  }
   while (n) {
     if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) out += n.value();
     if (n.first_child()) {
@@ -332,7 +543,6 @@ std::string XmlNode::inner_text() const {
     if (!n || n == root) break;
     n = n.next_sibling();
   }
-  return out;
 }
 
 // --- XmlDocument ------------------------------------------------------------------------------
@@ -356,10 +566,11 @@ std::optional<XmlDocument> XmlDocument::parse(std::string_view text, std::string
   // XML has no NUL character, and the reader would stop at one; refusing it keeps what the
   // depth scan sees and what the reader builds the same text.
   if (text.find('\0') != std::string_view::npos) return fail("NUL character in document");
-  const MarkupScan scan = scan_markup(text);
+  const MarkupScan scan = scan_markup(text, kMaxDepth, kMaxElements);
   if (scan.deepest > kMaxDepth) {
     return fail("elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
   }
+  if (scan.elements > kMaxElements) return fail("more than " + std::to_string(kMaxElements) + " elements");
   if (!scan.error.empty()) return fail(scan.error);
   auto impl = std::make_unique<Impl>();
   // UTF-8 is forced so the reader never converts the text into something the scan did not see;

@@ -35,6 +35,8 @@ class XmlNode {
   // All character data inside the node (text and CDATA of every descendant), markup removed,
   // concatenated in document order, entities resolved, nothing trimmed.
   [[nodiscard]] std::string inner_text() const;
+  // The same into `out`, replacing what it held and reusing its storage.
+  void inner_text_to(std::string& out) const;
 
  private:
   friend class XmlDocument;
@@ -47,13 +49,17 @@ class XmlDocument {
   // Deepest element nesting accepted; the check runs over the text before any tree is built,
   // so a hostile document cannot make building or freeing the tree recurse without bound.
   static constexpr int kMaxDepth = 64;
+  // Most elements accepted. Building the tree costs the main thread time per element: 1 MiB of
+  // "<a/>" is a quarter of a million of them. A feed of 4,000 entries holds 16,000.
+  static constexpr int kMaxElements = 1 << 16;
 
   XmlDocument(XmlDocument&&) noexcept;
   XmlDocument& operator=(XmlDocument&&) noexcept;
   ~XmlDocument();
 
-  // nullopt when `text` is not a well-formed document or nests elements deeper than kMaxDepth;
-  // `error`, when given, then receives a description.
+  // nullopt when `text` is not a well-formed document, nests elements deeper than kMaxDepth or
+  // holds more than kMaxElements; `error`, when given, then receives a description. Linear in
+  // the text, whatever it holds.
   [[nodiscard]] static std::optional<XmlDocument> parse(std::string_view text, std::string* error = nullptr);
 
   // The document node (the parent of the document element).

@@ -14,6 +14,7 @@
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "support/temp_dir.h"
 #include "support/world.h"
 
 namespace pitlane::app {
@@ -32,10 +33,8 @@ class DesktopFrontendTest : public ::testing::Test {
     }
     setenv("SDL_AUDIODRIVER", "dummy", 0);  // tests never need the sound device
     if (!DesktopFrontend::display_available()) GTEST_SKIP() << "no display";
-    shot_ = std::filesystem::path(::testing::TempDir()) /
-            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png");
+    shot_ = dir_ / "shot.png";
   }
-  void TearDown() override { std::filesystem::remove(shot_); }
 
   struct Pixel {
     int r, g, b;
@@ -91,6 +90,7 @@ class DesktopFrontendTest : public ::testing::Test {
   }
 
   testing::World world_;
+  pitlane::testing::TempDir dir_;  // a fresh one per test, removed with it
   std::filesystem::path shot_;
   std::vector<std::uint8_t> pixels_;
   int width_ = 0;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace pitlane::app {
 namespace {
 
@@ -31,13 +33,9 @@ Read read_png(const std::filesystem::path& path) {
 
 class PngWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("pitlane_png_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  // A fresh one per test, removed with it.
+  const std::filesystem::path& dir() const { return temp_.path(); }
+  pitlane::testing::TempDir temp_;
 };
 
 TEST_F(PngWriterTest, PixelsRoundTripTopRowFirst) {
@@ -46,7 +44,7 @@ TEST_F(PngWriterTest, PixelsRoundTripTopRowFirst) {
       255, 0,  0,  255, 0,  255, 0,  255, 0,  0,  255, 255,  // top row: red green blue
       10,  20, 30, 255, 40, 50,  60, 128, 70, 80, 90,  0,    // bottom row, with alpha
   };
-  const auto path = dir_ / "shot.png";
+  const auto path = dir() / "shot.png";
   std::string error;
   ASSERT_TRUE(write_png(path, 3, 2, rgba, error)) << error;
   const Read back = read_png(path);
@@ -57,12 +55,12 @@ TEST_F(PngWriterTest, PixelsRoundTripTopRowFirst) {
 
 TEST_F(PngWriterTest, RefusesBadSizesAndUnwritablePaths) {
   std::string error;
-  EXPECT_FALSE(write_png(dir_ / "a.png", 2, 2, std::vector<std::uint8_t>(15), error));
+  EXPECT_FALSE(write_png(dir() / "a.png", 2, 2, std::vector<std::uint8_t>(15), error));
   EXPECT_FALSE(error.empty());
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "a.png"));
-  EXPECT_FALSE(write_png(dir_ / "b.png", 0, 0, {}, error));
+  EXPECT_FALSE(std::filesystem::exists(dir() / "a.png"));
+  EXPECT_FALSE(write_png(dir() / "b.png", 0, 0, {}, error));
   error.clear();
-  EXPECT_FALSE(write_png(dir_ / "missing" / "c.png", 1, 1, std::vector<std::uint8_t>(4), error));
+  EXPECT_FALSE(write_png(dir() / "missing" / "c.png", 1, 1, std::vector<std::uint8_t>(4), error));
   EXPECT_NE(error.find("cannot write"), std::string::npos);
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/engine/log.h"
+#include "support/temp_dir.h"
 #include "support/world.h"
 
 namespace pitlane {
@@ -63,8 +64,8 @@ TEST(Application, OpensOnlyHttpAndHttpsUrls) {
 
 // A refused link can come from outside (a promotion feed): it must not forge log lines.
 TEST(Application, ARefusedUrlCannotStartALineOfItsOwnInTheLog) {
-  const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "refused-url.log";
-  std::filesystem::remove(file);
+  const testing::TempDir dir;
+  const std::filesystem::path file = dir / "refused-url.log";
   {
     Log log;
     ASSERT_TRUE(log.open_file(file));
@@ -176,7 +177,8 @@ TEST_F(SystemOpener, FinishedOpenersAreReapedOnTheNextCall) {
   int left = 0;
   for (int pid : zombie_children()) left += before.count(pid) == 0 ? 1 : 0;
   EXPECT_LE(left, 1) << "only the last opener may still wait to be reaped";
-  EXPECT_EQ(log.size(), 0u);
+  ASSERT_EQ(log.size(), 3u) << "each accepted URL is logged, and nothing else";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(log.entries()[i].text, "open url: https://a.example/" + std::to_string(i));
 }
 
 TEST_F(SystemOpener, AMissingOpenerIsLogged) {
@@ -184,8 +186,9 @@ TEST_F(SystemOpener, AMissingOpenerIsLogged) {
   Log log;
   Application app(Settings{}, log);
   EXPECT_TRUE(app.open_url("https://a.example/"));
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log.entries()[0].text, "open url: cannot start xdg-open: No such file or directory");
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log.entries()[0].text, "open url: https://a.example/");
+  EXPECT_EQ(log.entries()[1].text, "open url: cannot start xdg-open: No such file or directory");
 }
 
 TEST(Application, QuitAndVibrateAreRecorded) {

@@ -51,6 +51,42 @@ TEST(Input, AxesAreClampedAndDefaultToZero) {
   EXPECT_FLOAT_EQ(in.axis("Vertical"), -0.5f);
 }
 
+TEST(Input, TouchesFollowTheirIdsAndTheMouseIsOneMoreFingerWhileHeld) {
+  Input in;
+  std::vector<Touch> fingers;
+  in.fingers(fingers);
+  EXPECT_TRUE(fingers.empty());
+  in.set_touch(3, {10, 20});
+  in.set_touch(5, {300, 40});
+  in.set_touch(3, {12, 22});  // the same finger moved
+  ASSERT_EQ(in.touches().size(), 2u);
+  EXPECT_EQ(in.touches()[0].position, (Vec2{12, 22}));
+  in.set_pointer_position({640, 360, 0});
+  in.press(KeyCode::Mouse0);
+  in.fingers(fingers);
+  ASSERT_EQ(fingers.size(), 3u);
+  EXPECT_EQ(fingers.back().id, Input::kMouseFinger);
+  EXPECT_EQ(fingers.back().position, (Vec2{640, 360}));
+  in.release(KeyCode::Mouse0);
+  in.end_touch(3);
+  in.end_touch(42);  // a finger never seen: nothing happens
+  in.fingers(fingers);
+  ASSERT_EQ(fingers.size(), 1u);
+  EXPECT_EQ(fingers[0].id, 5);
+  in.end_frame();
+  EXPECT_EQ(in.touches().size(), 1u) << "a finger stays down across frames until it lifts";
+}
+
+TEST(Input, TiltIsAbsentUntilADeviceReportsIt) {
+  Input in;
+  EXPECT_FALSE(in.tilt().has_value());
+  in.set_tilt(-12.5f);
+  ASSERT_TRUE(in.tilt().has_value());
+  EXPECT_FLOAT_EQ(*in.tilt(), -12.5f);
+  in.set_tilt(std::nullopt);
+  EXPECT_FALSE(in.tilt().has_value());
+}
+
 TEST(KeyNames, EveryKeyCodeRoundTripsThroughItsName) {
   const KeyCode all[] = {KeyCode::Backspace, KeyCode::Tab,       KeyCode::Return,    KeyCode::Escape,
                          KeyCode::Space,     KeyCode::Alpha0,    KeyCode::Alpha9,    KeyCode::A,

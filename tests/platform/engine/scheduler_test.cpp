@@ -227,9 +227,15 @@ TEST_P(SchedulerEnding, RoutinesEndWithTheirObject) {
   EXPECT_EQ(world->scheduler().live_routines(), 0u);
 }
 
+std::string ending_name(const ::testing::TestParamInfo<Ending>& p) {
+  constexpr const char* kNames[] = {"Destroy", "DestroyImmediate", "Deactivate", "DestroyComponent", "SceneLoad"};
+  return kNames[static_cast<int>(p.param)];
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, SchedulerEnding,
                          ::testing::Values(Ending::Destroy, Ending::DestroyImmediate, Ending::Deactivate,
-                                           Ending::DestroyComponent, Ending::SceneLoad));
+                                           Ending::DestroyComponent, Ending::SceneLoad),
+                         ending_name);
 
 TEST_F(SchedulerTest, ARoutineMayDestroyItsOwnObjectInsideAStep) {
   auto& o = world->create_object("O");

@@ -8,6 +8,9 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "platform/engine/runtime.h"
 #include "support/world.h"
@@ -111,6 +114,59 @@ TEST(Store, NothingIsDurableBeforeSaveButANormalExitSaves) {
   world.store().set_int("Coins", 900);
   world.restart();  // a normal exit commits what is pending
   EXPECT_EQ(world.store().get_int("Coins"), 900);
+}
+
+TEST(Store, EveryWriteIsDurableByTheEndOfItsFrame) {
+  World world;
+  Store& s = world.store();
+  s.set_int("Coins", 500);
+  s.set_int("CarNumber2", 1);
+  s.set_int("PolicyAgreed", 1);
+  const std::size_t saves = s.save_count();
+  world.frame();
+  EXPECT_EQ(s.save_count(), saves + 1) << "all of a frame's writes go in one commit";
+  EXPECT_FALSE(s.has_pending());
+  world.run_frames(5);
+  EXPECT_EQ(s.save_count(), saves + 1) << "a frame that wrote nothing commits nothing";
+  world.crash_and_restart();
+  EXPECT_EQ(world.store().get_int("Coins"), 500);
+  EXPECT_EQ(world.store().get_int("CarNumber2"), 1);
+  EXPECT_EQ(world.store().get_int("PolicyAgreed"), 1);
+
+  // Erases, too, and reads see the writes before the frame ends.
+  world.store().delete_key("CarNumber2");
+  world.store().set_int("Coins", 1000);
+  EXPECT_EQ(world.store().get_int("Coins"), 1000);
+  EXPECT_FALSE(world.store().has_key("CarNumber2"));
+  world.frame();
+  world.crash_and_restart();
+  EXPECT_EQ(world.store().get_int("Coins"), 1000);
+  EXPECT_FALSE(world.store().has_key("CarNumber2"));
+}
+
+TEST(Store, AFailedFrameCommitIsTriedAgainOnlyAfterTheNextWrite) {
+  World world;
+  Store& s = world.store();
+  s.set_int("keep", 1);
+  world.frame();
+  {
+    Db db(world.store_path());
+    db.exec("CREATE TRIGGER poison BEFORE INSERT ON prefs BEGIN SELECT RAISE(ABORT, 'no'); END");
+  }
+  s.set_int("Coins", 500);
+  world.run_frames(30);
+  EXPECT_EQ(world.log().error_count(), 1u) << "one line for the failed save, not one per frame";
+  EXPECT_TRUE(s.has_pending());
+  EXPECT_EQ(s.get_int("Coins"), 500);
+  {
+    Db db(world.store_path());
+    db.exec("DROP TRIGGER poison");
+  }
+  s.set_int("Coins", 600);
+  world.frame();
+  EXPECT_FALSE(s.has_pending());
+  world.crash_and_restart();
+  EXPECT_EQ(world.store().get_int("Coins"), 600);
 }
 
 TEST(Store, SaveCommitsEveryPendingWriteInOneTransaction) {
@@ -257,6 +313,57 @@ TEST(Store, ADatabaseWithAnotherTableLayoutIsMovedAsideToo) {
   EXPECT_EQ(world.log().error_count(), 1u);
 }
 
+std::vector<std::filesystem::path> moved_aside(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.path().filename().string().starts_with("prefs.sqlite3.corrupt-")) out.push_back(e.path());
+  }
+  return out;
+}
+
+TEST(Store, ADatabaseThatFailsTheQuickCheckIsMovedAside) {
+  World world;
+  for (int i = 0; i < 300; ++i) world.store().set_string("key" + std::to_string(i), std::string(40, 'v'));
+  world.restart([&] {
+    // Clobber every page after the first (the table's b-tree): the header stays valid.
+    const auto size = std::filesystem::file_size(world.store_path());
+    ASSERT_GT(size, 3 * 4096u);
+    std::fstream f(world.store_path(), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4096);
+    const std::string junk(size - 4096, '\x5a');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  });
+  EXPECT_EQ(moved_aside(world.data_dir()).size(), 1u);
+  EXPECT_FALSE(world.store().has_key("key1"));
+  EXPECT_EQ(world.store().mode(), Store::Mode::ReadWrite);
+}
+
+TEST(Store, AnUnreadableFileThatAnotherProgramHasOpenIsNeverMoved) {
+  World world;
+  const std::string garbage = "not a database, but somebody's open file\n";
+  std::optional<std::ifstream> other;
+  world.restart([&] {
+    std::ofstream(world.store_path(), std::ios::trunc) << garbage;
+    other.emplace(world.store_path());
+  });
+  EXPECT_TRUE(moved_aside(world.data_dir()).empty());
+  EXPECT_EQ(world.store().mode(), Store::Mode::ReadOnly);
+  ASSERT_EQ(world.log().error_count(), 1u);
+  EXPECT_THAT(world.log().entries()[0].text, HasSubstr("another program has it open"));
+  world.store().set_int("Coins", 5);
+  EXPECT_EQ(world.store().get_int("Coins"), 5) << "the session plays on in memory";
+  world.run_frames(3);
+  {
+    std::ifstream in(world.store_path());
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, garbage) << "nothing was written over it";
+  }
+  // Once the other program lets go, the next start moves it aside as usual.
+  world.restart([&] { other.reset(); });
+  EXPECT_EQ(moved_aside(world.data_dir()).size(), 1u);
+  EXPECT_EQ(world.store().mode(), Store::Mode::ReadWrite);
+}
+
 TEST(Store, TwoCorruptFilesInTheSameSecondAreBothKept) {
   World world;
   for (int i = 0; i < 2; ++i) {
@@ -268,6 +375,76 @@ TEST(Store, TwoCorruptFilesInTheSameSecondAreBothKept) {
   }
   EXPECT_EQ(aside, 2);
 }
+
+struct StoredCase {
+  const char* name;
+  const char* kind;     // the row's kind column
+  const char* value;    // the row's value, as SQL
+  char read;            // 'i' get_int, 'f' get_float, 's' get_string
+  const char* want;     // what the read gives (the default is 7, 7.5 or "seven")
+  const char* warning;  // part of the one warning, or "" when the value fits
+};
+
+class StoreStoredValue : public ::testing::TestWithParam<StoredCase> {};
+
+TEST_P(StoreStoredValue, AValueThatDoesNotFitReadsAsTheDefaultWithOneWarningAndStaysUntilWritten) {
+  const StoredCase& c = GetParam();
+  World world;
+  ASSERT_TRUE(world.store().save());
+  world.restart([&] {
+    Db db(world.store_path());
+    db.exec(std::string("INSERT INTO prefs VALUES('K', '") + c.kind + "', " + c.value + ")");
+  });
+  Store& s = world.store();
+  auto read = [&] {
+    switch (c.read) {
+      case 'i':
+        return std::to_string(s.get_int("K", 7));
+      case 'f':
+        return fmt::format("{}", s.get_float("K", 7.5f));
+      default:
+        return s.get_string("K", "seven");
+    }
+  };
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(read(), c.want);
+  world.run_frames(3);
+  std::vector<std::string> warnings;
+  for (const auto& e : world.log().entries()) {
+    if (e.level == LogLevel::Warning) warnings.push_back(e.text);
+  }
+  if (std::string_view(c.warning).empty()) {
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    return;
+  }
+  ASSERT_EQ(warnings.size(), 1u) << "one warning, however often the key is read";
+  EXPECT_THAT(warnings[0], HasSubstr("\"K\""));
+  EXPECT_THAT(warnings[0], HasSubstr(c.warning));
+  const std::string before = "SELECT kind || ':' || typeof(value) || ':' || quote(value) FROM prefs WHERE key = 'K'";
+  const auto original = Db(world.store_path()).scalar(before);
+  world.restart();
+  EXPECT_EQ(Db(world.store_path()).scalar(before), original) << "reading and restarting leave the row alone";
+  world.store().set_int("K", 3);
+  world.frame();
+  EXPECT_EQ(Db(world.store_path()).scalar(before), "int:integer:3") << "the game's own write replaces it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoreStoredValue,
+    ::testing::Values(StoredCase{"TextForAnInteger", "int", "'lots'", 'i', "7", "holds int 'lots'"},
+                      StoredCase{"FloatForAnInteger", "int", "1.5", 'i', "7", "holds int 1.5"},
+                      StoredCase{"BlobForAnInteger", "int", "X'00ff'", 'i', "7", "holds int X'00ff'"},
+                      StoredCase{"Above32Bits", "int", "2147483648", 'i', "7", "holds int 2147483648"},
+                      StoredCase{"Below32Bits", "int", "-2147483649", 'i', "7", "holds int -2147483649"},
+                      StoredCase{"LargestInteger", "int", "2147483647", 'i', "2147483647", ""},
+                      StoredCase{"SmallestInteger", "int", "-2147483648", 'i', "-2147483648", ""},
+                      StoredCase{"FloatRowReadAsInteger", "float", "2.5", 'i', "7", "holds float 2.5"},
+                      StoredCase{"IntegerInAFloatRow", "float", "80", 'f', "80", ""},
+                      StoredCase{"TextForAFloat", "float", "'high'", 'f', "7.5", "holds float 'high'"},
+                      StoredCase{"BeyondAFloat", "float", "1e300", 'f', "7.5", "holds float 1e+300"},
+                      StoredCase{"NumberForAString", "string", "12", 's', "seven", "holds string 12"},
+                      StoredCase{"ControlCharactersAreShownEscaped", "int", "'a' || char(10) || 'b'", 'i', "7",
+                                 "holds int 'a\\x0ab'"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Store, LivesInTheUsersDataDirectory) {
   const char* old_xdg = std::getenv("XDG_DATA_HOME");

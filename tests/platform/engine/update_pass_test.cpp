@@ -56,6 +56,35 @@ TEST(UpdatePass, AComponentDisabledOrDeactivatedEarlierInThePassIsSkipped) {
   }
 }
 
+// The pass holds the running components themselves: one destroyed at once by an earlier
+// component's update must be dropped from that pass, not called after it is gone.
+TEST(UpdatePass, AComponentDestroyedAtOnceEarlierInThePassIsNotCalled) {
+  for (const bool whole_object : {false, true}) {
+    SCOPED_TRACE(whole_object ? "object destroyed" : "component destroyed");
+    Fixture f;
+    Probe& after = f.world->create_object("After").add_component<Probe>(f.journal);
+    f.world.frame();  // After started
+    const int before = after.updates;
+    Probe* later = f.later;
+    f.first->on_update = [&](Probe&) {
+      if (later == nullptr) return;
+      if (whole_object) {
+        f.world->destroy_immediate(later->game_object());
+      } else {
+        f.world->destroy_immediate(*later);
+      }
+      later = nullptr;
+    };
+    const int first_before = f.first->updates;
+    f.world.frame();
+    EXPECT_EQ(later, nullptr);
+    EXPECT_EQ(f.first->updates, first_before + 1);
+    EXPECT_EQ(after.updates, before + 1) << "the rest of the pass still runs";
+    f.world.frame();
+    EXPECT_EQ(after.updates, before + 2);
+  }
+}
+
 TEST(UpdatePass, InactiveTreesCostNothingAndComeBackWhenActivated) {
   Journal journal;
   World world;

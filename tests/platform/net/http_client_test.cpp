@@ -3,21 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/engine/component.h"
 #include "platform/engine/runtime.h"
-#include "platform/net/loopback_server.h"
 #include "platform/net/picture_decoder.h"
+#include "support/loopback_server.h"
+#include "support/temp_dir.h"
 #include "support/world.h"
 
 namespace pitlane {
 namespace {
 
+using testing::ConnectionCounter;
 using testing::LoopbackServer;
 using testing::pump_until;
+using testing::RefusingPort;
+using testing::TempDir;
 using testing::World;
 
 class HttpClientTest : public ::testing::Test {
@@ -85,15 +90,16 @@ TEST_P(HttpFailureTest, ReportsAnErrorWithoutBodyOrFullProgress) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, HttpFailureTest,
-    ::testing::Values(
-        FailureCase{"not_found", with(404, "missing"), HttpClient::kFeedBodyCap, "HTTP 404", 404},
-        FailureCase{"server_error", with(503, "busy"), HttpClient::kFeedBodyCap, "HTTP 503", 503},
-        FailureCase{"redirect_to_file", with(302, "", "file:///etc/passwd"), HttpClient::kFeedBodyCap, "", -1},
-        FailureCase{"redirect_to_ftp", with(301, "", "ftp://127.0.0.1/x"), HttpClient::kFeedBodyCap, "", -1},
-        FailureCase{"announced_body_over_cap", with(200, std::string(1025, 'a')), 1024, "body larger than 1024 bytes",
-                    -1},
-        FailureCase{"chunked_body_over_cap", with(200, std::string((1 << 20) + 1, 'a'), {}, true),
-                    HttpClient::kFeedBodyCap, "body larger than 1048576 bytes", -1}),
+    ::testing::Values(FailureCase{"not_found", with(404, "missing"), HttpClient::kFeedBodyCap, "HTTP 404", 404},
+                      FailureCase{"server_error", with(503, "busy"), HttpClient::kFeedBodyCap, "HTTP 503", 503},
+                      FailureCase{"redirect_to_file", with(302, "", "file:///etc/passwd"), HttpClient::kFeedBodyCap,
+                                  "redirect to an unsupported URL (http and https only)", 302},
+                      FailureCase{"redirect_to_ftp", with(301, "", "ftp://127.0.0.1/x"), HttpClient::kFeedBodyCap,
+                                  "redirect to an unsupported URL (http and https only)", 301},
+                      FailureCase{"announced_body_over_cap", with(200, std::string(1025, 'a')), 1024,
+                                  "body larger than 1024 bytes", -1},
+                      FailureCase{"chunked_body_over_cap", with(200, std::string((1 << 20) + 1, 'a'), {}, true),
+                                  HttpClient::kFeedBodyCap, "body larger than 1048576 bytes", -1}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(HttpClientTest, BodyExactlyAtTheCapIsKept) {
@@ -134,15 +140,53 @@ TEST_F(HttpClientTest, RefusesNonHttpUrlsWithoutTouchingTheNetwork) {
 }
 
 TEST_F(HttpClientTest, NoConnectionIsAnError) {
-  int closed_port = 0;
-  {
-    LoopbackServer other;
-    closed_port = other.port();
-  }
-  auto d = http().http_get("http://127.0.0.1:" + std::to_string(closed_port) + "/x", HttpClient::kFeedBodyCap);
+  RefusingPort closed;
+  auto d = http().http_get(closed.url("http", "/x"), HttpClient::kFeedBodyCap);
   ASSERT_TRUE(finish(d));
-  EXPECT_FALSE(d->error().empty());
+  // The same words on every run: no wall time ("after 3 ms") in the description.
+  EXPECT_EQ(d->error(),
+            "Failed to connect to 127.0.0.1 port " + std::to_string(closed.port()) + ": Couldn't connect to server");
   EXPECT_EQ(d->status(), 0);
+}
+
+// A feed server (or whoever answers in its name) must not be able to send the client to a
+// local file or to another protocol: the redirect is refused as such, and its target is never
+// reached.
+TEST_F(HttpClientTest, RedirectsElsewhereThanTheWebAreRefusedBeforeReachingTheTarget) {
+  ConnectionCounter other_protocols;
+  TempDir dir;
+  const auto secret = dir / "secret.txt";
+  std::ofstream(secret) << "the player's own file";
+  struct Case {
+    const char* name;
+    std::string target;
+  } cases[] = {
+      {"file", "file://" + secret.string()},
+      {"ftp", other_protocols.url("ftp", "/feed.xml")},
+      {"gopher", other_protocols.url("gopher", "/1")},
+      {"dict", other_protocols.url("dict", "/d:word")},
+      {"scheme_relative_file", "file:" + secret.string()},
+  };
+  for (const auto& c : cases) {
+    const std::string path = std::string("/to-") + c.name;
+    server.set(path, with(302, "", c.target));
+    auto d = get(path);
+    ASSERT_TRUE(finish(d)) << c.name;
+    EXPECT_EQ(d->error().rfind("redirect to an unsupported URL (http and https only)", 0), 0u)
+        << c.name << ": " << d->error();
+    EXPECT_EQ(d->body(), "") << c.name;
+    EXPECT_EQ(d->progress(), 0.0f) << c.name;
+    EXPECT_EQ(server.hits(path), 1) << c.name;
+  }
+  EXPECT_EQ(other_protocols.connections(), 0) << "nothing reached the redirect targets";
+}
+
+TEST_F(HttpClientTest, TooManyRedirectsSaysSo) {
+  server.set("/loop", with(302, "", server.url("/loop")));
+  auto d = get("/loop");
+  ASSERT_TRUE(finish(d));
+  EXPECT_EQ(d->error(), "more than 3 redirects");
+  EXPECT_EQ(server.hits("/loop"), 4) << "the first request and three redirects";
 }
 
 TEST_F(HttpClientTest, StallingServersAreCutOffWhileFramesGoOn) {
@@ -188,6 +232,25 @@ TEST_F(HttpClientTest, OptionsComeFromSettings) {
   EXPECT_DOUBLE_EQ(defaults.connect_timeout_seconds, 10);
   EXPECT_DOUBLE_EQ(defaults.total_timeout_seconds, 30);
   EXPECT_EQ(defaults.max_redirects, 3);
+}
+
+// Settings reach the client unchecked from tests and tools: values no conversion can hold
+// (NaN, 1e300) are kept inside what libcurl takes, and a download still works.
+TEST_F(HttpClientTest, OutOfRangeLimitsAreHeldInsideWhatTheTransferTakes) {
+  Settings s;
+  s.set("net.timeout", "nan");
+  s.set("net.connect_timeout", "1e300");
+  s.set("net.low_speed_limit", "1e300");
+  s.set("net.low_speed_time", "-3");
+  World other(s);
+  HttpClient& client = other->service<HttpClient>();
+  EXPECT_GE(client.options().low_speed_limit, 0);
+  EXPECT_LE(client.options().low_speed_limit, 1000000000000L);
+  server.set_body("/feed.xml", "<games/>");
+  auto d = client.http_get(server.url("/feed.xml"), HttpClient::kFeedBodyCap);
+  ASSERT_TRUE(pump_until(other, [&] { return d->is_done(); }));
+  EXPECT_EQ(d->error(), "");
+  EXPECT_EQ(d->body(), "<games/>");
 }
 
 TEST_F(HttpClientTest, DroppedDownloadIsCancelledAndForgotten) {
@@ -307,6 +370,81 @@ TEST_F(HttpClientTest, TextureOfAFailedOrUndecodableDownloadIsThePlaceholder) {
   EXPECT_EQ(g->width, 2);
   EXPECT_EQ(g->rgba, p.rgba);
   EXPECT_EQ(good->texture().get(), g.get()) << "decoded once and kept";
+}
+
+// Headless runs: each frame first waits for the transfers in flight, so a download's outcome
+// comes exactly one frame after it was asked for, however slow the network is in wall time.
+TEST_F(HttpClientTest, WaitingClientHandsEveryOutcomeOverAtTheNextFrame) {
+  http().set_wait_for_transfers(true);
+  HttpOptions o = http().options();
+  o.total_timeout_seconds = 0.5;
+  http().set_options(o);
+  LoopbackServer::Reply held;
+  held.body = "late";
+  held.gated = true;
+  server.set("/held", held);
+  LoopbackServer::Reply silent;
+  silent.stall = true;
+  server.set("/silent", silent);
+  server.set("/missing", with(404));
+
+  auto slow = get("/held");
+  auto stalled = get("/silent");
+  auto missing = get("/missing");
+  // The gate opens well after a frame would normally have passed it by.
+  std::thread opener([this] {
+    while (server.waiting("/held") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server.open_gate("/held");
+  });
+  world.frame();
+  opener.join();
+  ASSERT_TRUE(slow->is_done());
+  EXPECT_EQ(slow->body(), "late");
+  EXPECT_EQ(slow->progress(), 1.0f);
+  ASSERT_TRUE(stalled->is_done()) << "a transfer that fails within its own limits ends the wait too";
+  EXPECT_NE(stalled->error(), "");
+  ASSERT_TRUE(missing->is_done());
+  EXPECT_EQ(missing->error(), "HTTP 404");
+  EXPECT_EQ(http().in_flight(), 0u);
+}
+
+TEST_F(HttpClientTest, WaitingClientDoesNotWaitForDroppedDownloads) {
+  LoopbackServer::Reply held;
+  held.gated = true;  // never opened: waiting for it would hang the frame
+  server.set("/held", held);
+  {
+    auto d = get("/held");
+    ASSERT_TRUE(pump_until(world, [&] { return server.waiting("/held") == 1; }));
+    http().set_wait_for_transfers(true);
+  }
+  world.frame();
+  EXPECT_EQ(http().in_flight(), 0u);
+}
+
+TEST_F(HttpClientTest, HeadlessRuntimeOptionResumesARoutineOneFrameAfterItsRequest) {
+  LoopbackServer::Reply held;
+  held.body = "done";
+  held.gated = true;
+  server.set("/held", held);
+  RuntimeOptions options;
+  options.memory_store = true;
+  options.wait_for_transfers = true;
+  Runtime rt(std::move(options));
+  auto& w = rt.create_object("Waiter").add_component<Waiter>();
+  w.url = server.url("/held");
+  std::thread opener([this] {
+    while (server.waiting("/held") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    server.open_gate("/held");
+  });
+  rt.frame(1.0f / 60);  // start: the routine asks for the download
+  const std::int64_t asked_at = rt.time().frame_count;
+  rt.frame(1.0f / 60);  // waits for it, hands it over, and the routine resumes
+  opener.join();
+  EXPECT_EQ(w.resumed_at, asked_at + 1);
+  ASSERT_TRUE(w.result);
+  EXPECT_EQ(w.result->body(), "done");
 }
 
 }  // namespace

@@ -146,6 +146,87 @@ TEST(DecodePicture, OtherBytesAreNotPictures) {
   }
 }
 
+TEST(DecodePicture, SaysWhyAPictureIsRefused) {
+  std::string png_wide = encode_png(gradient(kMaxPictureSide + 1, 1));
+  const std::string png = encode_png(gradient(32, 32));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* why;
+  } cases[] = {
+      {"wider PNG", png_wide, "PNG of 2049 x 1 pixels is over the limit of 2048 x 2048"},
+      {"taller JPEG", make_jpeg(1, kMaxPictureSide + 1, 1, 2, 3),
+       "JPEG of 1 x 2049 pixels is over the limit of 2048 x 2048"},
+      {"truncated PNG", png.substr(0, png.size() / 2), "damaged or truncated PNG"},
+      {"PNG without its header", png.substr(0, 12), "damaged PNG header"},
+      {"truncated JPEG", make_jpeg(32, 32, 1, 2, 3).substr(0, 300), "damaged or truncated JPEG"},
+      {"text", "<html>not found</html>", "not a PNG or JPEG file"},
+      {"nothing", "", "not a PNG or JPEG file"},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_FALSE(decode_picture(c.bytes, &why)) << c.name;
+    EXPECT_EQ(why, c.why) << c.name;
+  }
+}
+
+// The limits hold for pixels, not only for sides: the largest square accepted is exactly the
+// pixel budget.
+TEST(DecodePicture, TheLargestAcceptedPictureFillsThePixelBudget) {
+  EXPECT_EQ(std::size_t{kMaxPictureSide} * kMaxPictureSide * 4, kMaxPictureBytes);
+}
+
+Picture of(int w, int h, std::vector<std::uint8_t> rgba) {
+  Picture p;
+  p.width = w;
+  p.height = h;
+  p.rgba = std::move(rgba);
+  p.name = "original";
+  return p;
+}
+
+TEST(ScaleDown, EveryPixelLandsInExactlyOneAveragedPixel) {
+  // 5 x 1, red = 10 * column, opaque: into 2 wide, columns 0..1 and 2..4 are averaged.
+  std::vector<std::uint8_t> row(5 * 4, 0);
+  for (std::size_t x = 0; x < 5; ++x) {
+    row[x * 4] = static_cast<std::uint8_t>(10 * x);
+    row[x * 4 + 3] = 255;
+  }
+  const Picture p = scale_down(of(5, 1, row), 2, 1);
+  EXPECT_EQ(p.width, 2);
+  EXPECT_EQ(p.height, 1);
+  EXPECT_EQ(p.rgba, (std::vector<std::uint8_t>{5, 0, 0, 255, 30, 0, 0, 255}));
+  EXPECT_EQ(p.name, "original");
+}
+
+TEST(ScaleDown, TransparentPixelsDoNotDarkenTheColour) {
+  // A 2 x 2 block of opaque red beside fully transparent black becomes red at half alpha.
+  const Picture p = scale_down(of(2, 2, {255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0}), 1, 1);
+  EXPECT_EQ(p.rgba, (std::vector<std::uint8_t>{255, 0, 0, 128}));
+  const Picture clear = scale_down(of(2, 1, {9, 9, 9, 0, 7, 7, 7, 0}), 1, 1);
+  EXPECT_EQ(clear.rgba, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+}
+
+TEST(ScaleDown, SidesAreBoundedEachOnItsOwn) {
+  struct Case {
+    int w, h, max_w, max_h, out_w, out_h;
+  } cases[] = {
+      {400, 100, 168, 168, 168, 100},
+      {100, 400, 168, 168, 100, 168},
+      {50, 50, 168, 168, 50, 50},
+      {2048, 2048, 840, 840, 840, 840},
+      {3, 3, 0, -5, 1, 1},
+  };
+  for (const auto& c : cases) {
+    const Picture p = scale_down(gradient(c.w, c.h), c.max_w, c.max_h);
+    EXPECT_EQ(p.width, c.out_w) << c.w << "x" << c.h << " into " << c.max_w << "x" << c.max_h;
+    EXPECT_EQ(p.height, c.out_h) << c.w << "x" << c.h << " into " << c.max_w << "x" << c.max_h;
+    EXPECT_EQ(p.rgba.size(), static_cast<std::size_t>(c.out_w) * static_cast<std::size_t>(c.out_h) * 4);
+  }
+  const Picture same = gradient(17, 9);
+  EXPECT_EQ(scale_down(same, 17, 9).rgba, same.rgba) << "a picture that fits is kept as it is";
+}
+
 TEST(DecodePicture, PlaceholderIsAFreshGreySquare) {
   Texture a = placeholder_texture();
   Texture b = placeholder_texture();

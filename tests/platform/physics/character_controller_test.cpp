@@ -107,7 +107,8 @@ TEST_P(CharacterOnSlope, WalksUpGentleSlopesOnly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Angles, CharacterOnSlope, ::testing::Values(SlopeCase{25, true}, SlopeCase{65, false}));
+INSTANTIATE_TEST_SUITE_P(Angles, CharacterOnSlope, ::testing::Values(SlopeCase{25, true}, SlopeCase{65, false}),
+                         [](const auto& p) { return std::to_string(static_cast<int>(p.param.degrees)) + "Degrees"; });
 
 TEST_F(CharacterOnFloor, WalkingOffAnEdgeUngroundsAndFalls) {
   world.run_seconds(2.0);

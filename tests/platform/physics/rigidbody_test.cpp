@@ -143,7 +143,8 @@ TEST_P(Drag, SlowsTheBodyByTheDragRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Drag,
-                         ::testing::Values(DragCase{0, 10.0f}, DragCase{1, 3.7153f}, DragCase{5, 0.0852f}));
+                         ::testing::Values(DragCase{0, 10.0f}, DragCase{1, 3.7153f}, DragCase{5, 0.0852f}),
+                         [](const auto& p) { return "Drag" + std::to_string(static_cast<int>(p.param.drag)); });
 
 TEST(Rigidbody, DragChangedOnALiveBodyTakesEffect) {
   World world;
@@ -288,6 +289,95 @@ TEST(Rigidbody, DestroyedFloorLetsTheBodyFall) {
   world->destroy(floor);
   world.run_seconds(1.0);
   EXPECT_LT(ball.transform().position().y, -2.0f);
+}
+
+// --- sleeping ---------------------------------------------------------------------------------
+
+// A crate resting on the floor sleeps; a change elsewhere in the world leaves it asleep, and a
+// change that touches it (its support going, scenery moved into it, a push) wakes it.
+struct WakeCase {
+  const char* name;
+  bool wakes;
+  void (*change)(World& world, GameObject& crate, GameObject& floor);
+};
+
+class Sleep : public ::testing::TestWithParam<WakeCase> {};
+
+TEST_P(Sleep, RestingBodySleepsUntilSomethingNearItChanges) {
+  World world;
+  GameObject& floor = make_floor(world.rt());
+  GameObject& crate = world->create_object("Crate");
+  crate.transform().set_position({0, 0.5f, 0});
+  crate.add_component<BoxCollider>();
+  auto& body = crate.add_component<Rigidbody>();
+  world.run_seconds(3.0);
+  ASSERT_TRUE(body.is_sleeping()) << "a body at rest falls asleep";
+  const Vec3 rest = crate.transform().position();
+
+  GetParam().change(world, crate, floor);
+  world.run_fixed_steps(1);
+  EXPECT_EQ(!body.is_sleeping(), GetParam().wakes);
+  world.run_seconds(1.0);
+  if (GetParam().wakes) {
+    EXPECT_GT((crate.transform().position() - rest).length(), 0.05f) << "woken, it moves";
+  } else {
+    EXPECT_EQ(crate.transform().position(), rest) << "asleep, it stays exactly where it was";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, Sleep,
+                         ::testing::Values(WakeCase{"FarSceneryMoved", false,
+                                                    [](World& w, GameObject&, GameObject&) {
+                                                      GameObject& post = w->create_object("Post");
+                                                      post.transform().set_position({15, 1, 15});
+                                                      post.add_component<BoxCollider>();
+                                                      w.run_fixed_steps(1);
+                                                      post.transform().set_position({16, 1, 15});
+                                                    }},
+                                           WakeCase{"TriggerAroundItRemoved", false,
+                                                    [](World& w, GameObject&, GameObject&) {
+                                                      GameObject& zone = make_trigger_box(w.rt(), {0, 1, 0}, {4, 4, 4});
+                                                      w.run_fixed_steps(1);
+                                                      w->destroy_immediate(zone);
+                                                    }},
+                                           WakeCase{"FarBodyRemoved", false,
+                                                    [](World& w, GameObject&, GameObject&) {
+                                                      GameObject& ball = make_ball(w.rt(), {15, 0.5f, -15});
+                                                      w.run_fixed_steps(1);
+                                                      w->destroy_immediate(ball);
+                                                    }},
+                                           WakeCase{"SupportRemoved", true,
+                                                    [](World& w, GameObject&, GameObject& floor) {
+                                                      w->destroy_immediate(floor);
+                                                    }},
+                                           WakeCase{"SceneryMovedIntoIt", true,
+                                                    [](World& w, GameObject&, GameObject&) {
+                                                      GameObject& post = w->create_object("Post");
+                                                      post.transform().set_position({3, 0.5f, 0});
+                                                      post.add_component<BoxCollider>();
+                                                      w.run_fixed_steps(1);
+                                                      post.transform().set_position({0.8f, 0.5f, 0});
+                                                    }},
+                                           WakeCase{"Pushed", true,
+                                                    [](World&, GameObject& crate, GameObject&) {
+                                                      crate.get_component<Rigidbody>()->add_impulse({3, 0, 0});
+                                                    }}),
+                         [](const ::testing::TestParamInfo<WakeCase>& p) { return std::string(p.param.name); });
+
+TEST(Rigidbody, ColliderChangedOnASleepingBodyTakesEffect) {
+  World world;
+  make_floor(world.rt());
+  GameObject& crate = world->create_object("Crate");
+  crate.transform().set_position({0, 0.5f, 0});
+  auto& box = crate.add_component<BoxCollider>();
+  auto& body = crate.add_component<Rigidbody>();
+  world.run_seconds(3.0);
+  ASSERT_TRUE(body.is_sleeping());
+  const std::int64_t builds = world->service<PhysicsWorld>().shape_build_count();
+  box.size = {1, 3, 1};  // taller: it must stand up out of the floor, asleep or not
+  world.run_seconds(2.0);
+  EXPECT_GT(world->service<PhysicsWorld>().shape_build_count(), builds);
+  EXPECT_NEAR(crate.transform().position().y, 1.5f, 0.05f);
 }
 
 TEST(Rigidbody, DeactivatedBodyStopsAndResumes) {

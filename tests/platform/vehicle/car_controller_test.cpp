@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/physics/physics_test_util.h"
+#include "platform/vehicle/ground_surface.h"
 #include "support/world.h"
 
 namespace pitlane::testing {
@@ -82,7 +83,8 @@ TEST_P(CarSteering, TurnsTowardsTheSteerInput) {
   EXPECT_GT(car_object->transform().up().y, 0.9f) << "still on its wheels";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sides, CarSteering, ::testing::Values(SteerCase{1, 1}, SteerCase{-1, -1}));
+INSTANTIATE_TEST_SUITE_P(Sides, CarSteering, ::testing::Values(SteerCase{1, 1}, SteerCase{-1, -1}),
+                         [](const auto& p) { return std::string(p.param.steer > 0 ? "Right" : "Left"); });
 
 TEST_F(CarOnFloor, FullLockAtSpeedKeepsItOnItsWheels) {
   car->set_input(1, 0, 0);
@@ -217,6 +219,157 @@ TEST_F(CarOnFloor, LosingItsRigidbodyLeavesAParkedChassis) {
   const Vec3 at = position();
   world.run_seconds(1.0);
   EXPECT_EQ(position(), at);
+}
+
+// The same car released at 50 km/h on each ground: the ground's rolling drag decides how far it
+// rolls, and the wheels report what they stand on.
+struct SurfaceCase {
+  const char* name;
+  Surface surface;
+};
+
+class CarOnSurface : public ::testing::TestWithParam<SurfaceCase> {
+ protected:
+  // Distance rolled from 50 km/h on `surface` with the throttle released.
+  static float coast_distance(Surface surface, Surface* seen = nullptr) {
+    World world;
+    GameObject* car_object = nullptr;
+    CarController* car = nullptr;
+    world->build([&] {
+      GameObject& floor = world->create_object("Ground");
+      floor.transform().set_position({0, -0.5f, 0});
+      floor.add_component<BoxCollider>().size = {100, 1, 400};
+      floor.add_component<GroundSurface>().surface = surface;
+      car_object = &world->create_object("Car");
+      car_object->transform().set_position({0, 1.0f, -180});
+      car = &car_object->add_component<CarController>();
+      car->player_input = false;
+    });
+    world.run_seconds(1.0);
+    car->set_input(1, 0, 0);
+    world.run_until([&] { return car->speed_kmh() >= 50; }, 20);
+    if (seen != nullptr) *seen = car->wheel_surface(2);
+    car->set_input(0, 0, 0);
+    const float from = car_object->transform().position().z;
+    world.run_until([&] { return car->speed_kmh() < 0.5f; }, 60);
+    return car_object->transform().position().z - from;
+  }
+};
+
+TEST_P(CarOnSurface, RollingDragOfTheGroundShortensTheCoast) {
+  Surface seen = Surface::Asphalt;
+  const float here = coast_distance(GetParam().surface, &seen);
+  EXPECT_EQ(seen, GetParam().surface) << "the wheel reads the ground it stands on";
+  if (GetParam().surface == Surface::Asphalt) return;
+  const float asphalt = coast_distance(Surface::Asphalt);
+  EXPECT_LT(here, asphalt * 0.95f) << surface_name(GetParam().surface) << " " << here << " m, asphalt " << asphalt
+                                   << " m";
+  EXPECT_GT(here, 1.0f) << "it still rolls";
+}
+
+INSTANTIATE_TEST_SUITE_P(Grounds, CarOnSurface,
+                         ::testing::Values(SurfaceCase{"Asphalt", Surface::Asphalt},
+                                           SurfaceCase{"Grass", Surface::Grass}, SurfaceCase{"Dirt", Surface::Dirt},
+                                           SurfaceCase{"Sand", Surface::Sand}, SurfaceCase{"Snow", Surface::Snow}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST(CarGrip, SandDragsHarderThanGrassAndGrassHarderThanAsphalt) {
+  EXPECT_GT(grip_of(Surface::Sand).rolling, grip_of(Surface::Grass).rolling);
+  EXPECT_GT(grip_of(Surface::Grass).rolling, grip_of(Surface::Asphalt).rolling);
+  for (Surface s : {Surface::Grass, Surface::Dirt, Surface::Sand, Surface::Snow}) {
+    EXPECT_LT(grip_of(s).grip, grip_of(Surface::Asphalt).grip) << surface_name(s);
+  }
+}
+
+TEST(CarOnSand, ALightThrottleNeverPushesItBackwards) {
+  // Sand drags more than a fifth of the engine can push: the wheels hold, the car stays put.
+  World world;
+  GameObject* car_object = nullptr;
+  CarController* car = nullptr;
+  world->build([&] {
+    GameObject& floor = world->create_object("Sand");
+    floor.transform().set_position({0, -0.5f, 0});
+    floor.add_component<BoxCollider>().size = {100, 1, 100};
+    floor.add_component<GroundSurface>().surface = Surface::Sand;
+    car_object = &world->create_object("Car");
+    car_object->transform().set_position({0, 1.0f, 0});
+    car = &car_object->add_component<CarController>();
+    car->player_input = false;
+  });
+  world.run_seconds(1.0);
+  car->set_input(0.1f, 0, 0);
+  world.run_seconds(2.0);
+  EXPECT_GE(car_object->transform().position().z, -0.05f);
+  EXPECT_LT(car->speed_kmh(), 1.0f);
+  car->set_input(1, 0, 0);
+  world.run_seconds(2.0);
+  EXPECT_GT(car_object->transform().position().z, 2.0f) << "full throttle still gets it going";
+}
+
+TEST_F(CarOnFloor, GroundAnsweringPerPointIsReadUnderEachWheel) {
+  // A field whose left half (x < 0) is sand: the left wheels are on sand, the right on asphalt.
+  GameObject* field = nullptr;
+  world->build([&] {
+    field = &world->create_object("Field");
+    field->transform().set_position({0, -0.45f, 0});
+    field->add_component<BoxCollider>().size = {40, 1, 40};
+    field->add_component<GroundSurface>().surface_at = [](Vec3 p) {
+      return p.x < 0 ? Surface::Sand : Surface::Asphalt;
+    };
+  });
+  world.run_seconds(0.5);
+  EXPECT_EQ(car->wheel_surface(0), Surface::Sand);
+  EXPECT_EQ(car->wheel_surface(1), Surface::Asphalt);
+  EXPECT_EQ(car->wheel_surface(2), Surface::Sand);
+  EXPECT_EQ(car->wheel_surface(3), Surface::Asphalt);
+}
+
+TEST_F(CarOnFloor, HandbrakeLocksTheRearAndSlidesTheTailOut) {
+  auto yaw_after_turn = [&](bool handbrake) {
+    car_object->transform().set_position({0, 1.0f, -150});
+    car_object->transform().set_rotation(Quat::identity());
+    car->stop();
+    car->set_handbrake(false);
+    car->set_input(1, 0, 0);
+    world.run_until([&] { return car->speed_kmh() >= 50; }, 20);
+    car->set_input(0, 0.6f, 0);
+    car->set_handbrake(handbrake);
+    world.run_seconds(1.0);
+    EXPECT_EQ(car->handbrake(), handbrake);
+    return std::fabs(heading_degrees());
+  };
+  const float plain = yaw_after_turn(false);
+  const float slid = yaw_after_turn(true);
+  EXPECT_GT(slid, plain + 10.0f) << "the tail swings round: " << slid << " against " << plain;
+  car->set_handbrake(false);
+}
+
+TEST_F(CarOnFloor, SteeringLockFallsWithSpeed) {
+  car->set_input(0, 1, 0);
+  world.run_seconds(0.5);
+  const float standing = car->steer_angle_degrees();
+  EXPECT_NEAR(standing, car->max_steer_degrees, 1.0f);
+  car->set_input(1, 1, 0);
+  world.run_seconds(0.1);
+  car->set_input(1, 0, 0);
+  world.run_until([&] { return car->speed_kmh() >= 100; }, 20);
+  car->set_input(1, 1, 0);
+  world.run_seconds(0.4);
+  EXPECT_LT(car->steer_angle_degrees(), standing * 0.5f);
+  EXPECT_GT(car->steer_angle_degrees(), 3.0f);
+}
+
+TEST_F(CarOnFloor, BrakingWhenStoppedReverses) {
+  car->set_input(1, 0, 0);
+  world.run_seconds(2.0);
+  car->set_input(-1, 0, 0);
+  world.run_seconds(0.3);
+  EXPECT_GT(car->brake(), 0.9f) << "rolling forward, the pedal brakes";
+  EXPECT_GT(car->forward_speed(), 0.0f);
+  world.run_until([&] { return car->forward_speed() < -1.0f; }, 10);
+  EXPECT_LT(car->forward_speed(), -1.0f) << "stopped, it backs up";
+  world.run_seconds(10);
+  EXPECT_LT(car->speed_kmh(), car->max_reverse_kmh + 1.0f);
 }
 
 TEST(CarController, ScriptInputIsClampedAndNonFiniteIgnored) {

@@ -17,16 +17,31 @@ TEST(VehicleControllerSettings, StartsWithTheTouchScreenAndIsOnePerRuntime) {
   EXPECT_EQ(s.mobile_controller_style, VehicleControllerSettings::kTouchScreen);
 }
 
-TEST(VehicleControllerSettings, StyleSurvivesSceneLoadsButNotARestart) {
+TEST(VehicleControllerSettings, StyleSurvivesSceneLoadsAndARestartUnderItsOwnKey) {
   World world;
   world.scene("A", [](Runtime&) {});
   world.scene("B", [](Runtime&) {});
   world.load("A");
   VehicleControllerSettings::instance().mobile_controller_style = VehicleControllerSettings::kSteeringWheel;
+  EXPECT_FALSE(world.store().has_key(VehicleControllerSettings::kStoreKey)) << "written at the end of the frame";
+  world.frame();
+  EXPECT_EQ(world.store().get_int(VehicleControllerSettings::kStoreKey, -1), 2);
   world.load("B");
   EXPECT_EQ(VehicleControllerSettings::instance().mobile_controller_style, 2);
   world.restart();
-  EXPECT_EQ(VehicleControllerSettings::instance().mobile_controller_style, 0);
+  EXPECT_EQ(VehicleControllerSettings::instance().mobile_controller_style, 2) << "a new process reads it back";
+  VehicleControllerSettings::instance().mobile_controller_style = VehicleControllerSettings::kJoystick;
+  world.crash_and_restart();
+  EXPECT_EQ(VehicleControllerSettings::instance().mobile_controller_style, 2) << "never written: the frame never ended";
+}
+
+TEST(VehicleControllerSettings, AStyleOutOfRangeShowsTheTouchScreen) {
+  World world;
+  world.store().set_int(VehicleControllerSettings::kStoreKey, 9);
+  world.restart();
+  auto& s = VehicleControllerSettings::instance();
+  EXPECT_EQ(s.mobile_controller_style, 9);
+  EXPECT_EQ(s.shown_style(), VehicleControllerSettings::kTouchScreen);
 }
 
 TEST(VehicleControllerSettings, StyleNamesFollowTheNumbering) {

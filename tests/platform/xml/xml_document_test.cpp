@@ -118,6 +118,9 @@ TEST(XmlDocument, InnerTextKeepsEverythingButMarkup) {
   for (const auto& c : cases) {
     const XmlDocument doc = parse_ok(c.xml);
     EXPECT_EQ(doc.root().child("t").inner_text(), c.text) << c.xml;
+    std::string reused = "an earlier, longer value that must not survive";
+    doc.root().child("t").inner_text_to(reused);
+    EXPECT_EQ(reused, c.text) << c.xml;
   }
 }
 
@@ -165,6 +168,82 @@ TEST(XmlDocument, NestingDepthLimit) {
   for (int i = 0; i < 300000; ++i) hostile += "<a>";
   EXPECT_FALSE(XmlDocument::parse(hostile));
   EXPECT_FALSE(XmlDocument::parse(nested(200000)));
+}
+
+TEST(XmlDocument, ElementCountLimit) {
+  auto elements = [](int n) {
+    std::string s = "<games>";
+    for (int i = 1; i < n; ++i) s += "<a/>";
+    return s + "</games>";
+  };
+  EXPECT_TRUE(XmlDocument::parse(elements(XmlDocument::kMaxElements)));
+  std::string error;
+  EXPECT_FALSE(XmlDocument::parse(elements(XmlDocument::kMaxElements + 1), &error));
+  EXPECT_EQ(error, "more than 65536 elements");
+  // Elements inside comments and CDATA are text, not elements.
+  std::string hidden = "<games><!--" + elements(XmlDocument::kMaxElements + 1) + "--></games>";
+  EXPECT_TRUE(XmlDocument::parse(hidden));
+}
+
+// Attributes given twice are found however many an element holds, and only real twins count.
+TEST(XmlDocument, AttributesGivenTwice) {
+  auto many = [](int n, const std::string& extra) {
+    std::string s = "<games";
+    for (int i = 0; i < n; ++i) s += " a" + std::to_string(i) + "='v'";
+    return s + extra + "/>";
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* twice;  // nullptr: accepted
+  } cases[] = {
+      {"two, side by side", "<g a='1' a='2'/>", "a"},
+      {"two, spaced around '='", "<g a = \"1\"\tb='x' a\n=\n'2'/>", "a"},
+      {"no space between values", "<g a='1'a='2'/>", "a"},
+      {"names that share a start", "<g id='1' i='2' idd='3'/>", nullptr},
+      {"quotes inside values", "<g a=\"it's\" b='say \"a\"' c='3'/>", nullptr},
+      {"many, all different", many(5000, ""), nullptr},
+      {"many, the last repeats the first", many(5000, " a0='w'"), "a0"},
+      {"many, two in the middle", many(3000, " a1500='w'"), "a1500"},
+      {"twins on different elements", "<g a='1'><h a='2'/></g>", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const bool parsed = XmlDocument::parse(c.text, &error).has_value();
+    if (c.twice == nullptr) {
+      EXPECT_TRUE(parsed) << c.name << ": " << error;
+    } else {
+      EXPECT_FALSE(parsed) << c.name;
+      EXPECT_EQ(error.rfind(std::string("attribute ") + c.twice + " given twice", 0), 0u) << c.name << ": " << error;
+    }
+  }
+}
+
+// Runs of plain bytes are skipped many at a time: a fault is still found at its exact place,
+// wherever it falls in a run, in text, in attribute values and in tags.
+TEST(XmlDocument, FaultsAreFoundAtTheirOffsetWhateverTheRunBeforeThem) {
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::string run(n, 'x');
+    struct Case {
+      std::string text;
+      std::string error;
+    } cases[] = {
+        {"<g>" + run + "&bogus;</g>", "undefined entity or bad character reference at offset " + std::to_string(3 + n)},
+        {"<g a='" + run + "<'/>", "'<' in an attribute value at offset " + std::to_string(6 + n)},
+        {"<g a=\"" + run + "&x;\"/>", "undefined entity or bad character reference at offset " + std::to_string(6 + n)},
+        {"<g b='1' " + std::string(n, ' ') + "b = '2'/>", "attribute b given twice at offset 0"},
+    };
+    for (const auto& c : cases) {
+      std::string error;
+      EXPECT_FALSE(XmlDocument::parse(c.text, &error)) << c.text;
+      EXPECT_EQ(error, c.error) << c.text;
+    }
+    // The same runs without a fault read, and keep their text.
+    auto doc = XmlDocument::parse("<g a='" + run + "&amp;'>" + run + "&lt;</g>");
+    ASSERT_TRUE(doc) << n;
+    EXPECT_EQ(doc->root().child("g").inner_text(), run + "<");
+    EXPECT_EQ(doc->root().child("g").attribute("a"), run + "&");
+  }
 }
 
 TEST(XmlDocument, DepthScanSeesOnlyRealElements) {

@@ -1,0 +1,52 @@
+#pragma once
+// UpdateList: the per-frame passes (fixed_update, update, late_update) over the components that
+// are running: started, enabled, and on an object active in the hierarchy. A gameplay scene
+// holds every level at once with all but one inactive, so the passes walk this short list, not
+// every component.
+//
+// The list holds the components themselves, contiguous, and is trusted while it is clean: the
+// runtime marks it dirty whenever anything that decides who runs changes (enabling, activation,
+// a first start, destruction, compaction). A pass whose call marks it dirty finishes the long
+// way, over every component after the one just called, so the result is exactly that of a scan
+// of every component in creation order.
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+
+namespace pitlane {
+
+class UpdateList {
+ public:
+  void mark_dirty() { dirty_ = true; }
+  [[nodiscard]] bool dirty() const { return dirty_; }
+
+  // `all` is the runtime's component list in creation order (null where destroyed).
+  template <class Call>
+  void for_each(const std::vector<Component*>& all, Call call) {
+    if (dirty_) rebuild(all);
+    for (std::size_t k = 0; k < running_.size(); ++k) {
+      call(*running_[k]);
+      if (dirty_) {
+        // `all` may have grown during the call: index it afresh each time.
+        for (std::size_t j = index_[k] + 1; j < all.size(); ++j) {
+          Component* d = all[j];
+          if (d != nullptr && runs(*d)) call(*d);
+        }
+        return;
+      }
+    }
+  }
+
+ private:
+  static bool runs(const Component& c) { return c.started_ && c.enabled_ && c.owner_->active_in_hierarchy(); }
+  void rebuild(const std::vector<Component*>& all);
+
+  std::vector<Component*> running_;
+  std::vector<std::size_t> index_;  // position of running_[k] in the runtime's list
+  bool dirty_ = true;
+};
+
+}  // namespace pitlane
