@@ -227,7 +227,9 @@ TEST_P(BarrierHit, HeadOnAt40StopsTheCarAndCountsOneHit) {
         return false;
       },
       6);
-  ASSERT_TRUE(hit) << "the sensor met the barrier";
+  ASSERT_TRUE(hit) << "the sensor met the barrier; car at " << car->transform().position().x << ","
+                   << car->transform().position().y << "," << car->transform().position().z << " barrier at "
+                   << barrier.x << "," << barrier.z << " speed " << drive->speed_kmh();
   EXPECT_NEAR(at_impact, 40, 4) << "the speed just before the hit";
   drive->set_input(0, 0, 0);
   world.run_seconds(0.3);

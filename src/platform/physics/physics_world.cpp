@@ -249,51 +249,8 @@ struct ConfirmResult : btManifoldResult {
   }
 };
 
-// Ray against a box, exactly: Bullet casts a point through its general convex sweep (an
-// iterative GJK) for every shape, and the four wheel rays of a car meet boxes only. Reports as
-// Bullet would: the fraction along the ray, the world normal of the face entered, and for a
-// compound child its index; a ray that starts inside the box reports nothing, as Bullet's
-// sweep does.
-bool ray_box(const btVector3& from, const btVector3& to, const btTransform& pose, const btVector3& half,
-             float& fraction, btVector3& normal) {
-  const btVector3 p = pose.invXform(from);
-  const btVector3 d = pose.invXform(to) - p;
-  float enter = 0;
-  float leave = 1;
-  int axis = -1;
-  float sign = 0;
-  for (int i = 0; i < 3; ++i) {
-    if (std::fabs(d[i]) < 1e-12f) {
-      if (p[i] < -half[i] || p[i] > half[i]) return false;
-      continue;
-    }
-    const float inv = 1.0f / d[i];
-    float t0 = (-half[i] - p[i]) * inv;
-    float t1 = (half[i] - p[i]) * inv;
-    float face = -1;  // the face met first: -half when moving up the axis
-    if (t0 > t1) {
-      std::swap(t0, t1);
-      face = 1;
-    }
-    if (t0 > enter) {
-      enter = t0;
-      axis = i;
-      sign = face;
-    }
-    leave = std::min(leave, t1);
-    if (enter > leave) return false;
-  }
-  if (axis < 0) return false;  // starts inside
-  btVector3 n(0, 0, 0);
-  n[axis] = sign;
-  normal = pose.getBasis() * n;
-  fraction = enter;
-  return true;
-}
-
-// The world's ray queries: boxes (alone or in a compound of boxes) are met exactly and at once;
-// every other shape goes through Bullet's own test.
-class RayWorld : public btDiscreteDynamicsWorld {
+// The dynamics world, with motion prediction for awake bodies only.
+class SleepyWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
@@ -308,78 +265,6 @@ class RayWorld : public btDiscreteDynamicsWorld {
       body->predictIntegratedTransform(step, body->getInterpolationWorldTransform());
     }
   }
-
- public:
-  void rayTest(const btVector3& from, const btVector3& to, RayResultCallback& result) const override {
-    struct Walk : btBroadphaseRayCallback {
-      const btVector3& from;
-      const btVector3& to;
-      btTransform from_pose;
-      btTransform to_pose;
-      RayResultCallback& result;
-      Walk(const btVector3& a, const btVector3& b, RayResultCallback& r) : from(a), to(b), result(r) {
-        from_pose.setIdentity();
-        from_pose.setOrigin(a);
-        to_pose.setIdentity();
-        to_pose.setOrigin(b);
-        btVector3 dir = b - a;
-        dir.normalize();
-        for (int i = 0; i < 3; ++i) {
-          m_rayDirectionInverse[i] = dir[i] == 0 ? BT_LARGE_FLOAT : 1.0f / dir[i];
-          m_signs[i] = m_rayDirectionInverse[i] < 0 ? 1u : 0u;
-        }
-        m_lambda_max = dir.dot(b - a);
-      }
-      void report(btCollisionObject* o, float fraction, const btVector3& normal, int child) {
-        if (fraction >= result.m_closestHitFraction) return;
-        LocalShapeInfo info{-1, child};
-        LocalRayResult hit(o, child >= 0 ? &info : nullptr, normal, fraction);
-        result.addSingleResult(hit, true);
-      }
-      bool process(const btBroadphaseProxy* proxy) override {
-        if (result.m_closestHitFraction == 0) return false;
-        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (!result.needsCollision(o->getBroadphaseHandle())) return true;
-        const btCollisionShape* shape = o->getCollisionShape();
-        float fraction = 0;
-        btVector3 normal;
-        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-          const auto* box = static_cast<const btBoxShape*>(shape);
-          if (ray_box(from, to, o->getWorldTransform(), box->getHalfExtentsWithMargin(), fraction, normal)) {
-            report(o, fraction, normal, -1);
-          }
-          return true;
-        }
-        if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
-          const auto* compound = static_cast<const btCompoundShape*>(shape);
-          bool boxes = true;
-          for (int i = 0; i < compound->getNumChildShapes() && boxes; ++i) {
-            boxes = compound->getChildShape(i)->getShapeType() == BOX_SHAPE_PROXYTYPE;
-          }
-          if (boxes) {
-            for (int i = 0; i < compound->getNumChildShapes(); ++i) {
-              const auto* box = static_cast<const btBoxShape*>(compound->getChildShape(i));
-              const btTransform pose = o->getWorldTransform() * compound->getChildTransform(i);
-              if (ray_box(from, to, pose, box->getHalfExtentsWithMargin(), fraction, normal)) {
-                report(o, fraction, normal, i);
-              }
-            }
-            return true;
-          }
-        }
-        rayTestSingle(from_pose, to_pose, o, shape, o->getWorldTransform(), result);
-        return true;
-      }
-    };
-    Walk walk(from, to, result);
-    // Rays here are short (a wheel's reach, a look ahead): the box around one finds its
-    // candidates faster than stepping the ray through the tree.
-    btVector3 lo = from;
-    btVector3 hi = from;
-    lo.setMin(to);
-    hi.setMax(to);
-    m_broadphasePairCache->aabbTest(lo, hi, walk);
-  }
 };
 
 }  // namespace
@@ -393,7 +278,7 @@ struct PhysicsWorld::Impl {
   btGhostPairCallback ghost_pairs;
   PairFilter pair_filter;
   btSequentialImpulseConstraintSolver solver;
-  RayWorld world{&dispatcher, &broadphase, &solver, &config};
+  SleepyWorld world{&dispatcher, &broadphase, &solver, &config};
   std::int64_t steps = 0;
   std::int64_t shape_builds = 0;
   std::uint64_t body_generation = 1;  // moves on whenever a body joins or leaves
