@@ -247,3 +247,4 @@ test('the page is an installable landscape app', async (t) => {
     });
   }
 });
+
