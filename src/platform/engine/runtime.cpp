@@ -268,9 +268,7 @@ void Runtime::kill_component(Component& c) {
   if (it != o.components_.end()) o.components_.erase(it);
 }
 
-void Runtime::dont_destroy_on_load(GameObject& object) {
-  object.transform().root().game_object().persistent_ = true;
-}
+void Runtime::dont_destroy_on_load(GameObject& object) { object.transform().root().game_object().persistent_ = true; }
 
 GameObject* Runtime::find(std::string_view name) const {
   for (const auto& o : objects_) {
@@ -366,15 +364,54 @@ void Runtime::frame(float unscaled_dt) {
   // A negative, NaN or infinite frame (a broken clock) counts as empty: an infinite one would
   // turn the fixed-step accumulator into NaN and stop physics for good.
   if (!(unscaled_dt >= 0) || !std::isfinite(unscaled_dt)) unscaled_dt = 0;
-  ++time_.frame_count;
-  time_.unscaled_delta_time = unscaled_dt;
-  time_.unscaled_time += unscaled_dt;
-  time_.delta_time = unscaled_dt * time_.time_scale;
-
-  scheduler_.begin_frame();
+  const double scaled = advance_clocks(unscaled_dt);
   run_hooks(FramePhase::BeginFrame, unscaled_dt);
 
   // 1. start
+  run_starts();
+
+  // 2. fixed steps
+  run_fixed_steps(unscaled_dt);
+  time_.delta_time = static_cast<float>(scaled);
+
+  // 3. update
+  for_each_running([](Component& c) { c.update(); });
+
+  // 4. scheduler: due routines and invokes, at the time this frame began with
+  scheduler_.run_due();
+
+  // 5. tweens and other after-scheduler work
+  run_hooks(FramePhase::AfterScheduler, static_cast<float>(scaled));
+
+  // 6. late update
+  for_each_running([](Component& c) { c.late_update(); });
+
+  // 7. rendering
+  run_hooks(FramePhase::Render, unscaled_dt);
+
+  // 8. end of frame
+  end_of_frame();
+  run_hooks(FramePhase::EndFrame, unscaled_dt);
+  input_.end_frame();
+  std::erase_if(hooks_, [](const Hook& h) { return h.removed || !h.fn; });
+}
+
+double Runtime::advance_clocks(float unscaled_dt) {
+  // Every clock moves before the first callback of the frame, at the time scale the frame
+  // begins with: a wait started anywhere in the frame (start, fixed update, trigger, update)
+  // is then measured from this frame's time, as one started by a click between frames is
+  // measured from the last frame's. A scale set during the frame counts from the next one.
+  ++time_.frame_count;
+  time_.unscaled_delta_time = unscaled_dt;
+  time_.unscaled_time += unscaled_dt;
+  const double scaled = static_cast<double>(unscaled_dt) * time_.time_scale;
+  time_.delta_time = static_cast<float>(scaled);
+  scheduler_.begin_frame(scaled);
+  time_.time = scheduler_.now();
+  return scaled;
+}
+
+void Runtime::run_starts() {
   for (int round = 0; round < 16 && !pending_starts_.empty(); ++round) {
     std::vector<Ref<Component>> batch;
     batch.swap(pending_starts_);
@@ -388,8 +425,11 @@ void Runtime::frame(float unscaled_dt) {
       c->start();
     }
   }
+}
 
-  // 2. fixed steps
+void Runtime::run_fixed_steps(float unscaled_dt) {
+  // The accumulator gains at the scale that stands after the start calls, so a scene whose
+  // start sets the time scale (the loading bar after a stopped level) steps in its first frame.
   const double fdt = time_.fixed_delta_time;
   accumulator_ += static_cast<double>(unscaled_dt) * time_.time_scale;
   int steps = 0;
@@ -406,33 +446,6 @@ void Runtime::frame(float unscaled_dt) {
     accumulator_ = std::fmod(accumulator_, fdt);  // drop the backlog rather than spiral
   }
   time_.in_fixed_step = false;
-  time_.delta_time = unscaled_dt * time_.time_scale;
-
-  // 3. update
-  for_each_running([](Component& c) { c.update(); });
-
-  // 4. scheduler (the time scale may have changed during update: a pause stops time at once)
-  const double scaled = static_cast<double>(unscaled_dt) * time_.time_scale;
-  time_.delta_time = static_cast<float>(scaled);
-  // Routines resumed now read the clock they waited for, not the previous frame's.
-  time_.time = scheduler_.now() + scaled;
-  scheduler_.advance(scaled);
-  time_.time = scheduler_.now();
-
-  // 5. tweens and other after-scheduler work
-  run_hooks(FramePhase::AfterScheduler, static_cast<float>(scaled));
-
-  // 6. late update
-  for_each_running([](Component& c) { c.late_update(); });
-
-  // 7. rendering
-  run_hooks(FramePhase::Render, unscaled_dt);
-
-  // 8. end of frame
-  end_of_frame();
-  run_hooks(FramePhase::EndFrame, unscaled_dt);
-  input_.end_frame();
-  std::erase_if(hooks_, [](const Hook& h) { return h.removed || !h.fn; });
 }
 
 void Runtime::end_of_frame() {

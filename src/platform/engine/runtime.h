@@ -5,15 +5,18 @@
 // constructed runtime that is still alive (runtimes may end in any order).
 //
 // One frame (frame(unscaled_dt)), in this order:
-//   0. begin-frame hooks (finished downloads are handed over here);
+//   0. the clocks advance (frame count, unscaled and scaled time, the scheduler's clock) by the
+//      frame's length at the time scale the frame begins with, so every callback below reads
+//      this frame's time and measures its waits from it; then begin-frame hooks (finished
+//      downloads are handed over here);
 //   1. pending start calls;
 //   2. fixed steps: the accumulator gains unscaled_dt * time_scale; while it holds a step
 //      (fixed_delta_time, at most max_fixed_steps_per_frame a frame): fixed_update on every
 //      component, then the physics hooks (one physics step and its trigger-enter callbacks).
 //      At time scale 0 no fixed step runs;
 //   3. update on every active, enabled component (also at time scale 0);
-//   4. scheduler: scaled time advances by unscaled_dt * time_scale; due routines and invokes run;
-//   5. after-scheduler hooks (tweens advance in scaled time);
+//   4. scheduler: routines and invokes due by this frame's time run;
+//   5. after-scheduler hooks (tweens advance by the frame's scaled length);
 //   6. late_update;
 //   7. render hooks (front end only);
 //   8. end of frame: deferred destruction, then a requested scene load (the last request wins),
@@ -148,6 +151,9 @@ class Runtime {
   void kill_object(GameObject& o);  // destroy_immediate without the checks
   void kill_component(Component& c);
   void run_hooks(FramePhase phase, float dt);
+  double advance_clocks(float unscaled_dt);  // returns the frame's scaled length
+  void run_starts();
+  void run_fixed_steps(float unscaled_dt);
   void end_of_frame();
   void compact();
   void perform_load(const std::string& name);
@@ -178,7 +184,7 @@ class Runtime {
   bool audio_paused_ = false;
 
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null once destroyed
-  std::vector<Component*> components_;                 // creation order; null once destroyed
+  std::vector<Component*> components_;                // creation order; null once destroyed
   // Indices into components_ of the components that were running (started, enabled, in an
   // active object) when the list was last rebuilt. A gameplay scene holds every level at once
   // with all but one inactive, so the per-frame passes walk this short list, not every

@@ -61,13 +61,10 @@ RoutineId Scheduler::start(Component& owner, Routine routine) {
 }
 
 bool Scheduler::routine_live(RoutineId id) const {
-  return id.slot < routines_.size() && routines_[id.slot].generation == id.generation &&
-         routines_[id.slot].handle;
+  return id.slot < routines_.size() && routines_[id.slot].generation == id.generation && routines_[id.slot].handle;
 }
 
-bool Scheduler::is_running(RoutineId id) const {
-  return routine_live(id) && !routines_[id.slot].kill_after_step;
-}
+bool Scheduler::is_running(RoutineId id) const { return routine_live(id) && !routines_[id.slot].kill_after_step; }
 
 void Scheduler::step(RoutineId id) {
   if (!routine_live(id)) return;
@@ -167,9 +164,10 @@ void Scheduler::cancel_invoke(Component& owner, std::string_view name) {
     InvokeSlot& s = invokes_[slot];
     if (s.live && s.owner == &owner && (name.empty() || s.name == name)) release_invoke(slot);
   }
-  owned.erase(std::remove_if(owned.begin(), owned.end(),
-                             [&](std::uint32_t slot) { return !invokes_[slot].live || invokes_[slot].owner != &owner; }),
-              owned.end());
+  owned.erase(
+      std::remove_if(owned.begin(), owned.end(),
+                     [&](std::uint32_t slot) { return !invokes_[slot].live || invokes_[slot].owner != &owner; }),
+      owned.end());
 }
 
 void Scheduler::cancel_all_invokes(Component& owner) { cancel_invoke(owner, {}); }
@@ -181,19 +179,19 @@ bool Scheduler::is_invoking(const Component& owner, std::string_view name) const
   });
 }
 
-void Scheduler::begin_frame() {
+void Scheduler::begin_frame(double scaled_dt) {
+  now_ += scaled_dt;
   frame_cutoff_ = seq_;
   if (next_frame_due_.empty()) {
     next_frame_due_.swap(next_frame_);
   } else {
-    // advance() did not run in the last frame; keep the older waits first.
+    // run_due() did not run in the last frame; keep the older waits first.
     next_frame_due_.insert(next_frame_due_.end(), next_frame_.begin(), next_frame_.end());
     next_frame_.clear();
   }
 }
 
-void Scheduler::advance(double scaled_dt) {
-  now_ += scaled_dt;
+void Scheduler::run_due() {
   const std::uint64_t cutoff = frame_cutoff_;
 
   if (!next_frame_due_.empty()) {
