@@ -1,5 +1,7 @@
 #include "platform/engine/runtime.h"
 
+#include "platform/engine/callback_fault.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -350,13 +352,52 @@ void Runtime::remove_hook(HookId id) {
   }
 }
 
+void Runtime::report_fault(const Ref<Component>& component, std::string_view callback,
+                           const std::exception_ptr& error) {
+  if (!component) {
+    log_.error("a component destroyed in its own " + std::string(callback) + " threw: " + exception_message(error));
+    return;
+  }
+  log_.error(fault_line(*component, callback, error) + "the component is disabled");
+  try {
+    component->set_enabled(false);
+  } catch (...) {
+    log_.error(fault_line(*component, "on_disable", std::current_exception()) + "the component stays disabled");
+  }
+}
+
+namespace {
+const char* phase_name(FramePhase phase) {
+  switch (phase) {
+    case FramePhase::BeginFrame:
+      return "begin-frame";
+    case FramePhase::Physics:
+      return "physics";
+    case FramePhase::AfterScheduler:
+      return "after-scheduler";
+    case FramePhase::Render:
+      return "render";
+    case FramePhase::EndFrame:
+      return "end-frame";
+  }
+  return "unknown";
+}
+}  // namespace
+
 void Runtime::run_hooks(FramePhase phase, float dt) {
   // Called in place, not copied: a copy of a hook with a large capture would allocate every
-  // frame. Hooks added during the walk wait for the next one.
+  // frame. Hooks added during the walk wait for the next one (a deque keeps `h` in place).
   const std::size_t n = hooks_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Hook& h = hooks_[i];
-    if (h.phase == phase && !h.removed && h.fn) h.fn(dt);
+    if (h.phase != phase || h.removed || !h.fn) continue;
+    try {
+      h.fn(dt);
+    } catch (...) {
+      h.removed = true;
+      log_.error(std::string("a ") + phase_name(phase) + " hook threw: " + exception_message(std::current_exception()) +
+                 "; the hook is removed");
+    }
   }
 }
 
@@ -375,7 +416,7 @@ void Runtime::frame(float unscaled_dt) {
   time_.delta_time = static_cast<float>(scaled);
 
   // 3. update
-  for_each_running([](Component& c) { c.update(); });
+  for_each_running([this](Component& c) { guarded(c, "update", [&c] { c.update(); }); });
 
   // 4. scheduler: due routines and invokes, at the time this frame began with
   scheduler_.run_due();
@@ -384,7 +425,7 @@ void Runtime::frame(float unscaled_dt) {
   run_hooks(FramePhase::AfterScheduler, static_cast<float>(scaled));
 
   // 6. late update
-  for_each_running([](Component& c) { c.late_update(); });
+  for_each_running([this](Component& c) { guarded(c, "late_update", [&c] { c.late_update(); }); });
 
   // 7. rendering
   run_hooks(FramePhase::Render, unscaled_dt);
@@ -422,7 +463,7 @@ void Runtime::run_starts() {
       if (c->started_ || c->destroyed_ || !c->awoken_ || !c->enabled_ || !c->owner_->active_in_hierarchy()) continue;
       c->started_ = true;
       running_dirty_ = true;
-      c->start();
+      guarded(*c, "start", [c] { c->start(); });
     }
   }
 }
@@ -436,7 +477,7 @@ void Runtime::run_fixed_steps(float unscaled_dt) {
   while (accumulator_ + 1e-9 >= fdt && steps < time_.max_fixed_steps_per_frame) {
     time_.in_fixed_step = true;
     time_.delta_time = time_.fixed_delta_time;
-    for_each_running([](Component& c) { c.fixed_update(); });
+    for_each_running([this](Component& c) { guarded(c, "fixed_update", [&c] { c.fixed_update(); }); });
     run_hooks(FramePhase::Physics, time_.fixed_delta_time);
     ++time_.fixed_step_count;
     accumulator_ -= fdt;

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,14 +32,17 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/application.h"
+#include "platform/engine/component.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/object.h"
 #include "platform/engine/random.h"
+#include "platform/engine/ref.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/settings.h"
@@ -135,8 +139,18 @@ class Runtime {
   [[nodiscard]] T* find_service() const;
 
   using HookId = std::uint64_t;
+  // A hook that throws is logged and removed (see callback_fault.h).
   HookId add_hook(FramePhase phase, std::function<void(float dt)> hook);
   void remove_hook(HookId id);
+
+  // Calls `call`, the callback `callback` of `component`. When it throws, the fault is logged
+  // in one error line naming object, component and callback, the component is disabled, and
+  // false is returned; the frame goes on (see callback_fault.h). Packages that call game code
+  // (trigger contacts, buttons) go through here too.
+  template <class Call>
+  bool guarded(Component& component, std::string_view callback, Call&& call);
+  // The second half of guarded(), for a caller that caught the exception itself.
+  void report_fault(const Ref<Component>& component, std::string_view callback, const std::exception_ptr& error);
 
  private:
   friend class GameObject;
@@ -206,6 +220,18 @@ class Runtime {
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
   std::vector<std::shared_ptr<void>> service_order_;  // destroyed in reverse creation order
 };
+
+template <class Call>
+bool Runtime::guarded(Component& component, std::string_view callback, Call&& call) {
+  const Ref<Component> alive(component);  // the callback may destroy its own component
+  try {
+    std::forward<Call>(call)();
+    return true;
+  } catch (...) {
+    report_fault(alive, callback, std::current_exception());
+    return false;
+  }
+}
 
 template <class T>
 T& Runtime::service() {

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/engine/callback_fault.h"
 #include "platform/engine/component.h"
 #include "platform/engine/log.h"
+#include "platform/engine/ref.h"
 
 namespace pitlane {
 
@@ -75,16 +77,20 @@ void Scheduler::step(RoutineId id) {
   h.resume();
   r = &routines_[id.slot];  // the slot vector may have grown while the routine ran
   r->running = false;
-  if (h.promise().error) {
-    try {
-      std::rethrow_exception(h.promise().error);
-    } catch (const std::exception& e) {
-      log_->error(std::string("routine ended by an exception: ") + e.what());
-    } catch (...) {
-      log_->error("routine ended by an exception");
-    }
-  }
+  if (h.promise().error) log_fault(r->owner, "routine", std::exchange(h.promise().error, nullptr), "routine");
   if (r->kill_after_step || h.done()) finish(id.slot);
+}
+
+void Scheduler::log_fault(const Component* owner, std::string_view callback, const std::exception_ptr& error,
+                          std::string_view what_ends) {
+  // A routine's owner is cleared when its object goes away during the step.
+  std::string line = owner != nullptr ? fault_line(*owner, callback, error)
+                                      : "a " + std::string(callback) +
+                                            " of a destroyed component threw: " + exception_message(error) + "; ";
+  line += "the ";
+  line += what_ends;
+  line += " is ended";
+  log_->error(line);
 }
 
 void Scheduler::finish(std::uint32_t slot) {
@@ -206,7 +212,15 @@ void Scheduler::run_due() {
     until_kept_.clear();
     for (Waiting& w : scratch_) {
       if (!routine_live(w.id)) continue;
-      if (w.predicate()) {
+      bool ready = false;
+      try {
+        ready = w.predicate();
+      } catch (...) {
+        log_fault(routines_[w.id.slot].owner, "routine", std::current_exception(), "routine");
+        stop(w.id);
+        continue;
+      }
+      if (ready) {
         step(w.id);
       } else {
         until_kept_.push_back(std::move(w));
@@ -234,15 +248,33 @@ void Scheduler::run_due() {
     if (!s->live || s->generation != t.generation) continue;
     std::function<void()> fn = std::move(s->fn);
     const std::uint32_t generation = s->generation;
+    const Ref<Component> owner(s->owner);  // the call may destroy its own component
+    std::string once_name;                 // a one-shot invoke's slot is free before the call
     if (s->period >= 0) {
       queue_.push({t.due + s->period, seq_++, t.slot, generation, Kind::Invoke});
     } else {
-      Component* owner = s->owner;
+      once_name = std::move(s->name);
       release_invoke(t.slot);
       auto& owned = owner->invoke_slots_;
       owned.erase(std::remove(owned.begin(), owned.end(), t.slot), owned.end());
     }
-    fn();
+    try {
+      fn();
+    } catch (...) {
+      const std::exception_ptr error = std::current_exception();
+      s = &invokes_[t.slot];
+      const bool still_repeating = s->live && s->generation == generation;
+      std::string name = still_repeating ? s->name : std::move(once_name);
+      if (still_repeating) {  // a repeating invoke that threw is ended, not retried
+        release_invoke(t.slot);
+        if (owner) {
+          auto& owned = owner->invoke_slots_;
+          owned.erase(std::remove(owned.begin(), owned.end(), t.slot), owned.end());
+        }
+      }
+      log_fault(owner.get(), name + " (invoke)", error, "invoke");
+      continue;
+    }
     s = &invokes_[t.slot];
     if (s->live && s->generation == generation && !s->fn) s->fn = std::move(fn);
   }

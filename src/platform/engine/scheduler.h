@@ -6,6 +6,7 @@
 // surface.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <queue>
 #include <string>
@@ -89,6 +90,9 @@ class Scheduler {
   };
 
   void step(RoutineId id);  // resumes one routine for one step
+  // One error line for a routine or invoke of `owner` (null once destroyed) that threw.
+  void log_fault(const Component* owner, std::string_view callback, const std::exception_ptr& error,
+                 std::string_view what_ends);
   void finish(std::uint32_t slot);
   void release_invoke(std::uint32_t slot);
   [[nodiscard]] bool routine_live(RoutineId id) const;

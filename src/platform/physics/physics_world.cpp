@@ -605,7 +605,8 @@ struct PhysicsWorld::Impl {
       if (!other) break;
       Component* c = r.get();
       if (c == nullptr || c->is_destroyed() || !c->enabled()) continue;
-      c->on_trigger_enter(*other);
+      Collider& party = *other;
+      c->runtime().guarded(*c, "on_trigger_enter", [c, &party] { c->on_trigger_enter(party); });
     }
     batch.clear();
     receivers.swap(batch);  // keep the capacity for the next call
