@@ -15,6 +15,7 @@
 #ifdef PITLANE_HAVE_DESKTOP
 #include "app/desktop/desktop_frontend.h"
 #endif
+#include "content/modules.h"
 #include "content/scenes.h"
 #include "platform/engine/runtime.h"
 
@@ -70,6 +71,7 @@ int run(const AppOptions& options) {
   // their verdict.
   ro.log_to_stderr = options.script_file.empty() && options.log_file.empty();
   pitlane::Runtime runtime(std::move(ro));
+  pitlane::content::install_modules(runtime);
   // Headless runs never start a browser: links are only recorded (the game logs them).
   if (!windowed) runtime.app().set_url_opener([](const std::string&) {});
   pitlane::content::register_scenes(runtime);

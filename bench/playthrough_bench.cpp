@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "content/modules.h"
 #include "content/scenes.h"
 #include "flow/scene_names.h"
 #include "platform/ads/ads_manager.h"
@@ -24,6 +25,7 @@ std::unique_ptr<Runtime> start_level(int level) {
   RuntimeOptions options;
   options.memory_store = true;
   auto rt = std::make_unique<Runtime>(std::move(options));
+  content::install_modules(*rt);
   content::register_scenes(*rt);
   rt->store().set_int("CarNumber1", 1);
   SelectedMode::get().begin_visit().m1 = true;

@@ -57,9 +57,9 @@ void UiPainter::paint(Runtime& runtime, int width, int height) {
   sx_ = static_cast<float>(width) / Canvas::kReferenceWidth;
   sy_ = static_cast<float>(height) / Canvas::kReferenceHeight;
   device_->begin_2d(width, height);
-  hovered_ = has_pointer_ ? runtime.service<UiSystem>().button_at(pointer_) : nullptr;
+  hovered_ = has_pointer_ ? runtime.module<UiSystem>().button_at(pointer_) : nullptr;
   std::vector<GameObject*> order;
-  for (Canvas* canvas : runtime.service<UiSystem>().canvases_in_draw_order()) {
+  for (Canvas* canvas : runtime.module<UiSystem>().canvases_in_draw_order()) {
     order.clear();
     collect(canvas->game_object(), order, true);
     for (GameObject* o : order) paint_object(*o);

@@ -6,6 +6,7 @@
 namespace pitlane {
 
 namespace {
+// The feed is made before it is attached to an object: no runtime of its own is at hand yet.
 std::string server_address() {
   if (!Runtime::has_current()) return {};
   std::string server = Runtime::current().app().settings().get("promo.server");
@@ -51,7 +52,7 @@ bool PromoFeed::is_own_link(std::string_view url) const {
 
 Routine PromoFeed::fetchPromoFeed() {
   if (!prepare()) co_return;
-  auto www = runtime().service<HttpClient>().http_get(feed_url(), HttpClient::kFeedBodyCap);
+  auto www = runtime().module<HttpClient>().http_get(feed_url(), HttpClient::kFeedBodyCap);
   co_await wait_until(www);
   if (!www->error().empty()) {
     log_warning(www->error());

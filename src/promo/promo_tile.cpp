@@ -21,7 +21,7 @@ void PromoTile::entry_chosen() {
 }
 
 Routine PromoTile::setThumb() {
-  auto download = runtime().service<HttpClient>().http_get(thumbURL, HttpClient::kPictureBodyCap);
+  auto download = runtime().module<HttpClient>().http_get(thumbURL, HttpClient::kPictureBodyCap);
   co_await wait_until(download);
   if (download->progress() != 1.0f) co_return;
   if (promoImage) promoImage->texture = download->texture();

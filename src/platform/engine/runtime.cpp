@@ -341,9 +341,21 @@ void Runtime::perform_load(const std::string& name) {
 // --- frames ---------------------------------------------------------------------------------
 
 Runtime::HookId Runtime::add_hook(FramePhase phase, std::function<void(float)> hook) {
+  return add_hook(phase, {}, std::move(hook));
+}
+
+Runtime::HookId Runtime::add_hook(FramePhase phase, std::string name, std::function<void(float)> hook) {
   const HookId id = next_hook_++;
-  hooks_.push_back({id, phase, std::move(hook)});
+  hooks_.push_back({id, phase, std::move(hook), std::move(name)});
   return id;
+}
+
+std::vector<std::string> Runtime::hook_names(FramePhase phase) const {
+  std::vector<std::string> names;
+  for (const Hook& h : hooks_) {
+    if (h.phase == phase && !h.removed && h.fn) names.push_back(h.name.empty() ? "(unnamed)" : h.name);
+  }
+  return names;
 }
 
 void Runtime::remove_hook(HookId id) {
@@ -395,8 +407,8 @@ void Runtime::run_hooks(FramePhase phase, float dt) {
       h.fn(dt);
     } catch (...) {
       h.removed = true;
-      log_.error(std::string("a ") + phase_name(phase) + " hook threw: " + exception_message(std::current_exception()) +
-                 "; the hook is removed");
+      log_.error(std::string("a ") + phase_name(phase) + " hook" + (h.name.empty() ? "" : " (" + h.name + ")") +
+                 " threw: " + exception_message(std::current_exception()) + "; the hook is removed");
     }
   }
 }

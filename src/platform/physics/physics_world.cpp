@@ -652,7 +652,7 @@ struct PhysicsWorld::Impl {
 // ---------------------------------------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)) {
-  impl_->hook = runtime.add_hook(FramePhase::Physics, [this](float dt) { step(dt); });
+  impl_->hook = runtime.add_hook(FramePhase::Physics, "physics", [this](float dt) { step(dt); });
 }
 
 PhysicsWorld::~PhysicsWorld() { impl_->runtime.remove_hook(impl_->hook); }

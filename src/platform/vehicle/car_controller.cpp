@@ -87,7 +87,7 @@ void CarController::awake() {
 void CarController::build_vehicle(void* native) {
   auto v = std::make_unique<Vehicle>();
   v->body = static_cast<btRigidBody*>(native);
-  auto* world = static_cast<btDiscreteDynamicsWorld*>(runtime().service<PhysicsWorld>().native_world());
+  auto* world = static_cast<btDiscreteDynamicsWorld*>(runtime().module<PhysicsWorld>().native_world());
   v->raycaster = std::make_unique<SolidGroundRaycaster>(*world, *v->body);
   btRaycastVehicle::btVehicleTuning tuning;
   tuning.m_suspensionStiffness = suspension_stiffness;
@@ -119,7 +119,7 @@ void CarController::fixed_update() {
   void* native = nullptr;
   if (rb != nullptr) {
     // Once built, the body is found without a refresh; the step's own refresh follows.
-    native = runtime().service<PhysicsWorld>().find_native_body(*rb);
+    native = runtime().module<PhysicsWorld>().find_native_body(*rb);
     if (native == nullptr) native = rb->native_body();
   }
   if (native == nullptr) {

@@ -7,7 +7,7 @@ namespace pitlane {
 VehicleControllerSettings& VehicleControllerSettings::instance() { return instance(Runtime::current()); }
 
 VehicleControllerSettings& VehicleControllerSettings::instance(Runtime& runtime) {
-  return runtime.service<VehicleControllerSettings>();
+  return runtime.module<VehicleControllerSettings>();
 }
 
 const char* VehicleControllerSettings::style_name() const {
