@@ -8,10 +8,10 @@
 
 #include "content/modules.h"
 #include "content/scenes.h"
-#include "flow/scene_names.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/engine/runtime.h"
 #include "platform/vehicle/car_controller.h"
+#include "scenes/scene_names.h"
 #include "state/preferences.h"
 #include "state/selected_mode.h"
 

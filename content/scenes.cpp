@@ -1,8 +1,8 @@
 #include "content/scenes.h"
 
 #include "content/scene_builders.h"
-#include "flow/scene_names.h"
 #include "platform/engine/runtime.h"
+#include "scenes/scene_names.h"
 
 namespace pitlane::content {
 

@@ -1,9 +1,9 @@
 #include "flow/loading_scene.h"
 
-#include "flow/scene_names.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/engine/runtime.h"
 #include "platform/ui/image.h"
+#include "scenes/scene_names.h"
 
 namespace pitlane {
 

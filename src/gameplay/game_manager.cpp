@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "flow/scene_names.h"
 #include "gameplay/level_manager.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/runtime.h"
+#include "scenes/scene_names.h"
 #include "state/keys.h"
 #include "state/preferences.h"
 #include "state/selected_mode.h"

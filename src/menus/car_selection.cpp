@@ -2,13 +2,13 @@
 
 #include <limits>
 
-#include "flow/scene_names.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/runtime.h"
 #include "platform/tween/tweens.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "scenes/scene_names.h"
 #include "state/keys.h"
 
 namespace pitlane {

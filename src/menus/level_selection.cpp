@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "flow/scene_names.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/runtime.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
+#include "scenes/scene_names.h"
 #include "state/preferences.h"
 
 namespace pitlane {

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string>
 
-#include "flow/scene_names.h"
 #include "menus/store_links.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/ads/splash_ads.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/runtime.h"
+#include "scenes/scene_names.h"
 #include "state/preferences.h"
 
 namespace pitlane {

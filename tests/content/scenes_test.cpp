@@ -10,7 +10,6 @@
 
 #include "content/level_table.h"
 #include "content/scenes.h"
-#include "flow/scene_names.h"
 #include "gameplay/collisiondetectionscript.h"
 #include "gameplay/game_manager.h"
 #include "platform/ads/ads_manager.h"
@@ -18,6 +17,7 @@
 #include "platform/net/picture_decoder.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/button.h"
+#include "scenes/scene_names.h"
 #include "state/preferences.h"
 #include "state/selected_mode.h"
 #include "support/world.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/engine/runtime.h"
+#include "platform/physics/physics_native.h"
 #include "platform/physics/physics_world.h"
 
 namespace pitlane {
@@ -13,7 +14,7 @@ namespace {
 
 btRigidBody* body_of(const Rigidbody& rb) {
   const PhysicsWorld* world = rb.runtime().find_service<PhysicsWorld>();
-  return world != nullptr ? static_cast<btRigidBody*>(world->find_native_body(rb)) : nullptr;
+  return world != nullptr ? PhysicsNative::find_body(*world, rb) : nullptr;
 }
 
 Vec3 to_vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }

@@ -9,6 +9,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/runtime.h"
 #include "platform/physics/box_collider.h"
+#include "platform/physics/physics_native.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 
@@ -87,8 +88,8 @@ void CarController::awake() {
 void CarController::build_vehicle(void* native) {
   auto v = std::make_unique<Vehicle>();
   v->body = static_cast<btRigidBody*>(native);
-  auto* world = static_cast<btDiscreteDynamicsWorld*>(runtime().module<PhysicsWorld>().native_world());
-  v->raycaster = std::make_unique<SolidGroundRaycaster>(*world, *v->body);
+  btDiscreteDynamicsWorld& world = PhysicsNative::world(runtime().module<PhysicsWorld>());
+  v->raycaster = std::make_unique<SolidGroundRaycaster>(world, *v->body);
   btRaycastVehicle::btVehicleTuning tuning;
   tuning.m_suspensionStiffness = suspension_stiffness;
   tuning.m_suspensionDamping = suspension_damping;
@@ -119,8 +120,8 @@ void CarController::fixed_update() {
   void* native = nullptr;
   if (rb != nullptr) {
     // Once built, the body is found without a refresh; the step's own refresh follows.
-    native = runtime().module<PhysicsWorld>().find_native_body(*rb);
-    if (native == nullptr) native = rb->native_body();
+    native = PhysicsNative::find_body(runtime().module<PhysicsWorld>(), *rb);
+    if (native == nullptr) native = PhysicsNative::body(*rb);
   }
   if (native == nullptr) {
     vehicle_.reset();
