@@ -27,7 +27,8 @@ GameObject& mode_panel(Transform& canvas, LevelSelection& screen, int mode, cons
   make_label(panel.transform(), "Title", title, Place::at({0.5f, 1.0f}, {1000, 60}, {0, -45}), 40, palette::kAccent);
   for (int j = 0; j < kLevelsPerMode; ++j) {
     const float x = -400.0f + static_cast<float>(j % 5) * 200.0f;
-    const float y = 40.0f - static_cast<float>(j / 5) * 160.0f;
+    const int row = j / 5;
+    const float y = 40.0f - static_cast<float>(row) * 160.0f;
     Button& b = make_button(panel.transform(), "Level" + std::to_string(j + 1), std::to_string(j + 1),
                             Place::centre({150, 130}, {x, y}), palette::kButtonDark, 48);
     bind(b, screen, op_name, op, j + 1);

@@ -122,7 +122,7 @@ void UiPainter::paint_object(GameObject& object) {
           const int steps = std::max(2, static_cast<int>(std::ceil(fill * 48)));
           for (int i = 0; i <= steps; ++i) {
             const float a = kTwoPi * fill * static_cast<float>(i) / static_cast<float>(steps);
-            rim.push_back({cx + std::sin(a) * (x1 - x0) * 0.5f, cy + std::cos(a) * (y1 - y0) * 0.5f});
+            rim.emplace_back(cx + std::sin(a) * (x1 - x0) * 0.5f, cy + std::cos(a) * (y1 - y0) * 0.5f);
           }
           if (fill > 0) device_->fan(cx, cy, rim, c);
           break;

@@ -53,9 +53,11 @@ Runtime::Runtime(RuntimeOptions options)
 Runtime::~Runtime() {
   // Objects first, so their on_destroy still sees every service; then the services, newest
   // first; the store saves pending writes as it closes (a normal exit).
+  // NOLINTNEXTLINE(modernize-loop-convert): on_destroy may create objects, growing the list
   for (std::size_t i = 0; i < objects_.size(); ++i) {
     if (objects_[i] && objects_[i]->transform().parent() == nullptr) kill_object(*objects_[i]);
   }
+  // NOLINTNEXTLINE(modernize-loop-convert): on_destroy may create objects, growing the list
   for (std::size_t i = 0; i < objects_.size(); ++i) {
     if (objects_[i]) kill_object(*objects_[i]);
   }
@@ -135,6 +137,7 @@ void Runtime::activate_tree(GameObject& o) {
 }
 
 void Runtime::on_became_active(GameObject& o) {
+  // NOLINTNEXTLINE(modernize-loop-convert): callbacks may add components to the object
   for (std::size_t i = 0; i < o.components_.size(); ++i) {
     Component& c = *o.components_[i];
     if (c.destroyed_) continue;
@@ -155,6 +158,7 @@ void Runtime::on_became_active(GameObject& o) {
 }
 
 void Runtime::on_became_inactive(GameObject& o) {
+  // NOLINTNEXTLINE(modernize-loop-convert): callbacks may add components to the object
   for (std::size_t i = 0; i < o.components_.size(); ++i) {
     Component& c = *o.components_[i];
     if (c.enable_called_) {
@@ -208,6 +212,7 @@ void Runtime::kill_object(GameObject& root) {
     o->destroy_pending_ = true;
   }
   for (GameObject* o : tree) {
+    // NOLINTNEXTLINE(modernize-loop-convert): on_disable may add components to the object
     for (std::size_t i = 0; i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];
       if (c.enable_called_) {
@@ -217,6 +222,7 @@ void Runtime::kill_object(GameObject& root) {
     }
   }
   for (GameObject* o : tree) {
+    // NOLINTNEXTLINE(modernize-loop-convert): on_destroy may add components to the object
     for (std::size_t i = 0; i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];
       if (c.destroyed_) continue;
@@ -533,6 +539,7 @@ void Runtime::compact() {
   }
   objects_.resize(w);
   w = 0;
+  // NOLINTNEXTLINE(modernize-loop-convert): compacts in place: reads at r, writes at w
   for (std::size_t r = 0; r < components_.size(); ++r) {
     if (components_[r] == nullptr) continue;
     components_[w] = components_[r];
@@ -557,6 +564,7 @@ template <class Call>
 void Runtime::for_each_running(Call call) {
   if (running_dirty_) rebuild_running();
   const std::size_t n = components_.size();
+  // NOLINTNEXTLINE(modernize-loop-convert): a call may grow the lists; the pass walks positions
   for (std::size_t k = 0; k < running_.size(); ++k) {
     const std::size_t i = running_[k];
     Component* c = components_[i];

@@ -148,7 +148,7 @@ struct MarkupScan {
 };
 
 MarkupScan scan_markup(std::string_view s) {
-  constexpr auto npos = std::string_view::npos;
+  constexpr auto npos = std::string_view::npos;  // NOLINT(readability-identifier-naming): as std
   MarkupScan out;
   int depth = 0;
   std::size_t i = 0;
