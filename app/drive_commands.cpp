@@ -51,7 +51,7 @@ const RectTransform* control_rect(Runtime& rt, const std::string& name) {
   return o != nullptr ? o->get_component<RectTransform>() : nullptr;
 }
 
-Vec2 to_screen(Runtime& rt, Vec2 reference) { return rt.service<UiSystem>().reference_to_screen(reference); }
+Vec2 to_screen(Runtime& rt, Vec2 reference) { return rt.module<UiSystem>().reference_to_screen(reference); }
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #ifdef PITLANE_HAVE_DESKTOP
 #include "app/desktop/desktop_frontend.h"
 #endif
+#include "content/modules.h"
 #include "content/scenes.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/store_lock.h"
@@ -176,7 +177,8 @@ int run(const AppOptions& options) {
   }
 
   pitlane::Runtime runtime(std::move(ro));
-  runtime.add_hook(pitlane::FramePhase::EndFrame, [&runtime](float) {
+  pitlane::content::install_modules(runtime);
+  runtime.add_hook(pitlane::FramePhase::EndFrame, "stop signal", [&runtime](float) {
     if (g_stop_signal != 0) runtime.app().quit();
   });
   // Headless runs never start a browser: links are only recorded (the game logs them).

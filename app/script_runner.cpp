@@ -240,7 +240,7 @@ ScriptRunner::Failure ScriptRunner::click(const std::string& target) {
   if (splash_showing() && !part_of(found->game_object(), "AdSplash")) {
     return Failure{"a clear screen to click " + target, "the splash advert on screen"};
   }
-  AdsManager& ads = AdsManager::instance();
+  AdsManager& ads = rt_.module<AdsManager>();
   if (ads.interstitial_showing() && !part_of(found->game_object(), "AdInterstitial")) {
     return Failure{"a clear screen to click " + target, "an interstitial on screen"};
   }
@@ -280,7 +280,7 @@ ScriptRunner::Failure ScriptRunner::teleport(const std::string& target) {
 }
 
 ScriptRunner::Failure ScriptRunner::advert(const std::string& action) {
-  AdsManager& ads = AdsManager::instance();
+  AdsManager& ads = rt_.module<AdsManager>();
   if (action == "close") {
     if (ads.rewarded_video_showing()) {
       ads.close_rewarded_video();

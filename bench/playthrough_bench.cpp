@@ -20,13 +20,14 @@
 
 #include "alloc_counter.h"
 #include "content/level_table.h"
+#include "content/modules.h"
 #include "content/scenes.h"
-#include "flow/scene_names.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/engine/runtime.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/vehicle/car_controller.h"
+#include "scenes/scene_names.h"
 #include "state/preferences.h"
 #include "state/selected_mode.h"
 
@@ -41,13 +42,14 @@ std::unique_ptr<Runtime> start_level(int level) {
   RuntimeOptions options;
   options.memory_store = true;
   auto rt = std::make_unique<Runtime>(std::move(options));
+  content::install_modules(*rt);
   content::register_scenes(*rt);
   rt->store().set_int("CarNumber1", 1);
   SelectedMode::get().begin_visit().m1 = true;
   Preferences::Instance().Level(level);
   rt->load_scene_now(scenes::kGamePlay);
   rt->frame(kFrame);
-  if (AdsManager::instance().interstitial_showing()) AdsManager::instance().close_interstitial();
+  if (rt->module<AdsManager>().interstitial_showing()) rt->module<AdsManager>().close_interstitial();
   rt->set_time_scale(1);  // the briefing closed
   return rt;
 }

@@ -38,7 +38,8 @@ void BM_PreferencesSave(benchmark::State& state) {
     RuntimeOptions o;
     o.data_dir = dir;
     Runtime rt(o);
-    Preferences& prefs = Preferences::Instance();
+    rt.add_module_on_first_use<Preferences>();
+    Preferences& prefs = rt.module<Preferences>();
     const std::size_t saves = rt.store().save_count();
     int v = 0;
     // Each write of a value saves the whole record: 12 upserts, one commit.

@@ -267,7 +267,7 @@ void build_gameplay(Runtime& rt, const LevelTable& table) {
   // The four cars share one rig, which the level loader moves to the spawn point.
   GameObject& rig = make_point(nullptr, "PlayerRig", {0, 0.8f, 0});
   std::vector<GameObject*> cars = build_player_cars(rig.transform(), map);
-  rt.service<PhysicsWorld>().ignore_layer_collision(layers::kDamageSensor, layers::kCourse);
+  rt.module<PhysicsWorld>().ignore_layer_collision(layers::kDamageSensor, layers::kCourse);
   for (GameObject* car : cars) {
     // The damage component sits on a sensor a little wider and longer than the car (and
     // shallower, clear of the ground), so barriers and rocks count as hits and the course does not.

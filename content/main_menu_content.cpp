@@ -46,7 +46,7 @@ void steering_panel(Transform& canvas, Runtime& rt, MainMenuUI& menu) {
   make_label(panel.transform(), "Title", "Steering", Place::at({0.5f, 1}, {600, 60}, {0, -45}), 40, palette::kAccent);
   auto& settings = rt.create_object("settingnew").add_component<settingnew>();
   settings.panel = panel;
-  settings.controllerSettings = &VehicleControllerSettings::instance();
+  settings.controllerSettings = &rt.module<VehicleControllerSettings>();
   Button& wheel = make_button(panel.transform(), "steeringwheel", "Steering wheel", Place::centre({360, 70}, {0, 20}));
   with_click(wheel, menu);
   bind(wheel, settings, "steeringwheel", &settingnew::steeringwheel);

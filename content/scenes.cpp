@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "content/scene_builders.h"
-#include "flow/scene_names.h"
 #include "platform/engine/runtime.h"
+#include "scenes/scene_names.h"
 
 namespace pitlane::content {
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/engine/runtime.h"
+#include "platform/net/http_client.h"
 #include "promo/promo_feed.h"
 
 namespace {
@@ -33,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.memory_store = true;
   options.settings.set("app.identifier", "com.pitlane.game");
   pitlane::Runtime runtime(std::move(options));
+  runtime.add_module<pitlane::HttpClient>();  // the own-entry restart asks it for the feed again
   auto& presenter = runtime.create_object("Fuzz").add_component<FuzzPresenter>();
   presenter.crossPromoXMLUrlAndroid.clear();
   presenter.crossPromoXMLUrlIOS.clear();

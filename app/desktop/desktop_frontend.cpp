@@ -174,7 +174,7 @@ struct DesktopFrontend::Impl {
           input.set_pointer_position({p.x, p.y, 0});
           press(KeyCode::Mouse0);
           sync_screen_size();
-          pressed_button = runtime->service<UiSystem>().button_at(p);
+          pressed_button = runtime->module<UiSystem>().button_at(p);
         }
         break;
       case SDL_MOUSEBUTTONUP:
@@ -185,7 +185,7 @@ struct DesktopFrontend::Impl {
           sync_screen_size();
           // A click is a press and a release on the same button, so sliding off cancels it.
           // The pointer from the press is only compared, never followed: that button may be gone.
-          UiSystem& ui_system = runtime->service<UiSystem>();
+          UiSystem& ui_system = runtime->module<UiSystem>();
           if (pressed_button != nullptr && ui_system.button_at(p) == pressed_button) ui_system.click(p);
           pressed_button = nullptr;
         }
@@ -279,7 +279,7 @@ struct DesktopFrontend::Impl {
     int w = 1;
     int h = 1;
     drawable_size(w, h);
-    runtime->service<UiSystem>().set_screen_size(static_cast<float>(w), static_cast<float>(h));
+    runtime->module<UiSystem>().set_screen_size(static_cast<float>(w), static_cast<float>(h));
   }
 
   void draw() {

@@ -57,9 +57,9 @@ void UiPainter::paint(Runtime& runtime, int width, int height) {
   sx_ = static_cast<float>(width) / Canvas::kReferenceWidth;
   sy_ = static_cast<float>(height) / Canvas::kReferenceHeight;
   device_->begin_2d(width, height);
-  hovered_ = has_pointer_ ? runtime.service<UiSystem>().button_at(pointer_) : nullptr;
+  hovered_ = has_pointer_ ? runtime.module<UiSystem>().button_at(pointer_) : nullptr;
   std::vector<GameObject*> order;
-  for (Canvas* canvas : runtime.service<UiSystem>().canvases_in_draw_order()) {
+  for (Canvas* canvas : runtime.module<UiSystem>().canvases_in_draw_order()) {
     order.clear();
     collect(canvas->game_object(), order, true);
     for (GameObject* o : order) paint_object(*o);
@@ -122,7 +122,7 @@ void UiPainter::paint_object(GameObject& object) {
           const int steps = std::max(2, static_cast<int>(std::ceil(fill * 48)));
           for (int i = 0; i <= steps; ++i) {
             const float a = kTwoPi * fill * static_cast<float>(i) / static_cast<float>(steps);
-            rim.push_back({cx + std::sin(a) * (x1 - x0) * 0.5f, cy + std::cos(a) * (y1 - y0) * 0.5f});
+            rim.emplace_back(cx + std::sin(a) * (x1 - x0) * 0.5f, cy + std::cos(a) * (y1 - y0) * 0.5f);
           }
           if (fill > 0) device_->fan(cx, cy, rim, c);
           break;

@@ -7,20 +7,20 @@
 
 namespace pitlane {
 
-void adManagerTesting::start() { runtime().service<SplashAds>().show_splash(); }
+void adManagerTesting::start() { runtime().module<SplashAds>().show_splash(); }
 
 void adManagerTesting::set_output(const char* text) {
   if (OutPut) OutPut->text = text;
 }
 
 void adManagerTesting::setConsent() {
-  runtime().service<AdsManager>().set_user_consent(true);
+  runtime().module<AdsManager>().set_user_consent(true);
   set_output("User Consent is set");
 }
 
 // The gate asks only whether a choice was recorded: after a refusal the buttons still ask.
 void adManagerTesting::showBannerAd() {
-  auto& ads = runtime().service<AdsManager>();
+  auto& ads = runtime().module<AdsManager>();
   if (!ads.user_consent_was_set()) {
     set_output("Consent is not set");
     return;
@@ -30,7 +30,7 @@ void adManagerTesting::showBannerAd() {
 }
 
 void adManagerTesting::showInterstitialAd() {
-  auto& ads = runtime().service<AdsManager>();
+  auto& ads = runtime().module<AdsManager>();
   if (!ads.user_consent_was_set()) {
     set_output("Consent is not set");
     return;
@@ -40,7 +40,7 @@ void adManagerTesting::showInterstitialAd() {
 }
 
 void adManagerTesting::showRewardedAd() {
-  auto& ads = runtime().service<AdsManager>();
+  auto& ads = runtime().module<AdsManager>();
   if (!ads.user_consent_was_set()) {
     set_output("Consent is not set");
     return;
@@ -53,8 +53,8 @@ void adManagerTesting::showRewardedAd() {
 }
 
 void adManagerTesting::CompleteMethod(bool completed, const std::string& advertiser) {
-  runtime().service<ScreenWriter>().add("Closed rewarded from: " + advertiser + " -> Completed " +
-                                        (completed ? "True" : "False"));
+  runtime().module<ScreenWriter>().add("Closed rewarded from: " + advertiser + " -> Completed " +
+                                       (completed ? "True" : "False"));
   if (!completed) set_output("not available this moment");
 }
 

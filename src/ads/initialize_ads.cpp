@@ -5,6 +5,6 @@
 
 namespace pitlane {
 
-void InitializeAds::awake() { runtime().service<AdsManager>().initialize(); }
+void InitializeAds::awake() { runtime().module<AdsManager>().initialize(); }
 
 }  // namespace pitlane

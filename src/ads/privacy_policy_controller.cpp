@@ -21,7 +21,7 @@ void PrivacyPolicyController::start() {
 void PrivacyPolicyController::OnClickContinueButton() {
   // Written, not saved: it becomes durable with the store's next save or at exit.
   runtime().store().set_int(keys::kPolicyAgreed, 1);
-  runtime().service<AdsManager>().set_user_consent(true);
+  runtime().module<AdsManager>().set_user_consent(true);
   game_object().set_active(false);
 }
 

@@ -8,6 +8,11 @@
 
 namespace pitlane {
 
+// The game's static of this class, a runtime module (a fresh runtime starts with it false).
+struct DontDestroyOnLoadStatics {
+  bool created = false;
+};
+
 class DontDestroyOnLoad : public Component {
  public:
   // One flag per process (held by the runtime, so a fresh runtime starts with it false): set by

@@ -1,9 +1,9 @@
 #include "flow/loading_scene.h"
 
-#include "flow/scene_names.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/engine/runtime.h"
 #include "platform/ui/image.h"
+#include "scenes/scene_names.h"
 
 namespace pitlane {
 
@@ -11,7 +11,7 @@ void LoadingScene::start() {
   // The gameplay scene may have stopped time when the level ended; without this the bar,
   // which only moves in physics steps, would never fill.
   runtime().set_time_scale(1.0f);
-  AdsManager& ads = AdsManager::instance();
+  AdsManager& ads = runtime().module<AdsManager>();
   ads.hide_banner();
   ads.show_banner(BannerPosition::Top, BannerType::Standard);
   if (!loading) runtime().log().warning("LoadingScene: no loading bar is set; going on to the level at once");

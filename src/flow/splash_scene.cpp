@@ -1,7 +1,7 @@
 #include "flow/splash_scene.h"
 
-#include "flow/scene_names.h"
 #include "platform/engine/runtime.h"
+#include "scenes/scene_names.h"
 
 namespace pitlane {
 

@@ -41,14 +41,14 @@ void collisiondetectionscript::set_label(const char* prefix) {
 }
 
 void collisiondetectionscript::start() {
-  const ModeFlags* flags = SelectedMode::get().instance();
+  const ModeFlags* flags = runtime().module<SelectedMode>().instance();
   if (flags != nullptr && flags->m1 && parntimg) parntimg->set_active(false);
   if (flags != nullptr && flags->m2 && parntimg) parntimg->set_active(true);
   set_label(" ");
 }
 
 void collisiondetectionscript::update() {
-  const ModeFlags* flags = SelectedMode::get().instance();
+  const ModeFlags* flags = runtime().module<SelectedMode>().instance();
   if (flags == nullptr) return;
   if (flags->m1 && Filled) Filled->set_fill_amount(1.0f);
   if (flags->m2) {

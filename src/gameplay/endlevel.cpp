@@ -11,7 +11,7 @@ namespace pitlane {
 void endlevel::on_trigger_enter(Collider& other) {
   if (!other.game_object().compare_tag("Car")) return;
   MinimapMarker::remove_from(game_object());
-  if (Ref<GameManager> manager = GameManager::instance()) {
+  if (Ref<GameManager> manager = GameManager::instance(runtime())) {
     manager->LevelComplete();
   } else {
     runtime().log().warning("endlevel: no game manager to report the level complete to");

@@ -3,7 +3,7 @@
 // goal's minimap marker, completes the level and deactivates the goal, so it fires once.
 //
 // Scene content: a trigger collider and a MinimapMarker on this object; the scene's
-// GameManager receives the report through GameManager::instance().
+// GameManager receives the report through GameManager::instance(runtime()).
 
 #include "platform/engine/component.h"
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "flow/scene_names.h"
 #include "gameplay/level_manager.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/runtime.h"
+#include "scenes/scene_names.h"
 #include "state/coin_balance.h"
 #include "state/keys.h"
 #include "state/preferences.h"
@@ -16,31 +16,27 @@ namespace pitlane {
 
 namespace {
 
-// Held by the runtime so the static outlives nothing: it tests false once the scene is gone.
-struct GameManagerInstance {
-  Ref<GameManager> ref;
-};
-
 void set_active(const Ref<GameObject>& object, bool active) {
   if (object) object->set_active(active);
 }
 
-bool mode_selected(int mode) {
-  const ModeFlags* flags = SelectedMode::get().instance();
+bool mode_selected(Runtime& runtime, int mode) {
+  const ModeFlags* flags = runtime.module<SelectedMode>().instance();
   return flags != nullptr && flags->mode(mode);
 }
 
 }  // namespace
 
-Ref<GameManager> GameManager::instance() { return Runtime::current().service<GameManagerInstance>().ref; }
+Ref<GameManager> GameManager::instance(Runtime& runtime) { return runtime.module<GameManagerInstance>().ref; }
+Ref<GameManager> GameManager::instance() { return instance(Runtime::current()); }
 
 void GameManager::awake() {
   // awake runs before any start of the scene, so every trigger that starts sees this manager.
-  runtime().service<GameManagerInstance>().ref = Ref<GameManager>(this);
+  runtime().module<GameManagerInstance>().ref = Ref<GameManager>(this);
 }
 
 void GameManager::start() {
-  AdsManager& ads = AdsManager::instance();
+  AdsManager& ads = runtime().module<AdsManager>();
   ads.hide_banner();
   ads.show_interstitial();
   runtime().set_audio_paused(false);
@@ -75,10 +71,10 @@ std::int32_t GameManager::level_count(int mode) {
 Routine GameManager::LevelCompleteRoutine() {
   Runtime& rt = runtime();
   rt.log().info("Level Complete");
-  AdsManager::instance().show_interstitial();
-  Preferences& prefs = Preferences::Instance();
+  runtime().module<AdsManager>().show_interstitial();
+  Preferences& prefs = runtime().module<Preferences>();
   for (int mode = 1; mode <= 3; ++mode) {
-    if (!mode_selected(mode)) continue;
+    if (!mode_selected(runtime(), mode)) continue;
     const std::int32_t n = level_count(mode);
     if (n < 0) continue;
     if (prefs.level_of_mode(mode) == prefs.unlock_of_mode(mode) && prefs.unlock_of_mode(mode) < n) {
@@ -96,7 +92,7 @@ Routine GameManager::LevelCompleteRoutine() {
 }
 
 Routine GameManager::GameOverRoutine() {
-  AdsManager::instance().show_interstitial();
+  runtime().module<AdsManager>().show_interstitial();
   set_active(pnGameOver, true);
   set_active(pnGamePlay, false);
   co_await wait_seconds(kGameOverStopSeconds);
@@ -104,9 +100,9 @@ Routine GameManager::GameOverRoutine() {
 }
 
 void GameManager::btn_Next() {
-  Preferences& prefs = Preferences::Instance();
+  Preferences& prefs = runtime().module<Preferences>();
   for (int mode = 1; mode <= 3; ++mode) {
-    if (!mode_selected(mode)) continue;
+    if (!mode_selected(runtime(), mode)) continue;
     const std::int32_t n = level_count(mode);
     if (n >= 0 && prefs.level_of_mode(mode) < n) prefs.set_level_of_mode(mode, prefs.level_of_mode(mode) + 1);
   }
@@ -131,7 +127,7 @@ Routine GameManager::MainMenuRoutine() {
 }
 
 void GameManager::btn_pause() {
-  AdsManager::instance().show_interstitial();
+  runtime().module<AdsManager>().show_interstitial();
   runtime().set_time_scale(0.0f);
   set_active(pnGamePlay, false);
   set_active(pnPause, true);

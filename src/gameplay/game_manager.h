@@ -28,6 +28,14 @@ namespace pitlane {
 class GameObject;
 class LevelManager;
 
+class GameManager;
+
+// The game's static GameManager.instance, a runtime module: it tests false once its scene is
+// gone, so nothing reads a manager that no longer exists.
+struct GameManagerInstance {
+  Ref<GameManager> ref;
+};
+
 class GameManager : public Component {
  public:
   Ref<GameObject> pnLevelComplete;
@@ -43,7 +51,8 @@ class GameManager : public Component {
   bool isOver = false;
 
   // The game manager created most recently in this process; tests false once its scene is gone.
-  static Ref<GameManager> instance();
+  static Ref<GameManager> instance(Runtime& runtime);
+  static Ref<GameManager> instance();  // of the current runtime, where no runtime is at hand
 
   void awake() override;
   void start() override;

@@ -38,7 +38,7 @@ const std::vector<Ref<GameObject>>& LevelManager::levels_of_mode(int mode) const
 }
 
 void LevelManager::start() {
-  const ModeFlags* flags = SelectedMode::get().instance();
+  const ModeFlags* flags = runtime().module<SelectedMode>().instance();
   if (flags == nullptr) return;  // no level was ever chosen: nothing to activate
   for (int mode = 1; mode <= 3; ++mode) {
     if (flags->mode(mode)) load_mode(mode);
@@ -46,7 +46,7 @@ void LevelManager::start() {
 }
 
 void LevelManager::load_mode(int mode) {
-  Preferences& prefs = Preferences::Instance();
+  Preferences& prefs = runtime().module<Preferences>();
   const bool test = mode == 2 ? testLevelm2 : mode == 3 ? testLevelm3 : testLevel;
   const std::int32_t test_num = mode == 2 ? testLevelNumm2 : mode == 3 ? testLevelNumm3 : testLevelNum;
   std::int32_t level = 0;

@@ -12,11 +12,11 @@ namespace pitlane {
 
 void MissionUI::start() {
   if (panelMission) panelMission->set_active(true);
-  const ModeFlags* flags = SelectedMode::get().instance();
+  const ModeFlags* flags = runtime().module<SelectedMode>().instance();
   // Only the first selected mode is briefed; the later flags are not looked at.
   if (const int mode = flags != nullptr ? flags->first() : 0; mode != 0) {
     const std::vector<std::string>& texts = mode == 2 ? missionsm2 : mode == 3 ? missionsm3 : missions;
-    const std::int32_t level = Preferences::Instance().level_of_mode(mode);
+    const std::int32_t level = runtime().module<Preferences>().level_of_mode(mode);
     const long long index = static_cast<long long>(level) - 1;
     if (index >= 0 && index < static_cast<long long>(texts.size())) {
       if (txtMission) txtMission->text = texts[static_cast<std::size_t>(index)];

@@ -23,7 +23,7 @@ void Tutorial::show_prompt(std::int32_t k, bool active) {
 }
 
 void Tutorial::step(std::int32_t k) {
-  if (Preferences::Instance().Level() != 1 || count != k) return;
+  if (runtime().module<Preferences>().Level() != 1 || count != k) return;
   show_prompt(k, false);
   count = k + 1;
   start_routine(WaitNextMessage(1));
@@ -43,7 +43,7 @@ Routine Tutorial::WaitNextMessage(int t) {
 }
 
 void Tutorial::CharacterMove() {
-  runtime().log().info("First Click" + std::to_string(Preferences::Instance().Level()));
+  runtime().log().info("First Click" + std::to_string(runtime().module<Preferences>().Level()));
   step(0);
 }
 void Tutorial::CharacterRotate() { step(1); }

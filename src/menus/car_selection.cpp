@@ -1,12 +1,12 @@
 #include "menus/car_selection.h"
 
-#include "flow/scene_names.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/runtime.h"
 #include "platform/tween/tweens.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "scenes/scene_names.h"
 #include "state/coin_balance.h"
 #include "state/keys.h"
 
@@ -56,7 +56,7 @@ std::string closed_rewarded_line(bool completed, const std::string& advertiser) 
 
 void CarSelection::start() {
   Runtime& rt = runtime();
-  AdsManager& ads = AdsManager::instance();
+  AdsManager& ads = runtime().module<AdsManager>();
   ads.show_interstitial();
   ads.hide_banner();
   ads.show_banner(BannerPosition::Top, BannerType::Standard);
@@ -71,7 +71,9 @@ void CarSelection::start() {
   DestroyLockSprites();
 }
 
-void CarSelection::update() { set_active(RewardedCoinsButton, AdsManager::instance().is_rewarded_video_available()); }
+void CarSelection::update() {
+  set_active(RewardedCoinsButton, runtime().module<AdsManager>().is_rewarded_video_available());
+}
 
 void CarSelection::DisableImages() {
   for (const auto& o : CarsImages) set_active(o, false);
@@ -147,23 +149,25 @@ void CarSelection::btnNext(int CarNumber) {
 void CarSelection::btnBack() { runtime().load_scene(scenes::kMainMenu); }
 
 void CarSelection::EarnCoins() {
-  AdsManager& ads = AdsManager::instance();
+  AdsManager& ads = runtime().module<AdsManager>();
   if (!ads.user_consent_was_set()) return;
   // The video may close after the shop is gone: the handler goes through a Ref.
-  ads.show_rewarded_video([shop = Ref<CarSelection>(this)](bool completed, const std::string& advertiser) {
-    if (CarSelection* s = shop.get()) {
-      s->CompleteMethod(completed, advertiser);
-    } else {
-      log_line(closed_rewarded_line(completed, advertiser));
-      ScreenWriter::write(closed_rewarded_line(completed, advertiser));
-    }
-  });
+  // The runtime outlives every advert it shows.
+  ads.show_rewarded_video(
+      [shop = Ref<CarSelection>(this), rt = &runtime()](bool completed, const std::string& advertiser) {
+        if (CarSelection* s = shop.get()) {
+          s->CompleteMethod(completed, advertiser);
+        } else {
+          rt->log().info(closed_rewarded_line(completed, advertiser));
+          rt->module<ScreenWriter>().add(closed_rewarded_line(completed, advertiser));
+        }
+      });
 }
 
 void CarSelection::CompleteMethod(bool completed, const std::string& advertiser) {
   const std::string line = closed_rewarded_line(completed, advertiser);
   runtime().log().info(line);
-  ScreenWriter::write(line);
+  runtime().module<ScreenWriter>().add(line);
   if (completed) animate();
 }
 
@@ -180,7 +184,7 @@ void CarSelection::animate() {
   }
   Runtime& rt = runtime();
   Random& random = rt.random();
-  Tweens& tweens = Tweens::instance();
+  Tweens& tweens = runtime().module<Tweens>();
   for (std::int32_t k = 0; k < amount; ++k) {
     const Vec3 p = transform().position();
     GameObject& coin = copy_coin(rt, *rewardprefab, parent ? &parent->transform() : nullptr, p);

@@ -2,39 +2,36 @@
 
 #include <string>
 
-#include "flow/scene_names.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/runtime.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
+#include "scenes/scene_names.h"
 #include "state/preferences.h"
 
 namespace pitlane {
 
 namespace {
-struct LevelSelectionInstance {
-  Ref<LevelSelection> ref;
-};
-
 void set_active(const Ref<GameObject>& object, bool active) {
   if (object) object->set_active(active);
 }
 }  // namespace
 
+// Made before it is attached to an object: no runtime of its own is at hand yet.
 LevelSelection::LevelSelection() : LevelSelection(SelectedMode::get().begin_visit()) {}
 
 LevelSelection::LevelSelection(ModeFlags& flags) : m1(flags.m1), m2(flags.m2), m3(flags.m3), flags_(&flags) {}
 
 void LevelSelection::awake() {
   // awake runs before any start of the scene, so every reader that starts sees this instance.
-  runtime().service<LevelSelectionInstance>().ref = Ref<LevelSelection>(this);
+  runtime().module<LevelSelectionInstance>().ref = Ref<LevelSelection>(this);
 }
 
-Ref<LevelSelection> LevelSelection::instance() { return Runtime::current().service<LevelSelectionInstance>().ref; }
+Ref<LevelSelection> LevelSelection::instance() { return Runtime::current().module<LevelSelectionInstance>().ref; }
 
 void LevelSelection::start() {
-  AdsManager& ads = AdsManager::instance();
+  AdsManager& ads = runtime().module<AdsManager>();
   ads.hide_banner();
   ads.show_banner(BannerPosition::Top, BannerType::Standard);
   // The player may arrive from a scene that left time stopped; the 1 s wait needs it running.
@@ -48,7 +45,7 @@ void LevelSelection::lock_pass(int mode, const std::vector<Ref<Button>>& buttons
                                const std::vector<Sprite>& multiple, const Sprite& single) {
   Log& log = runtime().log();
   for (std::size_t j = 0; j < buttons.size(); ++j) {
-    const int u = Preferences::Instance().unlock_of_mode(mode);
+    const int u = runtime().module<Preferences>().unlock_of_mode(mode);
     Button* button = buttons[j].get();
     if (button == nullptr) {
       log.warning("LevelSelection: level button " + std::to_string(j + 1) + " of mode " + std::to_string(mode) +
@@ -86,7 +83,7 @@ void LevelSelection::choose(int mode, int level) {
   if (mode == 2) m2 = true;
   if (mode == 3) m3 = true;
   // Saved before the wait: a crash during the second must not lose the choice.
-  Preferences::Instance().set_level_of_mode(mode, level);
+  runtime().module<Preferences>().set_level_of_mode(mode, level);
   start_routine(LoadLoading());
 }
 

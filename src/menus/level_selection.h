@@ -32,6 +32,13 @@ class AudioSource;
 class Button;
 class GameObject;
 
+class LevelSelection;
+
+// The game's static LevelSelection.instance, a runtime module (tests false once destroyed).
+struct LevelSelectionInstance {
+  Ref<LevelSelection> ref;
+};
+
 class LevelSelection : public Component {
  public:
   LevelSelection();

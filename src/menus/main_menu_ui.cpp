@@ -3,22 +3,22 @@
 #include <cstdint>
 #include <string>
 
-#include "flow/scene_names.h"
 #include "menus/store_links.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/ads/splash_ads.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/runtime.h"
+#include "scenes/scene_names.h"
 #include "state/preferences.h"
 
 namespace pitlane {
 
 void MainMenuUI::start() {
   Runtime& rt = runtime();
-  AdsManager& ads = AdsManager::instance();
+  AdsManager& ads = runtime().module<AdsManager>();
   ads.hide_banner();
   if (ads.user_consent_was_set()) {
-    SplashAds::instance().show_splash();
+    runtime().module<SplashAds>().show_splash();
     ads.show_banner(BannerPosition::Top, BannerType::Standard);
   }
   srcBtnClick = game_object().add_component<AudioSource>();
@@ -27,7 +27,7 @@ void MainMenuUI::start() {
   rt.set_audio_paused(false);
   rt.set_time_scale(1.0f);
 
-  Preferences& prefs = Preferences::Instance();
+  Preferences& prefs = runtime().module<Preferences>();
   // Wraps like the stored 32-bit counter it is, instead of overflowing.
   const auto visits = static_cast<std::int32_t>(static_cast<std::uint32_t>(prefs.RateUs()) + 1u);
   prefs.RateUs(visits);  // saves the whole record

@@ -10,7 +10,8 @@ void shiny::animate() {
   if (!shine) return;
   const float delay = runtime().random().range(mindelay, maxdelay);
   // Linked to this object too: the callback belongs to this component.
-  Tweens::instance()
+  runtime()
+      .module<Tweens>()
       .move_local_x(shine->transform(), offset, speed)
       .set_ease(Ease::Linear)
       .set_delay(delay)

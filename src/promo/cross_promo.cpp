@@ -7,7 +7,7 @@
 
 namespace pitlane {
 
-double& CrossPromo::pickGame() { return runtime().service<PromoRotation>().CrossPromo; }
+double& CrossPromo::pickGame() { return runtime().module<PromoRotation>().CrossPromo; }
 
 void CrossPromo::set_alpha(float alpha) {
   if (auto* group = game_object().get_component<CanvasGroup>()) group->alpha = alpha;
@@ -47,7 +47,7 @@ bool CrossPromo::prepare() {
 }
 
 Routine CrossPromo::setThumb() {
-  auto download = runtime().service<HttpClient>().http_get(thumbURL, HttpClient::kPictureBodyCap);
+  auto download = runtime().module<HttpClient>().http_get(thumbURL, HttpClient::kPictureBodyCap);
   www = download;
   if (txtTitle) txtTitle->text = promoText;
   // The picture is applied by showMivraAds; this keeps the download alive until it ends and

@@ -5,6 +5,6 @@
 
 namespace pitlane {
 
-double& PromoBanner::pickGame() { return runtime().service<PromoRotation>().PromoBanner; }
+double& PromoBanner::pickGame() { return runtime().module<PromoRotation>().PromoBanner; }
 
 }  // namespace pitlane

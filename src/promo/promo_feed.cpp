@@ -11,6 +11,7 @@
 namespace pitlane {
 
 namespace {
+// The feed is made before it is attached to an object: no runtime of its own is at hand yet.
 std::string server_address() {
   if (!Runtime::has_current()) return {};
   std::string server = Runtime::current().app().settings().get("promo.server");
@@ -86,7 +87,7 @@ Routine PromoFeed::fetchPromoFeed(double wait) {
     const double until = time.unscaled_time + wait;
     co_await wait_until([&time, until] { return time.unscaled_time >= until - 1e-9; });
   }
-  auto www = runtime().service<HttpClient>().http_get(feed_url(), HttpClient::kFeedBodyCap);
+  auto www = runtime().module<HttpClient>().http_get(feed_url(), HttpClient::kFeedBodyCap);
   co_await wait_until(www);
   if (!www->error().empty()) {
     log_warning(Log::printable(www->error()));

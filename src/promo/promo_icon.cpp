@@ -5,6 +5,6 @@
 
 namespace pitlane {
 
-double& PromoIcon::pickGame() { return runtime().service<PromoRotation>().PromoIcon; }
+double& PromoIcon::pickGame() { return runtime().module<PromoRotation>().PromoIcon; }
 
 }  // namespace pitlane

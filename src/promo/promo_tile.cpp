@@ -22,7 +22,7 @@ void PromoTile::entry_chosen() {
 }
 
 Routine PromoTile::setThumb() {
-  auto download = runtime().service<HttpClient>().http_get(thumbURL, HttpClient::kPictureBodyCap);
+  auto download = runtime().module<HttpClient>().http_get(thumbURL, HttpClient::kPictureBodyCap);
   co_await wait_until(download);
   if (download->progress() != 1.0f) {
     log_warning("picture " + Log::printable(download->url()) + ": " + Log::printable(download->error()));

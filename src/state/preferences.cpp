@@ -7,7 +7,7 @@ namespace pitlane {
 
 Preferences::Preferences(Runtime& runtime) : store_(&runtime.store()) { Load(); }
 
-Preferences& Preferences::Instance() { return Runtime::current().service<Preferences>(); }
+Preferences& Preferences::Instance() { return Runtime::current().module<Preferences>(); }
 
 void Preferences::Load() {
   const Store& s = *store_;

@@ -4,7 +4,7 @@
 
 namespace pitlane {
 
-SelectedMode& SelectedMode::get() { return Runtime::current().service<SelectedMode>(); }
+SelectedMode& SelectedMode::get() { return Runtime::current().module<SelectedMode>(); }
 
 ModeFlags& SelectedMode::begin_visit() {
   if (current_) earlier_.push_back(std::move(current_));

@@ -15,7 +15,6 @@
 #include "content/gameplay_keys.h"
 #include "content/scenes.h"
 #include "content/weapon.h"
-#include "flow/scene_names.h"
 #include "gameplay/ambient/lightonoff.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/mission_ui.h"
@@ -30,6 +29,7 @@
 #include "platform/vehicle/mobile_controls.h"
 #include "promo/cross_promo.h"
 #include "promo/promo_tile.h"
+#include "scenes/scene_names.h"
 #include "state/preferences.h"
 #include "support/world.h"
 

@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "content/modules.h"
 #include "content/scenes.h"
-#include "flow/scene_names.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/engine/runtime.h"
+#include "scenes/scene_names.h"
 #include "state/preferences.h"
 #include "state/selected_mode.h"
 
@@ -69,6 +70,7 @@ Drive play(int mode) {
   options.memory_store = true;
   options.seed = kSeed;
   Runtime rt(std::move(options));
+  content::install_modules(rt);
   content::register_scenes(rt);
   rt.store().set_int("CarNumber1", 1);
   ModeFlags& flags = SelectedMode::get().begin_visit();
@@ -83,7 +85,7 @@ Drive play(int mode) {
   rt.frame(kFrame);
   rt.frame(kFrame);
   // As a player would: close the opening interstitial and the briefing.
-  if (AdsManager::instance().interstitial_showing()) AdsManager::instance().close_interstitial();
+  if (rt.module<AdsManager>().interstitial_showing()) rt.module<AdsManager>().close_interstitial();
   rt.set_time_scale(1);
 
   Drive run;

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "content/scenes.h"
-#include "flow/scene_names.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/engine/runtime.h"
+#include "scenes/scene_names.h"
 #include "state/preferences.h"
 #include "state/selected_mode.h"
 #include "support/world.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "flow/scene_names.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/ui/image.h"
+#include "scenes/scene_names.h"
 #include "support/world.h"
 
 namespace pitlane {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "flow/scene_names.h"
+#include "scenes/scene_names.h"
 #include "support/world.h"
 
 namespace pitlane {

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "flow/scene_names.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/level_manager.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/runtime.h"
+#include "scenes/scene_names.h"
 #include "state/selected_mode.h"
 #include "support/world.h"
 

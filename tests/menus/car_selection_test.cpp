@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "flow/scene_names.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/random.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "scenes/scene_names.h"
 #include "state/keys.h"
 #include "support/world.h"
 

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "flow/scene_names.h"
 #include "menus/bindings.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/audio/audio_source.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
+#include "scenes/scene_names.h"
 #include "state/preferences.h"
 #include "support/case_name.h"
 #include "support/world.h"

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "flow/scene_names.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/ads/splash_ads.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
+#include "scenes/scene_names.h"
 #include "state/preferences.h"
 #include "support/world.h"
 

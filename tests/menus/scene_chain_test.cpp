@@ -5,7 +5,6 @@
 
 #include "flow/dont_destroy_on_load.h"
 #include "flow/loading_scene.h"
-#include "flow/scene_names.h"
 #include "flow/splash_scene.h"
 #include "menus/bindings.h"
 #include "menus/car_selection.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
+#include "scenes/scene_names.h"
 #include "state/keys.h"
 #include "state/preferences.h"
 #include "support/world.h"

@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "content/modules.h"
+
 namespace pitlane::testing {
 
 namespace {
@@ -32,6 +34,7 @@ void World::make_runtime() {
   o.data_dir = dir_;
   o.settings = settings_;
   runtime_ = std::make_unique<Runtime>(std::move(o));
+  content::install_modules(*runtime_);  // the game's modules, in the game's order
   runtime_->app().set_url_opener([](const std::string&) {});
   for (const auto& [name, builder] : scenes_) runtime_->scenes().register_scene(name, builder);
 }

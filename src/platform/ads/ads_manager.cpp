@@ -53,7 +53,7 @@ int whole_seconds(float seconds_left) { return static_cast<int>(std::ceil(second
 
 ScreenWriter::ScreenWriter(Runtime& runtime) : debug_(runtime.app().settings().get_bool("ads.debug", false)) {}
 
-ScreenWriter& ScreenWriter::instance() { return Runtime::current().service<ScreenWriter>(); }
+ScreenWriter& ScreenWriter::instance() { return Runtime::current().module<ScreenWriter>(); }
 
 void ScreenWriter::write(std::string line) { instance().add(std::move(line)); }
 
@@ -66,14 +66,14 @@ void ScreenWriter::add(std::string line) {
 // --- AdsManager -------------------------------------------------------------------------------
 
 AdsManager::AdsManager(Runtime& runtime) : runtime_(&runtime), random_(kHouseSeed) {
-  hook_ = runtime.add_hook(FramePhase::BeginFrame, [this](float dt) { tick(dt); });
+  hook_ = runtime.add_hook(FramePhase::BeginFrame, "ads", [this](float dt) { tick(dt); });
 }
 
 AdsManager::~AdsManager() { runtime_->remove_hook(hook_); }
 
-AdsManager& AdsManager::instance() { return Runtime::current().service<AdsManager>(); }
+AdsManager& AdsManager::instance() { return Runtime::current().module<AdsManager>(); }
 
-ScreenWriter& AdsManager::screen_writer() { return runtime_->service<ScreenWriter>(); }
+ScreenWriter& AdsManager::screen_writer() { return runtime_->module<ScreenWriter>(); }
 
 void AdsManager::initialize() {
   if (initialized_) return;

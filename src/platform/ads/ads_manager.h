@@ -1,5 +1,5 @@
 #pragma once
-// AdsManager: the advert mediation package, one per runtime (AdsManager::instance()).
+// AdsManager: the advert mediation package, one per runtime (runtime().module<AdsManager>()).
 //
 // Behind it sits a "house" network of our own: every advert is an overlay made of engine
 // objects that the front end draws like any other canvas, and nothing leaves the machine.
@@ -46,7 +46,8 @@ class ScreenWriter {
   ScreenWriter() = default;
   explicit ScreenWriter(Runtime& runtime);
 
-  // The current runtime's writer.
+  // The current runtime's writer, for code with no runtime at hand (components use
+  // runtime().module<ScreenWriter>()).
   static ScreenWriter& instance();
   // Writes `line` to the current runtime's writer.
   static void write(std::string line);
@@ -79,7 +80,8 @@ class AdsManager {
   AdsManager& operator=(const AdsManager&) = delete;
   ~AdsManager();
 
-  // The current runtime's package.
+  // The current runtime's package, for code with no runtime at hand (components use
+  // runtime().module<AdsManager>()).
   static AdsManager& instance();
 
   // Sets up the house network and loads the first interstitial and rewarded video. Later calls

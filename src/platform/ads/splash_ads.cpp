@@ -13,12 +13,12 @@ constexpr std::uint64_t kSplashSeed = 0x5A1A5ULL;
 }  // namespace
 
 SplashAds::SplashAds(Runtime& runtime) : runtime_(&runtime), random_(kSplashSeed) {
-  hook_ = runtime.add_hook(FramePhase::BeginFrame, [this](float dt) { tick(dt); });
+  hook_ = runtime.add_hook(FramePhase::BeginFrame, "splash ads", [this](float dt) { tick(dt); });
 }
 
 SplashAds::~SplashAds() { runtime_->remove_hook(hook_); }
 
-SplashAds& SplashAds::instance() { return Runtime::current().service<SplashAds>(); }
+SplashAds& SplashAds::instance() { return Runtime::current().module<SplashAds>(); }
 
 void SplashAds::show_splash() {
   ++requests_;

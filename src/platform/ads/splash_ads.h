@@ -21,6 +21,7 @@ class SplashAds {
   SplashAds& operator=(const SplashAds&) = delete;
   ~SplashAds();
 
+  // For code with no runtime at hand; components use runtime().module<SplashAds>().
   static SplashAds& instance();
 
   // Shows the splash advert with the default configuration, unless one is already up or the

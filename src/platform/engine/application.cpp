@@ -93,7 +93,7 @@ Application::Application(Settings settings, Log& log)
 bool Application::is_openable_url(std::string_view url) {
   auto starts_with_ci = [&](std::string_view prefix) {
     if (url.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
+    for (std::size_t i = 0; i < prefix.size(); ++i) {  // NOLINT(modernize-loop-convert): url[i] beside it
       if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
     }
     return true;

@@ -21,7 +21,7 @@ class Runtime;
 
 // Whether a message must find a component that handles it (a missing handler is logged as an
 // error) or may go unanswered.
-enum class Receiver { required, optional };
+enum class Receiver { required, optional };  // NOLINT(readability-identifier-naming): reads as the design writes it
 
 class GameObject final : public Object {
  public:

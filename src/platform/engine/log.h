@@ -32,6 +32,7 @@ class Log {
   static constexpr std::size_t kKeptLines = 16384;
   // The hard bound on lines kept in memory, pinned or not.
   static constexpr std::size_t kPinnedLines = std::size_t{1} << 18;
+  // NOLINTNEXTLINE(readability-identifier-naming): as std::string::npos
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
   Log() = default;

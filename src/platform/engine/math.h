@@ -10,7 +10,7 @@ struct Vec3 {
   float x = 0, y = 0, z = 0;
 
   constexpr Vec3() = default;
-  constexpr Vec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
+  constexpr Vec3(float x, float y, float z) : x(x), y(y), z(z) {}
 
   constexpr Vec3 operator+(Vec3 o) const { return {x + o.x, y + o.y, z + o.z}; }
   constexpr Vec3 operator-(Vec3 o) const { return {x - o.x, y - o.y, z - o.z}; }
@@ -52,7 +52,7 @@ struct Quat {
   float x = 0, y = 0, z = 0, w = 1;
 
   constexpr Quat() = default;
-  constexpr Quat(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
+  constexpr Quat(float x, float y, float z, float w) : x(x), y(y), z(z), w(w) {}
 
   static constexpr Quat identity() { return {}; }
   static Quat angle_axis(float degrees, Vec3 axis);
@@ -78,7 +78,7 @@ namespace pitlane {
 struct Vec2 {
   float x = 0, y = 0;
   constexpr Vec2() = default;
-  constexpr Vec2(float x_, float y_) : x(x_), y(y_) {}
+  constexpr Vec2(float x, float y) : x(x), y(y) {}
   constexpr Vec2 operator+(Vec2 o) const { return {x + o.x, y + o.y}; }
   constexpr Vec2 operator-(Vec2 o) const { return {x - o.x, y - o.y}; }
   constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }

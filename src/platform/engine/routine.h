@@ -29,7 +29,7 @@ struct RoutineId {
 
 class [[nodiscard]] Routine {
  public:
-  struct promise_type {
+  struct promise_type {  // NOLINT(readability-identifier-naming): the name C++ coroutines look for
     Scheduler* scheduler = nullptr;
     RoutineId id{};
     std::exception_ptr error;

@@ -1,5 +1,7 @@
 #include "platform/engine/runtime.h"
 
+#include "platform/engine/callback_fault.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -51,9 +53,11 @@ Runtime::Runtime(RuntimeOptions options)
 Runtime::~Runtime() {
   // Objects first, so their on_destroy still sees every service; then the services, newest
   // first; the store saves pending writes as it closes (a normal exit).
+  // NOLINTNEXTLINE(modernize-loop-convert): on_destroy may create objects, growing the list
   for (std::size_t i = 0; i < objects_.size(); ++i) {
     if (objects_[i] && objects_[i]->transform().parent() == nullptr) kill_object(*objects_[i]);
   }
+  // NOLINTNEXTLINE(modernize-loop-convert): on_destroy may create objects, growing the list
   for (std::size_t i = 0; i < objects_.size(); ++i) {
     if (objects_[i]) kill_object(*objects_[i]);
   }
@@ -133,6 +137,7 @@ void Runtime::activate_tree(GameObject& o) {
 }
 
 void Runtime::on_became_active(GameObject& o) {
+  // NOLINTNEXTLINE(modernize-loop-convert): callbacks may add components to the object
   for (std::size_t i = 0; i < o.components_.size(); ++i) {
     Component& c = *o.components_[i];
     if (c.destroyed_) continue;
@@ -153,6 +158,7 @@ void Runtime::on_became_active(GameObject& o) {
 }
 
 void Runtime::on_became_inactive(GameObject& o) {
+  // NOLINTNEXTLINE(modernize-loop-convert): callbacks may add components to the object
   for (std::size_t i = 0; i < o.components_.size(); ++i) {
     Component& c = *o.components_[i];
     if (c.enable_called_) {
@@ -207,6 +213,7 @@ void Runtime::kill_object(GameObject& root) {
   }
   updates_.mark_dirty();  // the update list may hold its components
   for (GameObject* o : tree) {
+    // NOLINTNEXTLINE(modernize-loop-convert): on_disable may add components to the object
     for (std::size_t i = 0; i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];
       if (c.enable_called_) {
@@ -216,6 +223,7 @@ void Runtime::kill_object(GameObject& root) {
     }
   }
   for (GameObject* o : tree) {
+    // NOLINTNEXTLINE(modernize-loop-convert): on_destroy may add components to the object
     for (std::size_t i = 0; i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];
       if (c.destroyed_) continue;
@@ -270,9 +278,7 @@ void Runtime::kill_component(Component& c) {
   if (it != o.components_.end()) o.components_.erase(it);
 }
 
-void Runtime::dont_destroy_on_load(GameObject& object) {
-  object.transform().root().game_object().persistent_ = true;
-}
+void Runtime::dont_destroy_on_load(GameObject& object) { object.transform().root().game_object().persistent_ = true; }
 
 GameObject* Runtime::find(std::string_view name) const {
   for (const auto& o : objects_) {
@@ -343,9 +349,21 @@ void Runtime::perform_load(const std::string& name) {
 // --- frames ---------------------------------------------------------------------------------
 
 Runtime::HookId Runtime::add_hook(FramePhase phase, std::function<void(float)> hook) {
+  return add_hook(phase, {}, std::move(hook));
+}
+
+Runtime::HookId Runtime::add_hook(FramePhase phase, std::string name, std::function<void(float)> hook) {
   const HookId id = next_hook_++;
-  hooks_.push_back({id, phase, std::move(hook)});
+  hooks_.push_back({id, phase, std::move(hook), std::move(name)});
   return id;
+}
+
+std::vector<std::string> Runtime::hook_names(FramePhase phase) const {
+  std::vector<std::string> names;
+  for (const Hook& h : hooks_) {
+    if (h.phase == phase && !h.removed && h.fn) names.push_back(h.name.empty() ? "(unnamed)" : h.name);
+  }
+  return names;
 }
 
 void Runtime::remove_hook(HookId id) {
@@ -354,13 +372,52 @@ void Runtime::remove_hook(HookId id) {
   }
 }
 
+void Runtime::report_fault(const Ref<Component>& component, std::string_view callback,
+                           const std::exception_ptr& error) {
+  if (!component) {
+    log_.error("a component destroyed in its own " + std::string(callback) + " threw: " + exception_message(error));
+    return;
+  }
+  log_.error(fault_line(*component, callback, error) + "the component is disabled");
+  try {
+    component->set_enabled(false);
+  } catch (...) {
+    log_.error(fault_line(*component, "on_disable", std::current_exception()) + "the component stays disabled");
+  }
+}
+
+namespace {
+const char* phase_name(FramePhase phase) {
+  switch (phase) {
+    case FramePhase::BeginFrame:
+      return "begin-frame";
+    case FramePhase::Physics:
+      return "physics";
+    case FramePhase::AfterScheduler:
+      return "after-scheduler";
+    case FramePhase::Render:
+      return "render";
+    case FramePhase::EndFrame:
+      return "end-frame";
+  }
+  return "unknown";
+}
+}  // namespace
+
 void Runtime::run_hooks(FramePhase phase, float dt) {
   // Called in place, not copied: a copy of a hook with a large capture would allocate every
-  // frame. Hooks added during the walk wait for the next one.
+  // frame. Hooks added during the walk wait for the next one (a deque keeps `h` in place).
   const std::size_t n = hooks_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Hook& h = hooks_[i];
-    if (h.phase == phase && !h.removed && h.fn) h.fn(dt);
+    if (h.phase != phase || h.removed || !h.fn) continue;
+    try {
+      h.fn(dt);
+    } catch (...) {
+      h.removed = true;
+      log_.error(std::string("a ") + phase_name(phase) + " hook" + (h.name.empty() ? "" : " (" + h.name + ")") +
+                 " threw: " + exception_message(std::current_exception()) + "; the hook is removed");
+    }
   }
 }
 
@@ -368,64 +425,27 @@ void Runtime::frame(float unscaled_dt) {
   // A negative, NaN or infinite frame (a broken clock) counts as empty: an infinite one would
   // turn the fixed-step accumulator into NaN and stop physics for good.
   if (!(unscaled_dt >= 0) || !std::isfinite(unscaled_dt)) unscaled_dt = 0;
-  ++time_.frame_count;
-  time_.unscaled_delta_time = unscaled_dt;
-  time_.unscaled_time += unscaled_dt;
-  time_.delta_time = unscaled_dt * time_.time_scale;
-
-  scheduler_.begin_frame();
+  const double scaled = advance_clocks(unscaled_dt);
   run_hooks(FramePhase::BeginFrame, unscaled_dt);
 
   // 1. start
-  for (int round = 0; round < 16 && !pending_starts_.empty(); ++round) {
-    std::vector<Ref<Component>> batch;
-    batch.swap(pending_starts_);
-    for (auto& r : batch) {
-      Component* c = r.get();
-      if (c == nullptr) continue;
-      c->start_queued_ = false;
-      if (c->started_ || c->destroyed_ || !c->awoken_ || !c->enabled_ || !c->owner_->active_in_hierarchy()) continue;
-      c->started_ = true;
-      updates_.mark_dirty();
-      c->start();
-    }
-  }
+  run_starts();
 
   // 2. fixed steps
-  const double fdt = time_.fixed_delta_time;
-  accumulator_ += static_cast<double>(unscaled_dt) * time_.time_scale;
-  int steps = 0;
-  while (accumulator_ + 1e-9 >= fdt && steps < time_.max_fixed_steps_per_frame) {
-    time_.in_fixed_step = true;
-    time_.delta_time = time_.fixed_delta_time;
-    for_each_running([](Component& c) { c.fixed_update(); });
-    run_hooks(FramePhase::Physics, time_.fixed_delta_time);
-    ++time_.fixed_step_count;
-    accumulator_ -= fdt;
-    ++steps;
-  }
-  if (steps == time_.max_fixed_steps_per_frame && accumulator_ >= fdt) {
-    accumulator_ = std::fmod(accumulator_, fdt);  // drop the backlog rather than spiral
-  }
-  time_.in_fixed_step = false;
-  time_.delta_time = unscaled_dt * time_.time_scale;
+  run_fixed_steps(unscaled_dt);
+  time_.delta_time = static_cast<float>(scaled);
 
   // 3. update
-  for_each_running([](Component& c) { c.update(); });
+  for_each_running([this](Component& c) { guarded(c, "update", [&c] { c.update(); }); });
 
-  // 4. scheduler (the time scale may have changed during update: a pause stops time at once)
-  const double scaled = static_cast<double>(unscaled_dt) * time_.time_scale;
-  time_.delta_time = static_cast<float>(scaled);
-  // Routines resumed now read the clock they waited for, not the previous frame's.
-  time_.time = scheduler_.now() + scaled;
-  scheduler_.advance(scaled);
-  time_.time = scheduler_.now();
+  // 4. scheduler: due routines and invokes, at the time this frame began with
+  scheduler_.run_due();
 
   // 5. tweens and other after-scheduler work
   run_hooks(FramePhase::AfterScheduler, static_cast<float>(scaled));
 
   // 6. late update
-  for_each_running([](Component& c) { c.late_update(); });
+  for_each_running([this](Component& c) { guarded(c, "late_update", [&c] { c.late_update(); }); });
 
   // 7. rendering
   run_hooks(FramePhase::Render, unscaled_dt);
@@ -436,6 +456,58 @@ void Runtime::frame(float unscaled_dt) {
   store_->end_frame();  // last: every write of this frame, hooks included, in one commit
   input_.end_frame();
   std::erase_if(hooks_, [](const Hook& h) { return h.removed || !h.fn; });
+}
+
+double Runtime::advance_clocks(float unscaled_dt) {
+  // Every clock moves before the first callback of the frame, at the time scale the frame
+  // begins with: a wait started anywhere in the frame (start, fixed update, trigger, update)
+  // is then measured from this frame's time, as one started by a click between frames is
+  // measured from the last frame's. A scale set during the frame counts from the next one.
+  ++time_.frame_count;
+  time_.unscaled_delta_time = unscaled_dt;
+  time_.unscaled_time += unscaled_dt;
+  const double scaled = static_cast<double>(unscaled_dt) * time_.time_scale;
+  time_.delta_time = static_cast<float>(scaled);
+  scheduler_.begin_frame(scaled);
+  time_.time = scheduler_.now();
+  return scaled;
+}
+
+void Runtime::run_starts() {
+  for (int round = 0; round < 16 && !pending_starts_.empty(); ++round) {
+    std::vector<Ref<Component>> batch;
+    batch.swap(pending_starts_);
+    for (auto& r : batch) {
+      Component* c = r.get();
+      if (c == nullptr) continue;
+      c->start_queued_ = false;
+      if (c->started_ || c->destroyed_ || !c->awoken_ || !c->enabled_ || !c->owner_->active_in_hierarchy()) continue;
+      c->started_ = true;
+      updates_.mark_dirty();
+      guarded(*c, "start", [c] { c->start(); });
+    }
+  }
+}
+
+void Runtime::run_fixed_steps(float unscaled_dt) {
+  // The accumulator gains at the scale that stands after the start calls, so a scene whose
+  // start sets the time scale (the loading bar after a stopped level) steps in its first frame.
+  const double fdt = time_.fixed_delta_time;
+  accumulator_ += static_cast<double>(unscaled_dt) * time_.time_scale;
+  int steps = 0;
+  while (accumulator_ + 1e-9 >= fdt && steps < time_.max_fixed_steps_per_frame) {
+    time_.in_fixed_step = true;
+    time_.delta_time = time_.fixed_delta_time;
+    for_each_running([this](Component& c) { guarded(c, "fixed_update", [&c] { c.fixed_update(); }); });
+    run_hooks(FramePhase::Physics, time_.fixed_delta_time);
+    ++time_.fixed_step_count;
+    accumulator_ -= fdt;
+    ++steps;
+  }
+  if (steps == time_.max_fixed_steps_per_frame && accumulator_ >= fdt) {
+    accumulator_ = std::fmod(accumulator_, fdt);  // drop the backlog rather than spiral
+  }
+  time_.in_fixed_step = false;
 }
 
 void Runtime::end_of_frame() {
@@ -470,6 +542,7 @@ void Runtime::compact() {
   }
   objects_.resize(w);
   w = 0;
+  // NOLINTNEXTLINE(modernize-loop-convert): compacts in place: reads at r, writes at w
   for (std::size_t r = 0; r < components_.size(); ++r) {
     if (components_[r] == nullptr) continue;
     components_[w] = components_[r];

@@ -5,22 +5,28 @@
 // constructed runtime that is still alive (runtimes may end in any order).
 //
 // One frame (frame(unscaled_dt)), in this order:
-//   0. begin-frame hooks (finished downloads are handed over here);
+//   0. the clocks advance (frame count, unscaled and scaled time, the scheduler's clock) by the
+//      frame's length at the time scale the frame begins with, so every callback below reads
+//      this frame's time and measures its waits from it; then begin-frame hooks (finished
+//      downloads are handed over here);
 //   1. pending start calls;
 //   2. fixed steps: the accumulator gains unscaled_dt * time_scale; while it holds a step
 //      (fixed_delta_time, at most max_fixed_steps_per_frame a frame): fixed_update on every
 //      component, then the physics hooks (one physics step and its trigger-enter callbacks).
 //      At time scale 0 no fixed step runs;
 //   3. update on every active, enabled component (also at time scale 0);
-//   4. scheduler: scaled time advances by unscaled_dt * time_scale; due routines and invokes run;
-//   5. after-scheduler hooks (tweens advance in scaled time);
+//   4. scheduler: routines and invokes due by this frame's time run;
+//   5. after-scheduler hooks (tweens advance by the frame's scaled length);
 //   6. late_update;
 //   7. render hooks (front end only);
 //   8. end of frame: deferred destruction, then a requested scene load (the last request wins),
 //      then end-frame hooks and input edges cleared.
 
+#include <cassert>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -28,14 +34,17 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/application.h"
+#include "platform/engine/component.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/object.h"
 #include "platform/engine/random.h"
+#include "platform/engine/ref.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/settings.h"
@@ -129,16 +138,49 @@ class Runtime {
   [[nodiscard]] bool audio_paused() const { return audio_paused_; }
   void set_audio_paused(bool paused) { audio_paused_ = paused; }
 
-  // A process-wide instance of T made on first use with T(Runtime&) or T(), destroyed with the
-  // runtime after every object. Packages keep their singletons here and the game its statics.
+  // --- modules ------------------------------------------------------------------------------
+  // A module is a package (physics, UI, HTTP, tweens, ads, ...) or a record of the game's own
+  // statics, registered once per runtime in the one fixed order the program states (the
+  // application for the game, the test fixture for tests); the engine itself knows none of
+  // them. A module made at registration adds its frame hooks in its constructor, so the order
+  // of registration is the order of hooks inside each frame phase. Made with T(Runtime&) or
+  // T(); destroyed after every object, newest first.
+  template <class T, class... Args>
+  T& add_module(Args&&... args);
+  // Registers T at this place in the order, made by the first module<T>() (a record that reads
+  // the store when the game first asks for it, as the progress record does).
+  template <class T>
+  void add_module_on_first_use();
+  // The registered module T. Asking for one that was never registered is a programmer error.
+  template <class T>
+  [[nodiscard]] T& module();
+  template <class T>
+  [[nodiscard]] bool has_module() const;
+  // Names of the hooks of `phase` in the order they run (modules name their hooks).
+  [[nodiscard]] std::vector<std::string> hook_names(FramePhase phase) const;
+
+  // The module T if registered, else an instance made on first use: state of tests and tools
+  // that no program registers. Game and package code asks for module<T>().
   template <class T>
   T& service();
+  // The made instance of T (module or service), or null.
   template <class T>
   [[nodiscard]] T* find_service() const;
 
   using HookId = std::uint64_t;
+  // A hook that throws is logged and removed (see callback_fault.h).
   HookId add_hook(FramePhase phase, std::function<void(float dt)> hook);
+  HookId add_hook(FramePhase phase, std::string name, std::function<void(float dt)> hook);
   void remove_hook(HookId id);
+
+  // Calls `call`, the callback `callback` of `component`. When it throws, the fault is logged
+  // in one error line naming object, component and callback, the component is disabled, and
+  // false is returned; the frame goes on (see callback_fault.h). Packages that call game code
+  // (trigger contacts, buttons) go through here too.
+  template <class Call>
+  bool guarded(Component& component, std::string_view callback, Call&& call);
+  // The second half of guarded(), for a caller that caught the exception itself.
+  void report_fault(const Ref<Component>& component, std::string_view callback, const std::exception_ptr& error);
 
  private:
   friend class GameObject;
@@ -153,6 +195,9 @@ class Runtime {
   void kill_object(GameObject& o);  // destroy_immediate without the checks
   void kill_component(Component& c);
   void run_hooks(FramePhase phase, float dt);
+  double advance_clocks(float unscaled_dt);  // returns the frame's scaled length
+  void run_starts();
+  void run_fixed_steps(float unscaled_dt);
   void end_of_frame();
   void compact();
   void perform_load(const std::string& name);
@@ -167,6 +212,7 @@ class Runtime {
     HookId id;
     FramePhase phase;
     std::function<void(float)> fn;
+    std::string name;
     bool removed = false;  // erased at the end of the frame, never while it may be running
   };
 
@@ -200,29 +246,90 @@ class Runtime {
   std::deque<Hook> hooks_;
   HookId next_hook_ = 1;
 
-  std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+  template <class T>
+  static std::shared_ptr<void> make_module(Runtime& runtime);
+
+  struct ModuleEntry {
+    std::shared_ptr<void> instance;  // null until made
+    std::shared_ptr<void> (*make)(Runtime&) = nullptr;
+    bool module = false;  // registered (else a service made on first use)
+  };
+  std::unordered_map<std::type_index, ModuleEntry> services_;
   std::vector<std::shared_ptr<void>> service_order_;  // destroyed in reverse creation order
 };
 
-template <class T>
-T& Runtime::service() {
-  auto it = services_.find(std::type_index(typeid(T)));
-  if (it != services_.end()) return *static_cast<T*>(it->second.get());
-  std::shared_ptr<T> made;
-  if constexpr (std::is_constructible_v<T, Runtime&>) {
-    made = std::make_shared<T>(*this);
-  } else {
-    made = std::make_shared<T>();
+template <class Call>
+bool Runtime::guarded(Component& component, std::string_view callback, Call&& call) {
+  const Ref<Component> alive(component);  // the callback may destroy its own component
+  try {
+    std::forward<Call>(call)();
+    return true;
+  } catch (...) {
+    report_fault(alive, callback, std::current_exception());
+    return false;
   }
-  services_.emplace(std::type_index(typeid(T)), made);
+}
+
+template <class T>
+std::shared_ptr<void> Runtime::make_module(Runtime& runtime) {
+  if constexpr (std::is_constructible_v<T, Runtime&>) {
+    return std::make_shared<T>(runtime);
+  } else if constexpr (std::is_default_constructible_v<T>) {
+    return std::make_shared<T>();
+  } else {
+    // Made only by add_module with its arguments; asking first is a programmer error.
+    assert(false && "module not registered with this runtime");
+    std::abort();
+  }
+}
+
+template <class T, class... Args>
+T& Runtime::add_module(Args&&... args) {
+  assert(!services_.contains(std::type_index(typeid(T))) && "a module is registered once");
+  std::shared_ptr<T> made;
+  if constexpr (sizeof...(Args) == 0) {
+    made = std::static_pointer_cast<T>(make_module<T>(*this));
+  } else {
+    made = std::make_shared<T>(std::forward<Args>(args)...);
+  }
+  services_[std::type_index(typeid(T))] = {made, nullptr, true};
   service_order_.push_back(made);
   return *made;
 }
 
 template <class T>
+void Runtime::add_module_on_first_use() {
+  assert(!services_.contains(std::type_index(typeid(T))) && "a module is registered once");
+  services_[std::type_index(typeid(T))] = {nullptr, &make_module<T>, true};
+}
+
+template <class T>
+T& Runtime::module() {
+  auto it = services_.find(std::type_index(typeid(T)));
+  assert(it != services_.end() && it->second.module && "module not registered with this runtime");
+  return service<T>();
+}
+
+template <class T>
+bool Runtime::has_module() const {
+  auto it = services_.find(std::type_index(typeid(T)));
+  return it != services_.end() && it->second.module;
+}
+
+template <class T>
+T& Runtime::service() {
+  ModuleEntry& entry = services_[std::type_index(typeid(T))];
+  if (!entry.instance) {
+    entry.instance = entry.make != nullptr ? entry.make(*this) : make_module<T>(*this);
+    service_order_.push_back(entry.instance);
+  }
+  return *static_cast<T*>(entry.instance.get());
+}
+
+template <class T>
 T* Runtime::find_service() const {
   auto it = services_.find(std::type_index(typeid(T)));
-  return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+  return it == services_.end() ? nullptr : static_cast<T*>(it->second.instance.get());
 }
 
 template <class T>

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/engine/callback_fault.h"
 #include "platform/engine/component.h"
 #include "platform/engine/log.h"
+#include "platform/engine/ref.h"
 
 namespace pitlane {
 
@@ -61,13 +63,10 @@ RoutineId Scheduler::start(Component& owner, Routine routine) {
 }
 
 bool Scheduler::routine_live(RoutineId id) const {
-  return id.slot < routines_.size() && routines_[id.slot].generation == id.generation &&
-         routines_[id.slot].handle;
+  return id.slot < routines_.size() && routines_[id.slot].generation == id.generation && routines_[id.slot].handle;
 }
 
-bool Scheduler::is_running(RoutineId id) const {
-  return routine_live(id) && !routines_[id.slot].kill_after_step;
-}
+bool Scheduler::is_running(RoutineId id) const { return routine_live(id) && !routines_[id.slot].kill_after_step; }
 
 void Scheduler::step(RoutineId id) {
   if (!routine_live(id)) return;
@@ -78,16 +77,20 @@ void Scheduler::step(RoutineId id) {
   h.resume();
   r = &routines_[id.slot];  // the slot vector may have grown while the routine ran
   r->running = false;
-  if (h.promise().error) {
-    try {
-      std::rethrow_exception(h.promise().error);
-    } catch (const std::exception& e) {
-      log_->error(std::string("routine ended by an exception: ") + e.what());
-    } catch (...) {
-      log_->error("routine ended by an exception");
-    }
-  }
+  if (h.promise().error) log_fault(r->owner, "routine", std::exchange(h.promise().error, nullptr), "routine");
   if (r->kill_after_step || h.done()) finish(id.slot);
+}
+
+void Scheduler::log_fault(const Component* owner, std::string_view callback, const std::exception_ptr& error,
+                          std::string_view what_ends) {
+  // A routine's owner is cleared when its object goes away during the step.
+  std::string line = owner != nullptr ? fault_line(*owner, callback, error)
+                                      : "a " + std::string(callback) +
+                                            " of a destroyed component threw: " + exception_message(error) + "; ";
+  line += "the ";
+  line += what_ends;
+  line += " is ended";
+  log_->error(line);
 }
 
 void Scheduler::finish(std::uint32_t slot) {
@@ -167,9 +170,10 @@ void Scheduler::cancel_invoke(Component& owner, std::string_view name) {
     InvokeSlot& s = invokes_[slot];
     if (s.live && s.owner == &owner && (name.empty() || s.name == name)) release_invoke(slot);
   }
-  owned.erase(std::remove_if(owned.begin(), owned.end(),
-                             [&](std::uint32_t slot) { return !invokes_[slot].live || invokes_[slot].owner != &owner; }),
-              owned.end());
+  owned.erase(
+      std::remove_if(owned.begin(), owned.end(),
+                     [&](std::uint32_t slot) { return !invokes_[slot].live || invokes_[slot].owner != &owner; }),
+      owned.end());
 }
 
 void Scheduler::cancel_all_invokes(Component& owner) { cancel_invoke(owner, {}); }
@@ -181,19 +185,19 @@ bool Scheduler::is_invoking(const Component& owner, std::string_view name) const
   });
 }
 
-void Scheduler::begin_frame() {
+void Scheduler::begin_frame(double scaled_dt) {
+  now_ += scaled_dt;
   frame_cutoff_ = seq_;
   if (next_frame_due_.empty()) {
     next_frame_due_.swap(next_frame_);
   } else {
-    // advance() did not run in the last frame; keep the older waits first.
+    // run_due() did not run in the last frame; keep the older waits first.
     next_frame_due_.insert(next_frame_due_.end(), next_frame_.begin(), next_frame_.end());
     next_frame_.clear();
   }
 }
 
-void Scheduler::advance(double scaled_dt) {
-  now_ += scaled_dt;
+void Scheduler::run_due() {
   const std::uint64_t cutoff = frame_cutoff_;
 
   if (!next_frame_due_.empty()) {
@@ -208,7 +212,15 @@ void Scheduler::advance(double scaled_dt) {
     until_kept_.clear();
     for (Waiting& w : scratch_) {
       if (!routine_live(w.id)) continue;
-      if (w.predicate()) {
+      bool ready = false;
+      try {
+        ready = w.predicate();
+      } catch (...) {
+        log_fault(routines_[w.id.slot].owner, "routine", std::current_exception(), "routine");
+        stop(w.id);
+        continue;
+      }
+      if (ready) {
         step(w.id);
       } else {
         until_kept_.push_back(std::move(w));
@@ -236,15 +248,33 @@ void Scheduler::advance(double scaled_dt) {
     if (!s->live || s->generation != t.generation) continue;
     std::function<void()> fn = std::move(s->fn);
     const std::uint32_t generation = s->generation;
+    const Ref<Component> owner(s->owner);  // the call may destroy its own component
+    std::string once_name;                 // a one-shot invoke's slot is free before the call
     if (s->period >= 0) {
       queue_.push({t.due + s->period, seq_++, t.slot, generation, Kind::Invoke});
     } else {
-      Component* owner = s->owner;
+      once_name = std::move(s->name);
       release_invoke(t.slot);
       auto& owned = owner->invoke_slots_;
       owned.erase(std::remove(owned.begin(), owned.end(), t.slot), owned.end());
     }
-    fn();
+    try {
+      fn();
+    } catch (...) {
+      const std::exception_ptr error = std::current_exception();
+      s = &invokes_[t.slot];
+      const bool still_repeating = s->live && s->generation == generation;
+      std::string name = still_repeating ? s->name : std::move(once_name);
+      if (still_repeating) {  // a repeating invoke that threw is ended, not retried
+        release_invoke(t.slot);
+        if (owner) {
+          auto& owned = owner->invoke_slots_;
+          owned.erase(std::remove(owned.begin(), owned.end(), t.slot), owned.end());
+        }
+      }
+      log_fault(owner.get(), name + " (invoke)", error, "invoke");
+      continue;
+    }
     s = &invokes_[t.slot];
     if (s->live && s->generation == generation && !s->fn) s->fn = std::move(fn);
   }

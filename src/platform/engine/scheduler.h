@@ -6,6 +6,7 @@
 // surface.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <queue>
 #include <string>
@@ -26,7 +27,7 @@ class Scheduler {
   Scheduler& operator=(const Scheduler&) = delete;
   ~Scheduler();
 
-  // Scaled seconds since start, as the scheduler sees it (advanced by advance()).
+  // Scaled seconds since start: this frame's time once begin_frame() ran.
   [[nodiscard]] double now() const { return now_; }
 
   RoutineId start(Component& owner, Routine routine);
@@ -39,15 +40,17 @@ class Scheduler {
   [[nodiscard]] bool is_invoking(const Component& owner, std::string_view name) const;
   void cancel_all_invokes(Component& owner);
 
-  // Marks the start of a frame. Everything scheduled from here on was scheduled in this frame
-  // and waits for a later one: a wait of 0 s or a next-frame wait made in an update resumes in
-  // the next frame's scheduler phase, not in this one's.
-  void begin_frame();
+  // Starts a frame: scaled time moves on by `scaled_dt` at once, so every callback of the
+  // frame (start, fixed and late update, triggers, update) measures its waits from this
+  // frame's time. Everything scheduled from here on was scheduled in this frame and waits for
+  // a later one: a wait of 0 s or a next-frame wait made in an update resumes in the next
+  // frame's scheduler phase, not in this one's.
+  void begin_frame(double scaled_dt);
 
-  // Advances scaled time and runs everything that became due and was scheduled before this
-  // frame began: next-frame waits, then predicate waits, then timed waits and invokes in
-  // (due, arrival) order. Predicate waits are checked in the frame they were made in too.
-  void advance(double scaled_dt);
+  // Runs everything that is due by now() and was scheduled before this frame began: next-frame
+  // waits, then predicate waits, then timed waits and invokes in (due, arrival) order.
+  // Predicate waits are checked in the frame they were made in too.
+  void run_due();
 
   [[nodiscard]] std::size_t pending_timed() const { return queue_.size(); }
   [[nodiscard]] std::size_t live_routines() const { return live_routines_; }
@@ -87,6 +90,9 @@ class Scheduler {
   };
 
   void step(RoutineId id);  // resumes one routine for one step
+  // One error line for a routine or invoke of `owner` (null once destroyed) that threw.
+  void log_fault(const Component* owner, std::string_view callback, const std::exception_ptr& error,
+                 std::string_view what_ends);
   void finish(std::uint32_t slot);
   void release_invoke(std::uint32_t slot);
   [[nodiscard]] bool routine_live(RoutineId id) const;

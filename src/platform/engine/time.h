@@ -9,7 +9,7 @@ struct Time {
   float time_scale = 1.0f;
   float delta_time = 0;           // scaled seconds of this frame (fixed_delta_time inside fixed steps)
   float unscaled_delta_time = 0;  // seconds of this frame
-  double time = 0;                // scaled seconds since start; advanced in the scheduler phase
+  double time = 0;                // scaled seconds since start; advanced as the frame begins
   double unscaled_time = 0;
   float fixed_delta_time = 0.02f;
   int max_fixed_steps_per_frame = 8;

@@ -1,17 +1,8 @@
 #include "platform/minimap/minimap.h"
 
-
 #include "platform/engine/runtime.h"
 
 namespace pitlane {
-
-namespace {
-// The runtime's record of the live minimap (a runtime service, so nothing leaks between
-// runtimes and a destroyed minimap reads as none).
-struct MinimapRecord {
-  Ref<Minimap> current;
-};
-}  // namespace
 
 Minimap* Minimap::instance() {
   if (!Runtime::has_current()) return nullptr;
@@ -22,7 +13,7 @@ Minimap* Minimap::instance() {
 void Minimap::awake() {
   height_ = runtime().store().get_float(kHeightKey, kDefaultHeight);
   if (!(height_ >= 1.0f)) height_ = kDefaultHeight;  // a damaged or hand-edited entry
-  runtime().service<MinimapRecord>().current = Ref<Minimap>(this);
+  runtime().module<MinimapRecord>().current = Ref<Minimap>(this);
 }
 
 void Minimap::on_destroy() {

@@ -14,6 +14,13 @@
 
 namespace pitlane {
 
+class Minimap;
+
+// The minimap package's module: the live minimap of its runtime (tests false once destroyed).
+struct MinimapRecord {
+  Ref<Minimap> current;
+};
+
 class Minimap : public Component {
  public:
   static constexpr std::string_view kHeightKey = "MinimapCameraHeight";

@@ -327,7 +327,7 @@ HttpClient::HttpClient(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)
   impl_->wait_for_transfers = runtime.options().wait_for_transfers;
   impl_->multi = curl_multi_init();
   impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
-  impl_->hook = runtime.add_hook(FramePhase::BeginFrame, [impl = impl_.get()](float) { impl->hand_over(); });
+  impl_->hook = runtime.add_hook(FramePhase::BeginFrame, "http", [impl = impl_.get()](float) { impl->hand_over(); });
 }
 
 HttpClient::~HttpClient() {

@@ -14,7 +14,7 @@ namespace pitlane {
 // remainder. A few rounds settle corners; anything still left is dropped rather than pushed
 // into geometry.
 void CharacterController::move(Vec3 displacement) {
-  auto& world = runtime().service<PhysicsWorld>();
+  auto& world = runtime().module<PhysicsWorld>();
   world.refresh();
   Transform& t = transform();
   const Vec3 s = t.lossy_scale();

@@ -19,7 +19,7 @@ Rigidbody* Collider::attached_rigidbody() const {
   return nullptr;
 }
 
-void Collider::on_enable() { runtime().service<PhysicsWorld>().add_collider(*this); }
+void Collider::on_enable() { runtime().module<PhysicsWorld>().add_collider(*this); }
 
 void Collider::on_disable() {
   if (auto* world = runtime().find_service<PhysicsWorld>()) world->remove_collider(*this);

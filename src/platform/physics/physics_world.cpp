@@ -796,7 +796,8 @@ struct PhysicsWorld::Impl {
       if (!other) break;
       Component* c = r.get();
       if (c == nullptr || c->is_destroyed() || !c->enabled()) continue;
-      c->on_trigger_enter(*other);
+      Collider& party = *other;
+      c->runtime().guarded(*c, "on_trigger_enter", [c, &party] { c->on_trigger_enter(party); });
     }
     batch.clear();
     receivers.swap(batch);  // keep the capacity for the next call
@@ -857,7 +858,7 @@ struct PhysicsWorld::Impl {
 // ---------------------------------------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)) {
-  impl_->hook = runtime.add_hook(FramePhase::Physics, [this](float dt) { step(dt); });
+  impl_->hook = runtime.add_hook(FramePhase::Physics, "physics", [this](float dt) { step(dt); });
 }
 
 PhysicsWorld::~PhysicsWorld() { impl_->runtime.remove_hook(impl_->hook); }

@@ -73,14 +73,22 @@ class PhysicsWorld {
   // Collider shapes built so far; steady while nothing about the colliders changes.
   [[nodiscard]] std::int64_t shape_build_count() const;
 
-  // For engine packages (the vehicle): the btDiscreteDynamicsWorld behind this service.
-  [[nodiscard]] void* native_world() const;
   // Bodies and colliders call these as they are enabled and disabled.
   void add_collider(Collider& c);
   void remove_collider(Collider& c);
   void add_rigidbody(Rigidbody& rb);
   void remove_rigidbody(Rigidbody& rb);
   [[nodiscard]] bool has_rigidbody(const Rigidbody& rb) const;
+
+  // Called by the fixed-step hook.
+  void step(float dt);
+
+ private:
+  // The Bullet objects behind the module stay out of this header: packages reach them through
+  // physics_native.h.
+  friend struct PhysicsNative;
+  friend class Rigidbody;
+  [[nodiscard]] void* native_world() const;
   // The btRigidBody of a registered Rigidbody after a refresh, or nullptr.
   [[nodiscard]] void* native_body(const Rigidbody& rb);
   // The same without a refresh (nullptr until the body has been built).
@@ -89,10 +97,6 @@ class PhysicsWorld {
   // those), or nullptr. For a compound body, its first part.
   [[nodiscard]] Collider* collider_of_native(const void* native_object) const;
 
-  // Called by the fixed-step hook.
-  void step(float dt);
-
- private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -73,7 +73,7 @@ void* Rigidbody::native_body() const {
   return world != nullptr ? world->native_body(*this) : nullptr;
 }
 
-void Rigidbody::on_enable() { runtime().service<PhysicsWorld>().add_rigidbody(*this); }
+void Rigidbody::on_enable() { runtime().module<PhysicsWorld>().add_rigidbody(*this); }
 
 void Rigidbody::on_disable() {
   if (auto* world = runtime().find_service<PhysicsWorld>()) world->remove_rigidbody(*this);

@@ -40,15 +40,14 @@ class Rigidbody : public Component {
   [[nodiscard]] bool is_sleeping() const;
   void wake_up();
 
-  // For engine packages (the vehicle): the btRigidBody behind this component, or nullptr while
-  // it is not in the world. Valid until the Rigidbody is disabled or destroyed.
-  [[nodiscard]] void* native_body() const;
-
   void on_enable() override;
   void on_disable() override;
 
  private:
   friend class PhysicsWorld;
+  friend struct PhysicsNative;
+  // The btRigidBody behind this component (see physics_native.h).
+  [[nodiscard]] void* native_body() const;
   Vec3 pending_velocity_{};
   Vec3 pending_angular_velocity_{};
   Vec3 pending_force_{};

@@ -205,12 +205,10 @@ bool Sequence::advance(double& dt) {
 // --- Tweens -----------------------------------------------------------------------------------
 
 Tweens::Tweens(Runtime& runtime) : runtime_(&runtime) {
-  hook_ = runtime.add_hook(FramePhase::AfterScheduler, [this](float dt) { advance(dt); });
+  hook_ = runtime.add_hook(FramePhase::AfterScheduler, "tweens", [this](float dt) { advance(dt); });
 }
 
 Tweens::~Tweens() { runtime_->remove_hook(hook_); }
-
-Tweens& Tweens::instance() { return Runtime::current().service<Tweens>(); }
 
 Tween& Tweens::move(Transform& target, Vec3 to, float seconds) {
   live_.push_back(std::unique_ptr<Tween>(new Tween(*this, target.game_object(), TweenProperty::Position, to, seconds)));

@@ -1,5 +1,5 @@
 #pragma once
-// Tweens: the runtime service that makes and plays tweens (runtime.service<Tweens>()).
+// Tweens: the runtime service that makes and plays tweens (runtime.module<Tweens>()).
 //
 // Tweens advance once a frame after the scheduler, by that frame's scaled time, so they stop
 // with the time scale at 0 and run slow or fast with it. A tween made before that point of a
@@ -33,9 +33,6 @@ class Tweens {
   Tweens(const Tweens&) = delete;
   Tweens& operator=(const Tweens&) = delete;
   ~Tweens();
-
-  // The service of the current runtime.
-  static Tweens& instance();
 
   // Moves the world position of `target` to `to` over `seconds` (scaled; 0 jumps on the first
   // step). Linear unless set_ease says otherwise.

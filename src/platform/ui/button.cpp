@@ -4,6 +4,7 @@
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/ref.h"
+#include "platform/engine/runtime.h"
 
 namespace pitlane {
 
@@ -26,10 +27,13 @@ bool Button::press() {
   // A copy, so a binding that rebinds the button or destroys it at once does not pull the
   // list out from under this loop.
   const std::vector<std::function<void()>> calls = calls_;
+  const std::vector<std::string> labels = labels_;
   const Ref<Button> self(this);
-  for (const auto& call : calls) {
+  Runtime& rt = runtime();
+  for (std::size_t i = 0; i < calls.size(); ++i) {  // NOLINT(modernize-loop-convert): labels run beside
     if (!self) break;
-    if (call) call();
+    // A binding that throws disables the button: its later bindings do not run.
+    if (calls[i] && !rt.guarded(*this, "on_click " + labels[i], calls[i])) break;
   }
   return true;
 }

@@ -10,6 +10,7 @@
 #include "platform/engine/runtime.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/physics_native.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/vehicle/drive_input.h"
@@ -103,8 +104,8 @@ void CarController::awake() {
 void CarController::build_vehicle(void* native) {
   auto v = std::make_unique<Vehicle>();
   v->body = static_cast<btRigidBody*>(native);
-  auto* world = static_cast<btDiscreteDynamicsWorld*>(runtime().service<PhysicsWorld>().native_world());
-  v->raycaster = std::make_unique<SolidGroundRaycaster>(*world, *v->body);
+  btDiscreteDynamicsWorld& world = PhysicsNative::world(runtime().module<PhysicsWorld>());
+  v->raycaster = std::make_unique<SolidGroundRaycaster>(world, *v->body);
   btRaycastVehicle::btVehicleTuning tuning;
   tuning.m_suspensionStiffness = suspension_stiffness;
   tuning.m_suspensionDamping = suspension_damping;
@@ -135,8 +136,8 @@ void CarController::fixed_update() {
   void* native = nullptr;
   if (rb != nullptr) {
     // Once built, the body is found without a refresh; the step's own refresh follows.
-    native = runtime().service<PhysicsWorld>().find_native_body(*rb);
-    if (native == nullptr) native = rb->native_body();
+    native = PhysicsNative::find_body(runtime().module<PhysicsWorld>(), *rb);
+    if (native == nullptr) native = PhysicsNative::body(*rb);
   }
   if (native == nullptr) {
     vehicle_.reset();
@@ -232,12 +233,12 @@ void CarController::fixed_update() {
 }
 
 void CarController::read_surfaces() {
-  auto& physics = runtime().service<PhysicsWorld>();
+  const auto& physics = runtime().module<PhysicsWorld>();
   for (int i = 0; i < kWheelCount; ++i) {
     const btWheelInfo& w = vehicle_->vehicle->getWheelInfo(i);
     surfaces_[i] = Surface::Asphalt;
     if (!w.m_raycastInfo.m_isInContact || vehicle_->raycaster->hit(i) == nullptr) continue;
-    const Collider* ground = physics.collider_of_native(vehicle_->raycaster->hit(i));
+    const Collider* ground = PhysicsNative::collider_of(physics, vehicle_->raycaster->hit(i));
     if (ground == nullptr) continue;
     if (const auto* s = ground->game_object().get_component<GroundSurface>()) {
       surfaces_[i] = s->at(to_vec(w.m_raycastInfo.m_contactPointWS));

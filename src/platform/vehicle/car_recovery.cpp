@@ -55,7 +55,7 @@ void CarRecovery::reset_now() {
   // Down onto whatever ground lies under the point, so a gate's centre high above the road or
   // a hill under the spawn both put the wheels just above it.
   RaycastHit hit;
-  if (runtime().service<PhysicsWorld>().raycast(to + Vec3{0, 5, 0}, {0, -1, 0}, 60, &hit) && hit.collider != nullptr &&
+  if (runtime().module<PhysicsWorld>().raycast(to + Vec3{0, 5, 0}, {0, -1, 0}, 60, &hit) && hit.collider != nullptr &&
       &hit.collider->game_object() != &game_object()) {
     to.y = hit.point.y + ride_height;
   }

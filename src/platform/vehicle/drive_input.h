@@ -1,6 +1,6 @@
 #pragma once
-// DriveInput: what the on-screen controls ask of the player's car, a runtime service
-// (runtime.service<DriveInput>()). The active control style writes it every frame; every
+// DriveInput: what the on-screen controls ask of the player's car, a runtime module
+// (runtime.module<DriveInput>()). The active control style writes it every frame; every
 // CarController with player_input adds it to the keyboard and the gamepad axes.
 //
 // movement_control is the scene's movement control (the parent of the styles' controls).

@@ -45,10 +45,10 @@ const Touch* finger(const std::vector<Touch>& fingers, int id) {
 
 }  // namespace
 
-void MobileControls::awake() { runtime().service<DriveInput>().movement_control = game_object(); }
+void MobileControls::awake() { runtime().module<DriveInput>().movement_control = game_object(); }
 
 void MobileControls::on_disable() {
-  runtime().service<DriveInput>().clear();
+  runtime().module<DriveInput>().clear();
   wheel_held_ = false;
   stick_held_ = false;
   previous_.clear();
@@ -177,7 +177,7 @@ void MobileControls::update() {
   in.fingers(fingers_);
   for (Touch& t : fingers_) t.position = to_reference(t.position);
 
-  auto& out = runtime().service<DriveInput>();
+  auto& out = runtime().module<DriveInput>();
   out.clear();
   const float dt = runtime().time().unscaled_delta_time;
 

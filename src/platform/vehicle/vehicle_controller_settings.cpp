@@ -5,7 +5,7 @@ namespace pitlane {
 VehicleControllerSettings::VehicleControllerSettings(Runtime& runtime) : runtime_(runtime) {
   stored_ = runtime.store().get_int(kStoreKey, kTouchScreen);
   mobile_controller_style = stored_;
-  hook_ = runtime.add_hook(FramePhase::EndFrame, [this](float) { remember(); });
+  hook_ = runtime.add_hook(FramePhase::EndFrame, "vehicle settings", [this](float) { remember(); });
 }
 
 VehicleControllerSettings::~VehicleControllerSettings() { runtime_.remove_hook(hook_); }
@@ -13,7 +13,7 @@ VehicleControllerSettings::~VehicleControllerSettings() { runtime_.remove_hook(h
 VehicleControllerSettings& VehicleControllerSettings::instance() { return instance(Runtime::current()); }
 
 VehicleControllerSettings& VehicleControllerSettings::instance(Runtime& runtime) {
-  return runtime.service<VehicleControllerSettings>();
+  return runtime.module<VehicleControllerSettings>();
 }
 
 void VehicleControllerSettings::remember() {

@@ -29,7 +29,8 @@ class VehicleControllerSettings {
 
   int mobile_controller_style = kTouchScreen;
 
-  // The current runtime's settings object (Runtime::current().service<VehicleControllerSettings>()).
+  // The current runtime's settings object, for code with no runtime at hand; the runtime's
+  // module otherwise.
   static VehicleControllerSettings& instance();
   static VehicleControllerSettings& instance(Runtime& runtime);
 

@@ -185,15 +185,15 @@ constexpr ByteSet kTagStops(">\"'");
 constexpr ByteSet kValueStops("\"'<&");
 
 // A template on the set, so its bytes are constants in the loop.
-template <const ByteSet& stops>
+template <const ByteSet& Stops>
 std::size_t skip_while_not(std::string_view s, std::size_t i) {
 #if defined(__SSE2__)
   // Sixteen at a time where the processor compares that many at once (every x86-64 does).
   while (i + 16 <= s.size()) {
     const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-    __m128i hit = _mm_cmpeq_epi8(text, _mm_set1_epi8(stops.bytes[0]));
-    for (std::size_t k = 1; k < stops.count; ++k) {
-      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(text, _mm_set1_epi8(stops.bytes[k])));
+    __m128i hit = _mm_cmpeq_epi8(text, _mm_set1_epi8(Stops.bytes[0]));
+    for (std::size_t k = 1; k < Stops.count; ++k) {
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(text, _mm_set1_epi8(Stops.bytes[k])));
     }
     if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0) {
       return i + static_cast<std::size_t>(std::countr_zero(mask));
@@ -205,13 +205,13 @@ std::size_t skip_while_not(std::string_view s, std::size_t i) {
     while (i + 8 <= s.size()) {
       std::uint64_t word;
       std::memcpy(&word, s.data() + i, sizeof word);
-      if (const std::uint64_t hit = stops.hits(word); hit != 0) {
+      if (const std::uint64_t hit = Stops.hits(word); hit != 0) {
         return i + static_cast<std::size_t>(std::countr_zero(hit) / 8);
       }
       i += 8;
     }
   }
-  while (i < s.size() && !stops(s[i])) ++i;
+  while (i < s.size() && !Stops(s[i])) ++i;
   return i;
 }
 
@@ -220,13 +220,13 @@ std::size_t skip_while_not(std::string_view s, std::size_t i) {
 // (a plain substring search restarts at each of them).
 template <std::size_t N>
 std::size_t find_end(std::string_view s, std::size_t from, const char (&terminator)[N]) {
-  constexpr std::size_t lead = N - 2;  // the characters before '>'
-  std::size_t j = from + lead;
+  constexpr std::size_t kLead = N - 2;  // the characters before '>'
+  std::size_t j = from + kLead;
   while (j < s.size()) {
     const void* gt = std::memchr(s.data() + j, '>', s.size() - j);
     if (gt == nullptr) return std::string_view::npos;
     j = static_cast<std::size_t>(static_cast<const char*>(gt) - s.data());
-    if (std::memcmp(s.data() + j - lead, terminator, lead) == 0) return j + 1;
+    if (std::memcmp(s.data() + j - kLead, terminator, kLead) == 0) return j + 1;
     ++j;
   }
   return std::string_view::npos;
@@ -235,11 +235,11 @@ std::size_t find_end(std::string_view s, std::size_t from, const char (&terminat
 // A per-process seed keeps a hostile feed from choosing attribute names that all meet in one
 // slot of the table below; which names are duplicates never depends on it.
 std::uint64_t hash_seed() {
-  static const std::uint64_t seed = [] {
+  static const std::uint64_t kSeed = [] {
     std::random_device device;
     return (static_cast<std::uint64_t>(device()) << 32) ^ device() ^ 0x9e3779b97f4a7c15ull;
   }();
-  return seed;
+  return kSeed;
 }
 
 std::uint64_t hash_name(std::string_view name, std::uint64_t seed) {
@@ -305,7 +305,7 @@ std::string_view name_before_value(std::string_view s, std::size_t floor, std::s
 // pass. Stops at the first fault, and as soon as the nesting passes `deepest_allowed` or the
 // elements `elements_allowed`.
 MarkupScan scan_markup(std::string_view s, int deepest_allowed, int elements_allowed) {
-  constexpr auto npos = std::string_view::npos;
+  constexpr auto npos = std::string_view::npos;  // NOLINT(readability-identifier-naming): as std
   MarkupScan out;
   int depth = 0;
   std::size_t i = starts_at(s, 0, "\xef\xbb\xbf") ? 3 : 0;

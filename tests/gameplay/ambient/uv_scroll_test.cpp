@@ -32,8 +32,8 @@ class Scroll : public ::testing::Test {
 TEST_F(Scroll, OffsetFollowsScaledTimeSinceStart) {
   world.frame(0.1f);
   world.frame(0.37f);
-  world.frame(0.01f);  // the update of this frame sees the time of the frames before it
-  const double t = 0.1 + 0.37;
+  world.frame(0.01f);  // the update of this frame sees this frame's time
+  const double t = static_cast<double>(0.1f) + static_cast<double>(0.37f) + static_cast<double>(0.01f);
   EXPECT_NEAR(offset().x, static_cast<float>(-t * 0.5), 1e-6f);
   EXPECT_NEAR(offset().y, static_cast<float>(t * 2.0), 1e-6f);
   EXPECT_EQ(world->find("OtherRoad")->get_component<Renderer>()->material.main_texture_offset, Vec2(0, 0))
@@ -51,7 +51,7 @@ TEST_F(Scroll, StandsStillAtTimeScaleZero) {
   world->set_time_scale(0.5f);  // and carries on from game time, not from frames seen
   world.run_seconds(1.0);
   world.frame();
-  const auto t = static_cast<float>(world->time().time - world->time().delta_time);
+  const auto t = static_cast<float>(world->time().time);
   EXPECT_NEAR(offset().x, -t * 0.5f, 1e-4f);
   EXPECT_GT(-offset().x, -held.x);
 }

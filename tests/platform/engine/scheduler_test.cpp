@@ -278,7 +278,7 @@ TEST_F(SchedulerTest, AnExceptionEndsItsRoutineWithALogLineAndOthersGoOn) {
   }());
   host.start_routine(steps(journal, "b", 0.2f));
   world.run_seconds(0.5);
-  EXPECT_TRUE(world.log().contains("routine ended by an exception: boom"));
+  EXPECT_TRUE(world.log().contains("'Host' Host.routine threw: boom; the routine is ended"));
   EXPECT_THAT(journal, ElementsAre("b 1", "b 2"));
   EXPECT_EQ(world->scheduler().live_routines(), 0u);
 }

@@ -1,0 +1,27 @@
+#pragma once
+// The Bullet objects behind the physics module, for the .cpp files of other engine packages
+// (the vehicle builds its raycast vehicle on them). Never included by a game folder or a header:
+// the layering test holds that line.
+
+class btCollisionObject;
+class btDiscreteDynamicsWorld;
+class btRigidBody;
+
+namespace pitlane {
+
+class Collider;
+class PhysicsWorld;
+class Rigidbody;
+
+struct PhysicsNative {
+  static btDiscreteDynamicsWorld& world(const PhysicsWorld& physics);
+  // The body of `rb` without a refresh: nullptr until the physics step has built it.
+  static btRigidBody* find_body(const PhysicsWorld& physics, const Rigidbody& rb);
+  // The body of `rb`, built now if it is enabled in the world; nullptr while it is not. Valid
+  // until the Rigidbody is disabled or destroyed.
+  static btRigidBody* body(const Rigidbody& rb);
+  // The collider behind a collision object of `physics` (what a wheel ray hit), or nullptr.
+  static Collider* collider_of(const PhysicsWorld& physics, const btCollisionObject* object);
+};
+
+}  // namespace pitlane
