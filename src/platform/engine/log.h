@@ -40,7 +40,8 @@ class Log {
   [[nodiscard]] std::size_t error_count() const;
   // Index of the first line equal to `line` at or after `from`, or npos.
   [[nodiscard]] std::size_t find(std::string_view line, std::size_t from = 0) const;
-  static constexpr std::size_t npos = static_cast<std::size_t>(-1);  // NOLINT(readability-identifier-naming): as std::string::npos
+  // NOLINTNEXTLINE(readability-identifier-naming): named as std::string::npos
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
  private:
   std::vector<LogEntry> entries_;
