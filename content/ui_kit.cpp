@@ -11,7 +11,7 @@ namespace pitlane::content {
 namespace {
 
 GameObject& element(Transform& parent, std::string name, const Place& place) {
-  GameObject& o = Runtime::current().create_object(std::move(name), &parent);
+  GameObject& o = parent.game_object().runtime().create_object(std::move(name), &parent);
   auto& rect = o.add_component<RectTransform>();
   rect.anchor_min = place.anchor_min;
   rect.anchor_max = place.anchor_max;

@@ -9,7 +9,9 @@
 namespace pitlane::content {
 
 GameObject& make_point(Transform* parent, std::string name, Vec3 position) {
-  GameObject& o = Runtime::current().create_object(std::move(name), parent);
+  // Without a parent no runtime is at hand: the scene being built is the current runtime's.
+  Runtime& rt = parent != nullptr ? parent->game_object().runtime() : Runtime::current();
+  GameObject& o = rt.create_object(std::move(name), parent);
   o.transform().set_local_position(position);
   return o;
 }

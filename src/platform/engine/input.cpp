@@ -38,7 +38,8 @@ std::string key_name(KeyCode key) {
   const int v = static_cast<int>(key);
   if (v >= 48 && v <= 57) return "Alpha" + std::string(1, static_cast<char>('0' + (v - 48)));
   // Not {1, c}: braces would make a string of the two characters 1 and c.
-  if (v >= 97 && v <= 122) return std::string(1, static_cast<char>('A' + (v - 97)));  // NOLINT(modernize-return-braced-init-list)
+  // NOLINTNEXTLINE(modernize-return-braced-init-list)
+  if (v >= 97 && v <= 122) return std::string(1, static_cast<char>('A' + (v - 97)));
   for (const Named& n : kNames) {
     if (n.key == key) return std::string(n.name);
   }

@@ -305,8 +305,7 @@ void Runtime::add_module_on_first_use() {
 
 template <class T>
 T& Runtime::module() {
-  auto it = services_.find(std::type_index(typeid(T)));
-  assert(it != services_.end() && it->second.module && "module not registered with this runtime");
+  assert(has_module<T>() && "module not registered with this runtime");
   return service<T>();
 }
 

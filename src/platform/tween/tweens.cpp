@@ -6,6 +6,7 @@
 
 #include <tweeny.h>
 
+#include "platform/engine/callback_fault.h"
 #include "platform/engine/runtime.h"
 
 namespace pitlane {
@@ -285,7 +286,15 @@ void Tweens::advance(float scaled_dt) {
       TweenNode* t = live_[i].get();
       if (t == nullptr || !t->is_active()) continue;
       double dt = scaled_dt;
-      t->advance(dt);
+      try {
+        t->advance(dt);
+      } catch (...) {
+        // A completion callback is game code: the one rule for faults in callbacks holds here
+        // too. That tween ends; the others, and the next frames, go on.
+        t->kill();
+        runtime_->log().error("a tween's completion callback threw: " + exception_message(std::current_exception()) +
+                              "; the tween is ended");
+      }
     }
     advancing_ = false;
   }

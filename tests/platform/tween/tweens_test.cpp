@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,21 @@ TEST_F(TweensTest, AnEmptySequenceCompletesOnItsFirstStep) {
   EXPECT_TRUE(events.empty()) << "not inside the call that made it";
   world.frame(kStep);
   EXPECT_THAT(events, ElementsAre("empty"));
+}
+
+TEST_F(TweensTest, ACompletionCallbackThatThrowsEndsOnlyItsTween) {
+  GameObject& other = world->create_object("Other");
+  tweens().move(target.transform(), {10, 0, 0}, 0.5f).on_complete([] { throw std::runtime_error("coin lost"); });
+  tweens().move(other.transform(), {4, 0, 0}, 1.0f).on_complete([&] { events.emplace_back("other"); });
+  run(1.5);
+  EXPECT_EQ(x(), 10.0f);
+  EXPECT_EQ(other.transform().position().x, 4.0f) << "the other tween kept moving after the fault";
+  EXPECT_THAT(events, ElementsAre("other"));
+  EXPECT_EQ(world.log().error_count(), 1u);
+  EXPECT_TRUE(world.log().contains("a tween's completion callback threw: coin lost; the tween is ended"));
+  tweens().move(target.transform(), {0, 0, 0}, 0.5f);
+  run(1.0);
+  EXPECT_EQ(x(), 0.0f) << "tweens made after the fault still run";
 }
 
 }  // namespace
