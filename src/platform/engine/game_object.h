@@ -105,8 +105,8 @@ class GameObject final : public Object {
   bool active_self_ = true;
   bool active_in_hierarchy_ = false;  // set by the runtime when the object joins the world
   bool destroy_pending_ = false;
-  bool persistent_ = false;  // marked to survive scene loads (roots only)
-  bool dying_ = false;       // being destroyed right now; callbacks may not destroy it again
+  bool persistent_ = false;     // marked to survive scene loads (roots only)
+  bool dying_ = false;          // being destroyed right now; callbacks may not destroy it again
   std::size_t list_index_ = 0;  // position in the runtime's object list
 };
 

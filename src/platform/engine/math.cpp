@@ -13,8 +13,7 @@ Quat Quat::angle_axis(float degrees, Vec3 axis) {
 
 Quat Quat::euler(float x_deg, float y_deg, float z_deg) {
   // Z first, then X, then Y (all about fixed world axes): q = qy * qx * qz.
-  return angle_axis(y_deg, Vec3::up()) * angle_axis(x_deg, Vec3::right()) *
-         angle_axis(z_deg, Vec3::forward());
+  return angle_axis(y_deg, Vec3::up()) * angle_axis(x_deg, Vec3::right()) * angle_axis(z_deg, Vec3::forward());
 }
 
 Quat Quat::look_rotation(Vec3 forward, Vec3 up) {
@@ -74,10 +73,8 @@ Vec3 Quat::euler_angles() const {
 }
 
 Quat operator*(Quat a, Quat b) {
-  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-          a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
-          a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
 Vec3 operator*(Quat q, Vec3 v) {

@@ -16,8 +16,8 @@ template <class T>
 class Ref {
  public:
   Ref() = default;
-  Ref(std::nullptr_t) {}  // NOLINT(google-explicit-constructor): reads like a null pointer
-  Ref(T* target) { reset(target); }  // NOLINT(google-explicit-constructor)
+  Ref(std::nullptr_t) {}              // NOLINT(google-explicit-constructor): reads like a null pointer
+  Ref(T* target) { reset(target); }   // NOLINT(google-explicit-constructor)
   Ref(T& target) { reset(&target); }  // NOLINT(google-explicit-constructor)
 
   template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
@@ -41,7 +41,6 @@ class Ref {
   std::uint32_t slot_ = 0;
   std::uint32_t generation_ = 0;
 };
-
 
 template <class T>
 void Ref<T>::reset(T* target) {

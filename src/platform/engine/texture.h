@@ -26,7 +26,7 @@ struct Sprite {
 };
 
 // A one-colour picture (placeholders, generated content).
-Texture make_solid_texture(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                           std::uint8_t a = 255, std::string name = {});
+Texture make_solid_texture(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255,
+                           std::string name = {});
 
 }  // namespace pitlane

@@ -23,8 +23,7 @@ Quat Transform::rotation() const {
 }
 
 void Transform::set_rotation(Quat world) {
-  local_rotation_ =
-      parent_ == nullptr ? world.normalized() : (parent_->rotation().inverse() * world).normalized();
+  local_rotation_ = parent_ == nullptr ? world.normalized() : (parent_->rotation().inverse() * world).normalized();
 }
 
 Vec3 Transform::lossy_scale() const {
@@ -32,9 +31,7 @@ Vec3 Transform::lossy_scale() const {
   return scale(parent_->lossy_scale(), local_scale_);
 }
 
-Vec3 Transform::transform_point(Vec3 local) const {
-  return position() + rotation() * scale(lossy_scale(), local);
-}
+Vec3 Transform::transform_point(Vec3 local) const { return position() + rotation() * scale(lossy_scale(), local); }
 
 Vec3 Transform::inverse_transform_point(Vec3 world) const {
   const Vec3 s = lossy_scale();
