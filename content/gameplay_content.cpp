@@ -11,6 +11,8 @@
 #include "content/level_table.h"
 #include "content/player_car.h"
 #include "content/scene_builders.h"
+#include "content/speedometer.h"
+#include "content/time_stop_notice.h"
 #include "content/ui_kit.h"
 #include "content/weapon.h"
 #include "content/world_kit.h"
@@ -45,6 +47,7 @@ struct Hud {
   Text* damage_label = nullptr;
   LevelWiring wiring;
   GameObject* lights_button = nullptr;
+  GameObject* time_stop_notice = nullptr;
 };
 
 Button& panel_button(Transform& panel, const char* name, const char* caption, Vec2 offset, GameManager& gm,
@@ -68,17 +71,19 @@ Hud build_hud(Runtime& rt) {
   Transform& p = play.transform();
   bind(make_button(p, "btn_pause", "II", Place::at({1, 1}, {80, 80}, {-60, -60}), palette::kButtonDark, 36), gm,
        "btn_pause", &GameManager::btn_pause);
+  // The top middle of the screen is the banner's strip even while it is hidden: the HUD keeps to
+  // the corners there and starts below it in the middle.
   GameObject& health =
-      make_panel(p, "parntimg", Place::at({0, 1}, {320, 40}, {190, -40}), Color{0.1f, 0.1f, 0.1f, 0.8f});
+      make_panel(p, "parntimg", Place::at({0, 1}, {260, 36}, {155, -40}), Color{0.1f, 0.1f, 0.1f, 0.8f});
   hud.health = &health;
   Image& filled =
-      make_image(health.transform(), "Filled", art::solid({0.2f, 0.85f, 0.3f, 1}), Place::centre({310, 30}));
+      make_image(health.transform(), "Filled", art::solid({0.2f, 0.85f, 0.3f, 1}), Place::centre({250, 26}));
   filled.type = ImageType::Filled;
   filled.set_fill_amount(1.0f);
   hud.filled = &filled;
-  hud.damage_label = &make_label(health.transform(), "collision", " 0/5", Place::at({1, 0.5f}, {120, 40}, {70, 0}), 28);
+  hud.damage_label = &make_label(health.transform(), "collision", " 0/5", Place::at({0, 0}, {120, 40}, {60, -26}), 28);
 
-  GameObject& timer = make_panel(p, "TimerDisplay", Place::at({0.5f, 1}, {200, 60}, {0, -40}), Color{0, 0, 0, 0.6f});
+  GameObject& timer = make_panel(p, "TimerDisplay", Place::at({0.5f, 1}, {200, 60}, {0, -135}), Color{0, 0, 0, 0.6f});
   Text& timer_text = make_label(timer.transform(), "txtTimer", "", Place::fill(), 40, palette::kAccent);
   timer.set_active(false);  // the timed missions show it
   hud.wiring.txtTimer = timer_text;
@@ -91,37 +96,54 @@ Hud build_hud(Runtime& rt) {
       make_panel(p, "moveJoystick", Place::at({0, 0}, {180, 180}, {130, 130}), Color{1, 1, 1, 0.15f});
   make_label(joystick.transform(), "Hint", "arrows / WASD", Place::fill(), 22);
   hud.wiring.moveJoystick = joystick;
+  // Speed at the bottom middle, where the eye rests between the road and the controls.
+  GameObject& gauge = make_panel(p, "Speedometer", Place::at({0.5f, 0}, {220, 92}, {0, 56}), Color{0, 0, 0, 0.65f});
+  gauge.get_component<Image>()->raycast_target = false;
+  auto& speedometer = gauge.add_component<Speedometer>();
+  Image& bar =
+      make_image(gauge.transform(), "SpeedBar", art::solid(palette::kAccent), Place::at({0.5f, 0}, {200, 10}, {0, 12}));
+  bar.type = ImageType::Filled;
+  bar.set_fill_amount(0);
+  bar.raycast_target = false;
+  speedometer.dial = bar;
+  speedometer.readout = make_label(gauge.transform(), "Speed", "0", Place::centre({130, 60}, {-30, 8}), 50,
+                                   palette::kText, TextAnchor::MiddleRight);
+  make_label(gauge.transform(), "Unit", "km/h", Place::centre({70, 40}, {70, 2}), 24, palette::kAccent,
+             TextAnchor::MiddleLeft);
+
+  GameObject& stopped = make_window(p, "TimeStopped", Place::at({0.5f, 1}, {560, 64}, {0, -220}), "");
+  make_label(stopped.transform(), "Text", "Time stopped: press 0 to drive on", Place::fill(), 28);
+  stopped.set_active(false);
+  hud.time_stop_notice = &stopped;
+
   Button& lights =
-      make_button(p, "LightsButton", "Lights", Place::at({1, 1}, {150, 80}, {-290, -60}), palette::kButtonDark, 24);
+      make_button(p, "LightsButton", "Lights", Place::at({1, 1}, {150, 70}, {-100, -150}), palette::kButtonDark, 24);
   hud.lights_button = &lights.game_object();
 
-  GameObject& pause_panel = make_panel(root, "pnPause", Place::centre({600, 420}));
-  make_label(pause_panel.transform(), "Title", "Paused", Place::at({0.5f, 1}, {500, 70}, {0, -50}), 48,
-             palette::kAccent);
+  // The end-of-run overlay lies under the end panels, so it tints the world, not their buttons.
+  GameObject& blood = make_panel(root, "pnBlood", Place::fill(), Color{0.6f, 0, 0, 0.45f});
+  blood.get_component<Image>()->raycast_target = false;
+  blood.set_active(false);
+  hud.wiring.pnBlood = blood;
+
+  GameObject& pause_panel = make_window(root, "pnPause", Place::centre({600, 420}), "Paused");
   panel_button(pause_panel.transform(), "btn_resume", "Resume", {0, 40}, gm, &GameManager::btn_resume);
   panel_button(pause_panel.transform(), "btn_Replay", "Replay", {0, -50}, gm, &GameManager::btn_Replay);
   panel_button(pause_panel.transform(), "btn_MainMenu", "Menu", {0, -140}, gm, &GameManager::btn_MainMenu);
   pause_panel.set_active(false);
 
-  GameObject& complete = make_panel(root, "pnLevelComplete", Place::centre({700, 460}));
-  make_label(complete.transform(), "Title", "Level complete!", Place::at({0.5f, 1}, {600, 70}, {0, -50}), 52,
-             palette::kAccent);
+  GameObject& complete = make_window(root, "pnLevelComplete", Place::centre({700, 460}), "Level complete!");
   make_label(complete.transform(), "Reward", "+500 coins", Place::centre({400, 60}, {0, 90}), 36);
   Button& next = panel_button(complete.transform(), "nextButton", "Next level", {0, 0}, gm, &GameManager::btn_Next);
   panel_button(complete.transform(), "btn_Replay", "Replay", {-150, -100}, gm, &GameManager::btn_Replay);
   panel_button(complete.transform(), "btn_MainMenu", "Menu", {150, -100}, gm, &GameManager::btn_MainMenu);
   complete.set_active(false);
 
-  GameObject& over = make_panel(root, "pnGameOver", Place::centre({700, 420}), Color{0.3f, 0.05f, 0.05f, 0.92f});
-  make_label(over.transform(), "Title", "Game over", Place::at({0.5f, 1}, {600, 70}, {0, -50}), 52, palette::kAccent);
+  GameObject& over =
+      make_window(root, "pnGameOver", Place::centre({700, 420}), "Game over", Color{0.36f, 0.08f, 0.08f, 1});
   panel_button(over.transform(), "btn_Replay", "Replay", {0, 0}, gm, &GameManager::btn_Replay);
   panel_button(over.transform(), "btn_MainMenu", "Menu", {0, -100}, gm, &GameManager::btn_MainMenu);
   over.set_active(false);
-
-  GameObject& blood = make_panel(root, "pnBlood", Place::fill(), Color{0.6f, 0, 0, 0.45f});
-  blood.get_component<Image>()->raycast_target = false;
-  blood.set_active(false);
-  hud.wiring.pnBlood = blood;
 
   GameObject& wait = make_panel(root, "pnPleaseWait", Place::fill(), Color{0, 0, 0, 0.85f});
   make_label(wait.transform(), "Text", "Please wait...", Place::centre({500, 80}), 44);
@@ -134,9 +156,7 @@ Hud build_hud(Runtime& rt) {
   gm.pnPleaseWait = wait;
 
   // Briefing: shown when the level starts, with time held still until it is closed.
-  GameObject& briefing_panel = make_panel(root, "panelMission", Place::centre({900, 360}));
-  make_label(briefing_panel.transform(), "Title", "Mission", Place::at({0.5f, 1}, {800, 60}, {0, -45}), 44,
-             palette::kAccent);
+  GameObject& briefing_panel = make_window(root, "panelMission", Place::centre({900, 360}), "Mission");
   Text& briefing_text =
       make_label(briefing_panel.transform(), "txtMission", "", Place::centre({820, 160}, {0, 10}), 30);
   auto& briefing = rt.create_object("MissionUI").add_component<MissionUI>();
@@ -163,7 +183,7 @@ Hud build_hud(Runtime& rt) {
   };
   for (int k = 0; k < 9; ++k) {
     GameObject& prompt =
-        make_panel(p, "TutorialPrompt" + std::to_string(k + 1), Place::at({0.5f, 0}, {760, 110}, {0, 120}));
+        make_window(p, "TutorialPrompt" + std::to_string(k + 1), Place::at({0.5f, 0}, {760, 110}, {0, 185}), "");
     make_label(prompt.transform(), "Text", prompts[k], Place::centre({560, 90}, {-90, 0}), 28);
     Button& ok = make_button(prompt.transform(), "TutorialOk" + std::to_string(k + 1), "OK",
                              Place::at({1, 0.5f}, {140, 70}, {-90, 0}));
@@ -279,7 +299,11 @@ void build_gameplay(Runtime& rt) {
     }
   }
 
-  rt.create_object("KeyPressPaused").add_component<KeyPressPaused>();
+  GameObject& keys = rt.create_object("KeyPressPaused");
+  const auto& key_press = keys.add_component<KeyPressPaused>();
+  auto& notice = keys.add_component<TimeStopNotice>();
+  notice.notice = *hud.time_stop_notice;
+  notice.stop_key = key_press.motionSlow0;
 }
 
 }  // namespace pitlane::content

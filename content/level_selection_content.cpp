@@ -23,8 +23,7 @@ using SelectOp = void (LevelSelection::*)(int);
 // One mode panel: a title, ten level buttons in two rows, and (mode 1) its own back button.
 GameObject& mode_panel(Transform& canvas, LevelSelection& screen, int mode, const char* title, SelectOp op,
                        const char* op_name, std::vector<Ref<Button>>& buttons) {
-  GameObject& panel = make_panel(canvas, "mode" + std::to_string(mode), Place::centre({1100, 440}, {0, -110}));
-  make_label(panel.transform(), "Title", title, Place::at({0.5f, 1.0f}, {1000, 60}, {0, -45}), 40, palette::kAccent);
+  GameObject& panel = make_window(canvas, "mode" + std::to_string(mode), Place::centre({1100, 440}, {0, -110}), title);
   for (int j = 0; j < kLevelsPerMode; ++j) {
     const float x = -400.0f + static_cast<float>(j % 5) * 200.0f;
     const float y = 40.0f - static_cast<float>(j / 5) * 160.0f;
