@@ -22,7 +22,7 @@ bool parse_double(const std::string& text, double& out) {
 
 std::string usage_text() {
   return "usage: pitlane [--headless] [--data-dir DIR] [--log FILE] [--script FILE] [--seed N]\n"
-         "               [--settings FILE] [--frame-dt S] [--screenshot F] [--help]\n"
+         "               [--settings FILE] [--frame-dt S] [--screenshot F] [--bench-frames N] [--help]\n"
          "  --headless       run without a window (frames of a fixed length)\n"
          "  --data-dir DIR   where the save file prefs.sqlite3 lives\n"
          "  --log FILE       write every log line to FILE\n"
@@ -30,7 +30,9 @@ std::string usage_text() {
          "  --seed N         seed of the game's random source\n"
          "  --settings FILE  key = value settings over the built-in defaults\n"
          "  --frame-dt S     headless frame length in seconds (default 1/60)\n"
-         "  --screenshot F   windowed runs: save the last frame as a PNG when the run ends\n";
+         "  --screenshot F   windowed runs: save the last frame as a PNG when the run ends\n"
+         "  --bench-frames N windowed runs: after the script, draw N frames uncapped and print\n"
+         "                   frames per second and the mean, median and 99th-percentile frame times\n";
 }
 
 ParsedOptions parse_options(const std::vector<std::string>& args) {
@@ -75,6 +77,15 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
         return parsed;
       }
       o.seed = seed;
+    } else if (a == "--bench-frames") {
+      if (!value(v)) return parsed;
+      int frames = 0;
+      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), frames);
+      if (ec != std::errc() || end != v.data() + v.size() || frames < 1 || frames > 1000000) {
+        parsed.error = "--bench-frames needs a whole number from 1 to 1000000, got " + v;
+        return parsed;
+      }
+      o.bench_frames = frames;
     } else if (a == "--frame-dt") {
       if (!value(v)) return parsed;
       double dt = 0;

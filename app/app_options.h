@@ -18,6 +18,9 @@ struct AppOptions {
   std::filesystem::path screenshot_file;  // windowed runs: a PNG of the last frame
   std::optional<std::uint64_t> seed;
   double frame_dt = 1.0 / 60.0;  // headless frame length in unscaled seconds
+  // Windowed runs: after the script, draw this many frames as fast as possible (no vsync, no
+  // frame cap) and print the frame rate and frame times. 0: no benchmark.
+  int bench_frames = 0;
 };
 
 struct ParsedOptions {
