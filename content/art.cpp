@@ -137,6 +137,26 @@ Texture stripes() {
   });
 }
 
+Texture kerb() {
+  return once([] {
+    return paint(16, 64, "kerb", [](float, float v) {
+      return std::fmod(v, 0.5f) < 0.25f ? Color{0.85f, 0.1f, 0.1f, 1} : Color{0.95f, 0.95f, 0.95f, 1};
+    });
+  });
+}
+
+Texture ground() {
+  return once([] {
+    return paint(64, 64, "ground", [](float u, float v) {
+      // Two scales of speckle so a repeated tile does not read as a grid from the car.
+      const float n = 0.06f * std::sin(u * 41.0f + std::cos(v * 23.0f) * 3.0f) * std::cos(v * 37.0f) +
+                      0.04f * std::sin(u * 157.0f) * std::sin(v * 149.0f);
+      const float g = 0.85f + n;
+      return Color{g, g, g, 1};
+    });
+  });
+}
+
 std::shared_ptr<AudioClip> click_sound() {
   return once([] { return AudioClip::tone("click", 880.0f, 0.06f, 0.4f); });
 }

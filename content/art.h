@@ -21,6 +21,8 @@ Sprite star();
 Texture road();  // asphalt with a dashed centre line; scrolls along v
 Texture grass();
 Texture stripes();  // warning stripes for barriers
+Texture kerb();     // red and white blocks across a strip; scrolls along v
+Texture ground();   // light speckled ground, tinted by each theme's colour
 
 std::shared_ptr<AudioClip> click_sound();
 std::shared_ptr<AudioClip> coin_sound();

@@ -3,8 +3,25 @@
 #include <algorithm>
 
 #include "platform/engine/runtime.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
 
 namespace pitlane {
+
+namespace {
+
+constexpr float kPivotHeight = 1.6f;  // above the car's origin: over its roof
+constexpr float kStandOff = 0.4f;     // metres kept clear of what the camera is pulled in front of
+
+bool hit_is_the_car(const RaycastHit& hit, const GameObject& car) {
+  if (hit.collider == nullptr) return false;
+  for (const Transform* t = &hit.collider->transform(); t != nullptr; t = t->parent()) {
+    if (&t->game_object() == &car) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void ChaseCamera::late_update() {
   GameObject* car = car_.get();
@@ -16,7 +33,17 @@ void ChaseCamera::late_update() {
   const Transform& t = car->transform();
   Vec3 back = t.rotation() * Vec3::forward();
   back.y = 0;
-  const Vec3 wanted = t.position() - back.normalized() * distance + Vec3::up() * height;
+  Vec3 wanted = t.position() - back.normalized() * distance + Vec3::up() * height;
+  // Never inside a wall, a tree or a rail: pulled in front of what lies between it and the car.
+  const Vec3 pivot = t.position() + Vec3::up() * kPivotHeight;
+  const Vec3 to_camera = wanted - pivot;
+  const float reach = to_camera.length();
+  RaycastHit hit;
+  if (reach > 0.01f && runtime().service<PhysicsWorld>().raycast(pivot, to_camera, reach, &hit) &&
+      !hit_is_the_car(hit, *car)) {
+    wanted = pivot + to_camera * (std::max(hit.distance - kStandOff, 0.5f) / reach);
+    placed_ = false;  // straight there: easing would cross the obstacle
+  }
   // Unscaled: the camera still settles while the game is paused or slowed down.
   const float k = placed_ ? std::clamp(stiffness * runtime().time().unscaled_delta_time, 0.0f, 1.0f) : 1.0f;
   transform().set_position(transform().position() + (wanted - transform().position()) * k);

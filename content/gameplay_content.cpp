@@ -201,8 +201,10 @@ void scenery(Hud& hud) {
   light.type = LightType::Directional;
   light.intensity = 1.1f;
 
-  GameObject& ground = make_shape(nullptr, "Ground", {0, -0.5f, 200}, {600, 1, 900},
-                                  textured(MeshKind::Box, art::grass(), {60, 90}), Body::Solid);
+  // The floor every level drives on, reaching past the longest level's far end; each level
+  // draws its own ground over it.
+  GameObject& ground = make_shape(nullptr, "Ground", {0, -0.5f, 700}, {1600, 1, 2600},
+                                  textured(MeshKind::Box, art::grass(), {160, 260}), Body::Solid);
   ground.set_layer(layers::kCourse);
 
   GameObject& camera = make_point(nullptr, "MainCamera", {0, 6, -12});

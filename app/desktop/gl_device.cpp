@@ -279,6 +279,11 @@ GlDevice::GlDevice() = default;
 
 GlDevice::~GlDevice() {
   for (auto& [ptr, entry] : cache_) glDeleteTextures(1, &entry.name);
+  for (auto& [ptr, entry] : mesh_cache_) {
+    glDeleteBuffers(1, &entry.vbo);
+    glDeleteBuffers(1, &entry.ibo);
+    glDeleteVertexArrays(1, &entry.vao);
+  }
   for (Mesh& m : meshes_) {
     glDeleteBuffers(1, &m.vbo);
     glDeleteVertexArrays(1, &m.vao);
@@ -434,6 +439,16 @@ unsigned GlDevice::texture(const Texture& picture) {
 }
 
 void GlDevice::collect_garbage() {
+  for (auto it = mesh_cache_.begin(); it != mesh_cache_.end();) {
+    if (it->second.mesh.expired()) {
+      glDeleteBuffers(1, &it->second.vbo);
+      glDeleteBuffers(1, &it->second.ibo);
+      glDeleteVertexArrays(1, &it->second.vao);
+      it = mesh_cache_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   for (auto it = cache_.begin(); it != cache_.end();) {
     if (it->second.picture.expired()) {
       glDeleteTextures(1, &it->second.name);
@@ -475,6 +490,59 @@ void GlDevice::set_blending(bool on) {
 
 void GlDevice::draw_mesh(MeshShape shape, const SurfaceParams& p) {
   const Mesh& m = meshes_[static_cast<std::size_t>(shape)];
+  set_surface(p);
+  glBindVertexArray(m.vao);
+  glDrawArrays(GL_TRIANGLES, 0, m.count);
+  glBindVertexArray(0);
+}
+
+void GlDevice::draw_custom(const MeshHandle& mesh, const SurfaceParams& p) {
+  if (!mesh || mesh->indices.empty() || mesh->vertices.empty()) return;
+  auto it = mesh_cache_.find(mesh.get());
+  if (it != mesh_cache_.end() && it->second.mesh.lock() != mesh) {
+    // The mesh that lived here is gone and a new one took its address.
+    glDeleteBuffers(1, &it->second.vbo);
+    glDeleteBuffers(1, &it->second.ibo);
+    glDeleteVertexArrays(1, &it->second.vao);
+    mesh_cache_.erase(it);
+    it = mesh_cache_.end();
+  }
+  if (it == mesh_cache_.end()) {
+    CachedMesh c;
+    c.mesh = mesh;
+    std::vector<Vertex3D> v;
+    v.reserve(mesh->vertices.size());
+    for (const MeshVertex& mv : mesh->vertices) {
+      v.push_back(
+          {mv.position.x, mv.position.y, mv.position.z, mv.normal.x, mv.normal.y, mv.normal.z, mv.uv.x, mv.uv.y});
+    }
+    glGenVertexArrays(1, &c.vao);
+    glGenBuffers(1, &c.vbo);
+    glGenBuffers(1, &c.ibo);
+    glBindVertexArray(c.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, c.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex3D)), v.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)),
+                 mesh->indices.data(), GL_STATIC_DRAW);
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex3D));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex3D, px)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex3D, nx)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex3D, u)));
+    glBindVertexArray(0);
+    c.count = static_cast<int>(mesh->indices.size());
+    it = mesh_cache_.emplace(mesh.get(), c).first;
+  }
+  set_surface(p);
+  glBindVertexArray(it->second.vao);
+  glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_INT, nullptr);
+  glBindVertexArray(0);
+}
+
+void GlDevice::set_surface(const SurfaceParams& p) {
   const Mat4 mvp = view_projection_ * p.model;
   glUniformMatrix4fv(u3_mvp_, 1, GL_FALSE, mvp.m.data());
   glUniformMatrix4fv(u3_model_, 1, GL_FALSE, p.model.m.data());
@@ -504,9 +572,6 @@ void GlDevice::draw_mesh(MeshShape shape, const SurfaceParams& p) {
   glUniform4f(u3_uv_, p.uv_scale.x, p.uv_scale.y, p.uv_offset.x, p.uv_offset.y);
   glUniform1i(u3_unlit_, p.unlit ? 1 : 0);
   glBindTexture(GL_TEXTURE_2D, p.texture != 0 ? p.texture : white_);
-  glBindVertexArray(m.vao);
-  glDrawArrays(GL_TRIANGLES, 0, m.count);
-  glBindVertexArray(0);
 }
 
 void GlDevice::begin_offscreen(int width, int height) {

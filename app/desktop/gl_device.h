@@ -13,6 +13,7 @@
 #include "app/desktop/mat4.h"
 #include "platform/engine/math.h"
 #include "platform/engine/texture.h"
+#include "platform/render/mesh.h"
 
 namespace pitlane::app {
 
@@ -83,6 +84,8 @@ class GlDevice {
   // --- 3D ------------------------------------------------------------------------------------
   void begin_3d(const Mat4& view_projection, Vec3 eye, const SceneLighting& lighting);
   void draw_mesh(MeshShape shape, const SurfaceParams& params);
+  // A mesh made by content, uploaded on first use and cached like pictures.
+  void draw_custom(const MeshHandle& mesh, const SurfaceParams& params);
   // Blending costs a read of every pixel written: on for see-through draws only.
   void set_blending(bool on);
 
@@ -112,6 +115,13 @@ class GlDevice {
   struct Mesh {
     unsigned vao = 0;
     unsigned vbo = 0;
+    int count = 0;
+  };
+  struct CachedMesh {
+    std::weak_ptr<const pitlane::Mesh> mesh;
+    unsigned vao = 0;
+    unsigned vbo = 0;
+    unsigned ibo = 0;
     int count = 0;
   };
   struct CachedTexture {
@@ -144,6 +154,8 @@ class GlDevice {
   BatchMode batch_mode_ = BatchMode::Picture;
   Mat4 view_projection_;
   std::unordered_map<const Picture*, CachedTexture> cache_;
+  std::unordered_map<const pitlane::Mesh*, CachedMesh> mesh_cache_;
+  void set_surface(const SurfaceParams& p);
 
   // Uniform locations.
   int u3_mvp_ = -1, u3_model_ = -1, u3_normal_ = -1, u3_color_ = -1, u3_tex_ = -1, u3_uv_ = -1, u3_light_dir_ = -1,

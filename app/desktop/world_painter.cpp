@@ -52,6 +52,7 @@ SceneLighting lighting_of(const Runtime& runtime) {
       l.light_direction = light->transform().forward();
       l.light_color = light->color;
       l.light_intensity = light->intensity;
+      l.ambient = light->ambient;
     } else {
       // Spot lights count as point lights: lamps light the road around them.
       l.point_lights.push_back({light->transform().position(), light->color, light->intensity, light->range});
@@ -96,6 +97,10 @@ struct Frustum {
 
 Bounds bounds_of(const Renderer& r) {
   const Transform& t = r.transform();
+  if (r.mesh == MeshKind::Custom) {
+    if (!r.custom_mesh) return {t.position(), 0};
+    return {t.transform_point(r.custom_mesh->bounds_centre), r.custom_mesh->bounds_radius * t.lossy_scale().length()};
+  }
   const Vec3 scale = t.lossy_scale();
   const Vec3 s{std::abs(r.size.x * scale.x), std::abs(r.size.y * scale.y), std::abs(r.size.z * scale.z)};
   return {t.position(), 0.5f * s.length()};
@@ -161,6 +166,8 @@ void WorldPainter::paint(Runtime& runtime, int width, int height) {
     if (v.minimap != nullptr) minimap_drawn = true;
     SceneLighting view_lighting = lighting;
     view_lighting.fog_color = cam->clear_color;
+    view_lighting.fog_start = cam->fog_start;
+    view_lighting.fog_end = std::max(cam->fog_end, cam->fog_start + 1);
     if (v.minimap != nullptr || v.orthographic) {
       // An overhead map shows the far end of the road as clearly as the near one.
       view_lighting.fog_start = 1e6f;
@@ -290,6 +297,8 @@ void WorldPainter::paint_view(Runtime& runtime, const View& v, const SceneLighti
     if (!r->enabled()) continue;
     const Bounds b = bounds_of(*r);
     if (!frustum.sees(b.centre, b.radius)) continue;
+    // Past the fog's end a thing is the colour of the sky: not worth drawing.
+    if (!v.orthographic && (b.centre - v.eye).length() - b.radius > lighting.fog_end) continue;
     // Ground and road slabs cover most of the picture and hide little: they go after everything
     // standing on them (the road before the ground it lies on), so the depth test spares the
     // pixels the car, trees and gates cover.
@@ -486,6 +495,10 @@ void WorldPainter::draw_renderer(const Renderer& r, const Bounds& bounds, const 
     case MeshKind::Plane:
       s.model = placed * Mat4::scaling({size.x, 1, size.z});
       device_->draw_mesh(std::max(size.x, size.z) > kGridAbove ? MeshShape::Grid : MeshShape::Plane, s);
+      break;
+    case MeshKind::Custom:
+      s.model = Mat4::trs(t.position(), t.rotation(), scale);
+      device_->draw_custom(r.custom_mesh, s);
       break;
     case MeshKind::Capsule: {
       // A cylinder with a half sphere at each end, the whole as tall as size.y.

@@ -1,0 +1,42 @@
+#pragma once
+// LevelWorld: the generated world of one level — the road as one continuous mesh along its
+// curve with kerbs, guard rails on the outside of sharp bends, the ground and the theme's
+// scenery and lamps. It is built when its level first becomes active (the other levels of the
+// scene never pay for theirs) and is deterministic for a given curve, theme and seed.
+//
+// Everything it adds that can be touched sits on the course layer, so the damage sensor never
+// counts driving the course.
+
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/engine/math.h"
+
+namespace pitlane {
+
+namespace content {
+struct Theme;
+}
+
+class LevelWorld : public Component {
+ public:
+  std::vector<Vec3> route;  // spawn, checkpoints, goal: the road's curve runs through them
+  const content::Theme* theme = nullptr;
+  unsigned seed = 1;
+
+  void awake() override;
+
+  // Road geometry, shared with the level builder and the tests.
+  static constexpr float kRoadHalfWidth = 6.0f;
+  static constexpr float kKerbWidth = 1.2f;
+  static constexpr float kRailOffset = 8.5f;         // from the middle line
+  static constexpr float kSharpTurn = 1.0f / 70.0f;  // per metre: a bend tighter than 70 m radius
+
+ private:
+  void dress_scene();
+  void build_road();
+  void build_ground();
+  void build_scenery();
+};
+
+}  // namespace pitlane
