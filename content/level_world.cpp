@@ -29,8 +29,8 @@ using content::Theme;
 
 constexpr float kSampleStep = 2.0f;
 constexpr int kSamplesPerChunk = 20;  // 40 m of road per renderer, so what is behind is culled
-constexpr float kGroundChunk = 100.0f;
-constexpr int kGroundCells = 4;
+constexpr float kGroundChunk = 160.0f;
+constexpr int kGroundCells = 6;
 constexpr float kGroundMargin = 260.0f;
 
 // A small deterministic generator: the same seed lays out the same scenery on every machine
@@ -61,6 +61,7 @@ GameObject& mesh_object(Transform& parent, std::string name, std::shared_ptr<Mes
   r.material.main_texture_scale = uv_scale;
   r.material.color = color;
   r.cast_shadows = false;
+  r.ground_layer = true;
   return o;
 }
 
@@ -81,6 +82,12 @@ std::shared_ptr<Mesh> strip(const std::vector<PathSample>& s, std::size_t first,
     }
   }
   return mesh;
+}
+
+void append(Mesh& to, const Mesh& more) {
+  const auto base = static_cast<std::uint32_t>(to.vertices.size());
+  to.vertices.insert(to.vertices.end(), more.vertices.begin(), more.vertices.end());
+  for (std::uint32_t i : more.indices) to.indices.push_back(base + i);
 }
 
 GameObject& solid(Transform& parent, const char* name, Vec3 at, Vec3 size, content::Look look, float heading = 0) {
@@ -170,14 +177,13 @@ void LevelWorld::build_road() {
     const std::size_t last = std::min(first + kSamplesPerChunk, s.size() - 1);
     mesh_object(rt, "Road", strip(s, first, last, -kRoadHalfWidth, kRoadHalfWidth, 0.03f, 12.0f), content::art::road(),
                 Color::white());
-    mesh_object(rt, "Verge", strip(s, first, last, -kRoadHalfWidth - 5, -kRoadHalfWidth - kKerbWidth, 0.015f, 8.0f),
-                content::art::ground(), theme->verge);
-    mesh_object(rt, "Verge", strip(s, first, last, kRoadHalfWidth + kKerbWidth, kRoadHalfWidth + 5, 0.015f, 8.0f),
-                content::art::ground(), theme->verge);
-    mesh_object(rt, "Kerb", strip(s, first, last, -kRoadHalfWidth - kKerbWidth, -kRoadHalfWidth, 0.05f, 4.0f),
-                content::art::kerb(), Color::white());
-    mesh_object(rt, "Kerb", strip(s, first, last, kRoadHalfWidth, kRoadHalfWidth + kKerbWidth, 0.05f, 4.0f),
-                content::art::kerb(), Color::white());
+    // Both sides in one mesh: half the draws.
+    auto verges = strip(s, first, last, -kRoadHalfWidth - 5, -kRoadHalfWidth - kKerbWidth, 0.015f, 8.0f);
+    append(*verges, *strip(s, first, last, kRoadHalfWidth + kKerbWidth, kRoadHalfWidth + 5, 0.015f, 8.0f));
+    mesh_object(rt, "Verge", std::move(verges), content::art::ground(), theme->verge);
+    auto kerbs = strip(s, first, last, -kRoadHalfWidth - kKerbWidth, -kRoadHalfWidth, 0.05f, 4.0f);
+    append(*kerbs, *strip(s, first, last, kRoadHalfWidth, kRoadHalfWidth + kKerbWidth, 0.05f, 4.0f));
+    mesh_object(rt, "Kerb", std::move(kerbs), content::art::kerb(), Color::white());
   }
 
   // Guard rails on the outside of sharp bends, one beam per pair of samples, posts between.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <map>
 
 #include "app/desktop/font_atlas.h"
 
@@ -178,14 +179,12 @@ void add_box(std::vector<Vertex3D>& out) {
   }
 }
 
-void add_sphere(std::vector<Vertex3D>& out) {
+void add_sphere(std::vector<Vertex3D>& out, int rings = 10, int segments = 16) {
   // Light is per vertex: enough rings for a round silhouette and smooth shading, no more.
-  constexpr int kRings = 10;
-  constexpr int kSegments = 16;
   constexpr float kPi = 3.14159265358979f;
   auto at = [&](int ring, int seg) {
-    const float theta = kPi * static_cast<float>(ring) / kRings;
-    const float phi = 2 * kPi * static_cast<float>(seg) / kSegments;
+    const float theta = kPi * static_cast<float>(ring) / static_cast<float>(rings);
+    const float phi = 2 * kPi * static_cast<float>(seg) / static_cast<float>(segments);
     const Vec3 n{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
     return Vertex3D{n.x * 0.5f,
                     n.y * 0.5f,
@@ -193,11 +192,11 @@ void add_sphere(std::vector<Vertex3D>& out) {
                     n.x,
                     n.y,
                     n.z,
-                    static_cast<float>(seg) / kSegments,
-                    static_cast<float>(ring) / kRings};
+                    static_cast<float>(seg) / static_cast<float>(segments),
+                    static_cast<float>(ring) / static_cast<float>(rings)};
   };
-  for (int r = 0; r < kRings; ++r) {
-    for (int s = 0; s < kSegments; ++s) {
+  for (int r = 0; r < rings; ++r) {
+    for (int s = 0; s < segments; ++s) {
       out.push_back(at(r, s));
       out.push_back(at(r + 1, s));
       out.push_back(at(r + 1, s + 1));
@@ -208,14 +207,14 @@ void add_sphere(std::vector<Vertex3D>& out) {
   }
 }
 
-void add_cylinder(std::vector<Vertex3D>& out) {
-  constexpr int kSegments = 16;
+void add_cylinder(std::vector<Vertex3D>& out, int segments = 16) {
   constexpr float kPi = 3.14159265358979f;
-  for (int s = 0; s < kSegments; ++s) {
-    const float a0 = 2 * kPi * static_cast<float>(s) / kSegments;
-    const float a1 = 2 * kPi * static_cast<float>(s + 1) / kSegments;
+  for (int s = 0; s < segments; ++s) {
+    const float a0 = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
+    const float a1 = 2 * kPi * static_cast<float>(s + 1) / static_cast<float>(segments);
     const float c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
-    const float u0 = static_cast<float>(s) / kSegments, u1 = static_cast<float>(s + 1) / kSegments;
+    const float u0 = static_cast<float>(s) / static_cast<float>(segments);
+    const float u1 = static_cast<float>(s + 1) / static_cast<float>(segments);
     const Vertex3D b0{c0 * 0.5f, -0.5f, s0 * 0.5f, c0, 0, s0, u0, 1};
     const Vertex3D b1{c1 * 0.5f, -0.5f, s1 * 0.5f, c1, 0, s1, u1, 1};
     const Vertex3D t0{c0 * 0.5f, 0.5f, s0 * 0.5f, c0, 0, s0, u0, 0};
@@ -285,6 +284,7 @@ GlDevice::~GlDevice() {
     glDeleteVertexArrays(1, &entry.vao);
   }
   for (Mesh& m : meshes_) {
+    glDeleteBuffers(1, &m.ibo);
     glDeleteBuffers(1, &m.vbo);
     glDeleteVertexArrays(1, &m.vao);
   }
@@ -329,8 +329,8 @@ bool GlDevice::init(const FontAtlas* font, std::string& error) {
   u2_tex_ = glGetUniformLocation(program_2d_, "u_tex");
   u2_font_ = glGetUniformLocation(program_2d_, "u_font");
 
-  for (MeshShape s :
-       {MeshShape::Box, MeshShape::Sphere, MeshShape::Cylinder, MeshShape::Plane, MeshShape::Quad, MeshShape::Grid}) {
+  for (MeshShape s : {MeshShape::Box, MeshShape::Sphere, MeshShape::Cylinder, MeshShape::Plane, MeshShape::Quad,
+                      MeshShape::Grid, MeshShape::SphereLow, MeshShape::CylinderLow}) {
     build_mesh(s);
   }
 
@@ -396,13 +396,35 @@ void GlDevice::build_mesh(MeshShape shape) {
     case MeshShape::Grid:
       add_grid(v);
       break;
+    case MeshShape::SphereLow:
+      add_sphere(v, 6, 9);
+      break;
+    case MeshShape::CylinderLow:
+      add_cylinder(v, 7);
+      break;
+  }
+  // Shared corners once, drawn by index: a software driver shades each vertex it is handed, and
+  // reuses a shaded vertex only when an index repeats it.
+  std::vector<Vertex3D> unique;
+  std::vector<std::uint32_t> indices;
+  std::map<std::array<float, 8>, std::uint32_t> seen;
+  for (const Vertex3D& x : v) {
+    const std::array<float, 8> key{x.px, x.py, x.pz, x.nx, x.ny, x.nz, x.u, x.v};
+    auto [it, added] = seen.try_emplace(key, static_cast<std::uint32_t>(unique.size()));
+    if (added) unique.push_back(x);
+    indices.push_back(it->second);
   }
   Mesh& m = meshes_[static_cast<std::size_t>(shape)];
   glGenVertexArrays(1, &m.vao);
   glGenBuffers(1, &m.vbo);
+  glGenBuffers(1, &m.ibo);
   glBindVertexArray(m.vao);
   glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex3D)), v.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(unique.size() * sizeof(Vertex3D)), unique.data(),
+               GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+               GL_STATIC_DRAW);
   const auto stride = static_cast<GLsizei>(sizeof(Vertex3D));
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex3D, px)));
@@ -411,7 +433,7 @@ void GlDevice::build_mesh(MeshShape shape) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex3D, u)));
   glBindVertexArray(0);
-  m.count = static_cast<int>(v.size());
+  m.count = static_cast<int>(indices.size());
 }
 
 unsigned GlDevice::texture(const Texture& picture) {
@@ -492,7 +514,7 @@ void GlDevice::draw_mesh(MeshShape shape, const SurfaceParams& p) {
   const Mesh& m = meshes_[static_cast<std::size_t>(shape)];
   set_surface(p);
   glBindVertexArray(m.vao);
-  glDrawArrays(GL_TRIANGLES, 0, m.count);
+  glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
   glBindVertexArray(0);
 }
 

@@ -21,7 +21,8 @@ class FontAtlas;
 
 // Grid: a plane cut into cells, for surfaces so large that light and fog worked out at the
 // corners alone would be wrong across them.
-enum class MeshShape { Box, Sphere, Cylinder, Plane, Quad, Grid };
+// SphereLow and CylinderLow: the same shapes with fewer faces, for things far from the eye.
+enum class MeshShape { Box, Sphere, Cylinder, Plane, Quad, Grid, SphereLow, CylinderLow };
 
 struct PointLight {
   Vec3 position;
@@ -115,7 +116,8 @@ class GlDevice {
   struct Mesh {
     unsigned vao = 0;
     unsigned vbo = 0;
-    int count = 0;
+    unsigned ibo = 0;
+    int count = 0;  // indices
   };
   struct CachedMesh {
     std::weak_ptr<const pitlane::Mesh> mesh;
@@ -136,7 +138,7 @@ class GlDevice {
 
   unsigned program_3d_ = 0;
   unsigned program_2d_ = 0;
-  std::array<Mesh, 6> meshes_{};
+  std::array<Mesh, 8> meshes_{};
   unsigned offscreen_fbo_ = 0;
   unsigned offscreen_color_ = 0;
   unsigned offscreen_depth_ = 0;

@@ -65,6 +65,11 @@ bool is_transparent(const Renderer& r) { return r.material.color.a < 0.999f; }
 
 // Planes bigger than this across are drawn as a grid: light and fog are worked out per vertex.
 constexpr float kGridAbove = 40.0f;
+// Things smaller than this (radius, metres) are not drawn beyond kSmallThingsReach.
+constexpr float kSmallRadius = 3.5f;
+constexpr float kSmallThingsReach = 300.0f;
+// Round things beyond this distance are drawn with fewer faces.
+constexpr float kLowDetailBeyond = 70.0f;
 // The minimap changes slowly: it is redrawn every this many frames and shown from its picture
 // in between.
 constexpr std::int64_t kMinimapEvery = 4;
@@ -297,27 +302,38 @@ void WorldPainter::paint_view(Runtime& runtime, const View& v, const SceneLighti
     if (!r->enabled()) continue;
     const Bounds b = bounds_of(*r);
     if (!frustum.sees(b.centre, b.radius)) continue;
-    // Past the fog's end a thing is the colour of the sky: not worth drawing.
-    if (!v.orthographic && (b.centre - v.eye).length() - b.radius > lighting.fog_end) continue;
-    // Ground and road slabs cover most of the picture and hide little: they go after everything
-    // standing on them (the road before the ground it lies on), so the depth test spares the
-    // pixels the car, trees and gates cover.
-    float distance = (b.centre - v.eye).length();
-    if (is_slab(*r)) distance = 1e6f + b.radius;
-    (is_transparent(*r) ? transparent_ : opaque_).push_back({r, b, distance});
+    const float distance = (b.centre - v.eye).length();
+    // Past the fog's end a thing is the colour of the sky: not worth drawing; small things are
+    // left out a little sooner, deep in the haze, where they are a few pixels.
+    if (!v.orthographic) {
+      const float reach = b.radius < kSmallRadius ? std::min(lighting.fog_end, kSmallThingsReach) : lighting.fog_end;
+      if (distance - b.radius > reach) continue;
+    }
+    // Ground, road and kerbs cover most of the picture and hide little: they go after everything
+    // standing on them, the highest first (kerb, road, verge, ground), so the depth test spares
+    // every pixel something else already covers and the ground is shaded once.
+    const bool ground = r->ground_layer || is_slab(*r);
+    (is_transparent(*r) ? transparent_ : opaque_).push_back({r, b, distance, ground, r->transform().position().y});
   }
-  std::sort(opaque_.begin(), opaque_.end(),
-            [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
+  std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
+    if (a.ground != b.ground) return b.ground;
+    if (a.ground && a.height != b.height) return a.height > b.height;
+    return a.distance < b.distance;
+  });
   std::sort(transparent_.begin(), transparent_.end(),
             [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
 
   device_->set_blending(false);
-  for (const DrawItem& item : opaque_) draw_renderer(*item.renderer, item.bounds, lighting, !markers);
+  for (const DrawItem& item : opaque_) {
+    draw_renderer(*item.renderer, item.bounds, lighting, !markers, markers || item.distance > kLowDetailBeyond);
+  }
   if (!markers) paint_wheels(runtime);
   device_->set_blending(true);
   glDepthMask(GL_FALSE);
   if (!markers) paint_car_shadows(runtime);
-  for (const DrawItem& item : transparent_) draw_renderer(*item.renderer, item.bounds, lighting, !markers);
+  for (const DrawItem& item : transparent_) {
+    draw_renderer(*item.renderer, item.bounds, lighting, !markers, markers || item.distance > kLowDetailBeyond);
+  }
   glDepthMask(GL_TRUE);
 
   if (markers) {
@@ -461,7 +477,7 @@ void WorldPainter::paint_car_shadows(Runtime& runtime) {
 }
 
 void WorldPainter::draw_renderer(const Renderer& r, const Bounds& bounds, const SceneLighting& lighting,
-                                 bool lit_by_lamps) {
+                                 bool lit_by_lamps, bool far) {
   const Transform& t = r.transform();
   const Vec3 scale = t.lossy_scale();
   const Mat4 placed = Mat4::translation(t.position()) * Mat4::rotation(t.rotation());
@@ -486,11 +502,11 @@ void WorldPainter::draw_renderer(const Renderer& r, const Bounds& bounds, const 
       break;
     case MeshKind::Sphere:
       s.model = placed * Mat4::scaling(size);
-      device_->draw_mesh(MeshShape::Sphere, s);
+      device_->draw_mesh(far ? MeshShape::SphereLow : MeshShape::Sphere, s);
       break;
     case MeshKind::Cylinder:
       s.model = placed * Mat4::scaling(size);
-      device_->draw_mesh(MeshShape::Cylinder, s);
+      device_->draw_mesh(far ? MeshShape::CylinderLow : MeshShape::Cylinder, s);
       break;
     case MeshKind::Plane:
       s.model = placed * Mat4::scaling({size.x, 1, size.z});
@@ -505,10 +521,10 @@ void WorldPainter::draw_renderer(const Renderer& r, const Bounds& bounds, const 
       const float diameter = std::max(size.x, size.z);
       const float body = std::max(0.0f, size.y - diameter);
       s.model = placed * Mat4::scaling({size.x, body, size.z});
-      device_->draw_mesh(MeshShape::Cylinder, s);
+      device_->draw_mesh(far ? MeshShape::CylinderLow : MeshShape::Cylinder, s);
       for (float end : {-0.5f, 0.5f}) {
         s.model = placed * Mat4::translation({0, body * end, 0}) * Mat4::scaling({size.x, diameter, size.z});
-        device_->draw_mesh(MeshShape::Sphere, s);
+        device_->draw_mesh(far ? MeshShape::SphereLow : MeshShape::Sphere, s);
       }
       break;
     }

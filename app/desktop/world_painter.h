@@ -52,7 +52,9 @@ class WorldPainter {
  private:
   struct View;
   void paint_view(Runtime& runtime, const View& view, const SceneLighting& lighting, bool markers);
-  void draw_renderer(const Renderer& renderer, const Bounds& bounds, const SceneLighting& lighting, bool lit_by_lamps);
+  // far: few pixels of it show (distant, or on the minimap): a lighter mesh will do.
+  void draw_renderer(const Renderer& renderer, const Bounds& bounds, const SceneLighting& lighting, bool lit_by_lamps,
+                     bool far);
   void pick_lights(const SceneLighting& lighting, const Bounds& bounds, SurfaceParams& s);
   // The map into its rect from its picture, redrawn into the picture every few frames.
   void paint_minimap_view(Runtime& runtime, const Minimap& minimap, int x, int y, int w, int h, int width, int height);
@@ -67,7 +69,9 @@ class WorldPainter {
   struct DrawItem {
     const Renderer* renderer;
     Bounds bounds;
-    float distance;  // from the eye to the nearest point of its bounds
+    float distance;  // from the eye to its centre
+    bool ground;     // lies on the ground: drawn after what stands on it
+    float height;
   };
   // Kept between frames so a frame allocates nothing once they have grown.
   std::vector<DrawItem> opaque_;
