@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/audio/audio_clip.h"
 
@@ -167,6 +169,43 @@ std::shared_ptr<AudioClip> coin_sound() {
 
 std::shared_ptr<AudioClip> engine_hum() {
   return once([] { return AudioClip::tone("engine", 70.0f, 2.0f, 0.25f); });
+}
+
+namespace {
+
+// A loop of `seconds` whose every partial fits a whole number of cycles, so it repeats without a
+// click: `partials` are {frequency, amplitude} pairs, frequencies multiples of 1 / seconds.
+std::shared_ptr<AudioClip> loop_of(const char* name, float seconds,
+                                   const std::vector<std::pair<float, float>>& partials, float pulse_hz,
+                                   float pulse_depth) {
+  auto clip = std::make_shared<AudioClip>();
+  clip->name = name;
+  const auto n = static_cast<std::size_t>(std::lround(seconds * static_cast<float>(clip->sample_rate)));
+  clip->samples.resize(n);
+  constexpr double kTwoPi = 6.283185307179586;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / clip->sample_rate;
+    double v = 0;
+    for (const auto& [hz, amp] : partials) v += amp * std::sin(kTwoPi * hz * t);
+    // The firing of the cylinders: a throb at pulse_hz.
+    v *= 1.0 - pulse_depth * (0.5 + 0.5 * std::sin(kTwoPi * pulse_hz * t));
+    clip->samples[i] = static_cast<float>(std::clamp(v, -1.0, 1.0));
+  }
+  return clip;
+}
+
+}  // namespace
+
+std::shared_ptr<AudioClip> engine_note() {
+  return once([] {
+    // 40 Hz with its harmonics falling off like a saw's, over half a second (20 whole cycles).
+    return loop_of("engine", 0.5f, {{40, 0.32f}, {80, 0.2f}, {120, 0.14f}, {160, 0.08f}, {240, 0.05f}, {320, 0.03f}},
+                   20, 0.35f);
+  });
+}
+
+std::shared_ptr<AudioClip> tyre_squeal() {
+  return once([] { return loop_of("squeal", 0.5f, {{1200, 0.18f}, {1370, 0.14f}, {2410, 0.05f}}, 14, 0.5f); });
 }
 
 std::shared_ptr<AudioClip> music_loop() {

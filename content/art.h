@@ -27,6 +27,9 @@ Texture ground();   // light speckled ground, tinted by each theme's colour
 std::shared_ptr<AudioClip> click_sound();
 std::shared_ptr<AudioClip> coin_sound();
 std::shared_ptr<AudioClip> engine_hum();
+// Loops: an engine at idle (pitched up with the revs by whoever plays it) and tyres squealing.
+std::shared_ptr<AudioClip> engine_note();
+std::shared_ptr<AudioClip> tyre_squeal();
 std::shared_ptr<AudioClip> music_loop();
 
 }  // namespace pitlane::content::art

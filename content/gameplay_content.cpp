@@ -6,6 +6,7 @@
 
 #include "content/art.h"
 #include "content/chase_camera.h"
+#include "content/engine_sound.h"
 #include "content/layers.h"
 #include "content/level_builder.h"
 #include "content/level_table.h"
@@ -25,6 +26,7 @@
 #include "gameplay/level_manager.h"
 #include "gameplay/mission_ui.h"
 #include "menus/bindings.h"
+#include "platform/audio/audio_source.h"
 #include "platform/engine/runtime.h"
 #include "platform/minimap/minimap.h"
 #include "platform/physics/box_collider.h"
@@ -33,6 +35,7 @@
 #include "platform/render/light.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
+#include "platform/vehicle/car_controller.h"
 
 namespace pitlane::content {
 
@@ -272,6 +275,23 @@ void build_gameplay(Runtime& rt) {
     auto& box = sensor.add_component<BoxCollider>();
     box.size = {size.x + 0.3f, size.y * 0.8f, size.z + 0.3f};
     box.is_trigger = true;
+    // The engine note and the tyres, on the car: silent with it when another car is chosen.
+    GameObject& sound = make_point(&car->transform(), "EngineSound", {0, 0, 0});
+    auto& engine = sound.add_component<AudioSource>();
+    engine.clip = art::engine_note();
+    engine.loop = true;
+    engine.play_on_awake = true;
+    engine.volume = 0.2f;
+    auto& tyres = rt.create_object("TyreSound", &sound.transform()).add_component<AudioSource>();
+    tyres.clip = art::tyre_squeal();
+    tyres.loop = true;
+    tyres.play_on_awake = true;
+    tyres.mute = true;
+    auto& voice = sound.add_component<EngineSound>();
+    voice.car = car->get_component<CarController>();
+    voice.engine = engine;
+    voice.tyres = tyres;
+
     auto& damage = sensor.add_component<collisiondetectionscript>();
     damage.collision = *hud.damage_label;
     damage.parntimg = *hud.health;

@@ -7,6 +7,7 @@
 #include "content/art.h"
 #include "content/promo_content.h"
 #include "content/scene_builders.h"
+#include "content/sound_toggle.h"
 #include "content/ui_kit.h"
 #include "flow/dont_destroy_on_load.h"
 #include "menus/bindings.h"
@@ -170,6 +171,14 @@ void build_main_menu(Runtime& rt) {
   Text& coins = make_label(root, "showcoins", "0", Place::at({0, 1}, {220, 56}, {200, -50}), 36, palette::kAccent,
                            TextAnchor::MiddleLeft);
   coins.game_object().add_component<showcoins>();
+
+  // Sound on or off, kept by the audio package; the caption follows the choice.
+  Button& sound = make_button(root, "SoundToggle", "Sound: on", Place::at({0, 1}, {200, 60}, {120, -200}),
+                              palette::kButtonDark, 26);
+  with_click(sound, menu);
+  auto& toggle = sound.game_object().add_component<SoundToggle>();
+  toggle.caption = sound.game_object().transform().child(0).game_object().get_component<Text>();
+  bind(sound, toggle, "Toggle", &SoundToggle::Toggle);
 
   steering_panel(root, rt, menu);
   advert_panel(root, menu);
