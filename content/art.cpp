@@ -208,6 +208,53 @@ std::shared_ptr<AudioClip> tyre_squeal() {
   return once([] { return loop_of("squeal", 0.5f, {{1200, 0.18f}, {1370, 0.14f}, {2410, 0.05f}}, 14, 0.5f); });
 }
 
+namespace {
+
+// Noise through a one-pole low-pass whose cut-off falls over the clip, under an envelope that
+// rises in `attack` seconds and decays with time constant `decay`; plus a sine thump of `thump_hz`.
+std::shared_ptr<AudioClip> noise_hit(const char* name, float seconds, float attack, float decay, float bright,
+                                     float thump_hz, float thump, unsigned seed) {
+  auto clip = std::make_shared<AudioClip>();
+  clip->name = name;
+  const auto n = static_cast<std::size_t>(std::lround(seconds * static_cast<float>(clip->sample_rate)));
+  clip->samples.resize(n);
+  unsigned state = seed;
+  double low = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / clip->sample_rate;
+    state = state * 1664525u + 1013904223u;
+    const double white = static_cast<double>((state >> 9) & 0x7FFFu) / 16383.5 - 1.0;
+    const double k = bright * std::exp(-t / (seconds * 0.6)) + 0.01;
+    low += (white - low) * std::min(k, 1.0);
+    const double env = (t < attack ? t / attack : 1.0) * std::exp(-t / decay);
+    const double v = env * (0.8 * low + thump * std::sin(6.283185307179586 * thump_hz * t * (1.0 - 0.3 * t / seconds)));
+    clip->samples[i] = static_cast<float>(std::clamp(v, -1.0, 1.0));
+  }
+  return clip;
+}
+
+}  // namespace
+
+std::shared_ptr<AudioClip> checkpoint_chime() {
+  return once([] {
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = "chime";
+    const auto a = AudioClip::tone("a", 880.0f, 0.12f, 0.35f);
+    const auto b = AudioClip::tone("b", 1318.5f, 0.22f, 0.35f);
+    clip->samples = a->samples;
+    clip->samples.insert(clip->samples.end(), b->samples.begin(), b->samples.end());
+    return clip;
+  });
+}
+
+std::shared_ptr<AudioClip> impact_thud() {
+  return once([] { return noise_hit("thud", 0.35f, 0.003f, 0.09f, 0.35f, 70.0f, 0.6f, 7u); });
+}
+
+std::shared_ptr<AudioClip> explosion_boom() {
+  return once([] { return noise_hit("boom", 2.2f, 0.01f, 0.7f, 0.5f, 45.0f, 0.5f, 11u); });
+}
+
 std::shared_ptr<AudioClip> music_loop() {
   return once([] {
     // A slow arpeggio of four notes, looped by the music player.

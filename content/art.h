@@ -30,6 +30,9 @@ std::shared_ptr<AudioClip> engine_hum();
 // Loops: an engine at idle (pitched up with the revs by whoever plays it) and tyres squealing.
 std::shared_ptr<AudioClip> engine_note();
 std::shared_ptr<AudioClip> tyre_squeal();
+std::shared_ptr<AudioClip> checkpoint_chime();  // two rising notes
+std::shared_ptr<AudioClip> impact_thud();       // a short low knock with some crunch
+std::shared_ptr<AudioClip> explosion_boom();    // a roar that dies away
 std::shared_ptr<AudioClip> music_loop();
 
 }  // namespace pitlane::content::art

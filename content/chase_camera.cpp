@@ -1,6 +1,7 @@
 #include "content/chase_camera.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/runtime.h"
 #include "platform/physics/collider.h"
@@ -48,6 +49,17 @@ void ChaseCamera::late_update() {
   const float k = placed_ ? std::clamp(stiffness * runtime().time().unscaled_delta_time, 0.0f, 1.0f) : 1.0f;
   transform().set_position(transform().position() + (wanted - transform().position()) * k);
   transform().look_at(t.position() + Vec3::up() * 1.0f);
+  if (shake_ > 0.001f) {
+    // A jolt that dies away: two unrelated wobbles across and up, on top of the settled place.
+    const float dt = runtime().time().unscaled_delta_time;
+    shake_time_ += dt;
+    const Vec3 jolt = transform().right() * (std::sin(shake_time_ * 71.0f) * shake_) +
+                      Vec3::up() * (std::sin(shake_time_ * 53.0f + 1.3f) * shake_ * 0.6f);
+    transform().set_position(transform().position() + jolt);
+    shake_ *= std::exp(-dt * 7.0f);
+  } else {
+    shake_ = 0;
+  }
   placed_ = true;
 }
 

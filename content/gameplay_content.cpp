@@ -6,6 +6,7 @@
 
 #include "content/art.h"
 #include "content/chase_camera.h"
+#include "content/course_feedback.h"
 #include "content/engine_sound.h"
 #include "content/layers.h"
 #include "content/level_builder.h"
@@ -292,6 +293,7 @@ void build_gameplay(Runtime& rt) {
     voice.engine = engine;
     voice.tyres = tyres;
 
+    sensor.add_component<HitFeedback>();
     auto& damage = sensor.add_component<collisiondetectionscript>();
     damage.collision = *hud.damage_label;
     damage.parntimg = *hud.health;

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "content/art.h"
+#include "content/burst.h"
+#include "content/chase_camera.h"
+#include "content/course_feedback.h"
 #include "content/layers.h"
 #include "content/level_world.h"
 #include "content/mission_trigger.h"
@@ -17,6 +20,7 @@
 #include "gameplay/rockfall.h"
 #include "gameplay/tutorial.h"
 #include "menus/bindings.h"
+#include "platform/audio/audio_source.h"
 #include "platform/engine/runtime.h"
 #include "platform/minimap/minimap_marker.h"
 #include "platform/physics/rigidbody.h"
@@ -49,6 +53,8 @@ GameObject& gate(Transform& level, const char* name, Vec3 at, float heading, Col
   make_shape(&g.transform(), "PostLeft", {-half, 0.5f, 0}, {0.5f, 5, 0.5f}, plain(MeshKind::Box, color));
   make_shape(&g.transform(), "PostRight", {half, 0.5f, 0}, {0.5f, 5, 0.5f}, plain(MeshKind::Box, color));
   make_shape(&g.transform(), "Bar", {0, 3.0f, 0}, {2 * half + 0.5f, 0.6f, 0.6f}, plain(MeshKind::Box, color));
+  // First, so it hears the car before the gate's own component hides the gate.
+  g.add_component<GateCelebration>().color = color;
   auto& marker = g.add_component<MinimapMarker>();
   marker.icon = art::star();
   marker.color = color;
@@ -143,12 +149,50 @@ void bomb_setup(Transform& level, Vec3 p, MissionAI& mission) {
     light.range = 6;
   };
   mission.explosion.name = "Explosion";
-  mission.explosion.build = [](Runtime&, GameObject& root) {
-    make_shape(&root.transform(), "Fireball", {0, 2, 0}, {9, 9, 9}, plain(MeshKind::Sphere, {1, 0.55f, 0.1f, 0.8f}));
+  mission.explosion.build = [](Runtime& rt, GameObject& root) {
+    // A fireball and a flash of light at once, then debris flung out, a hot core and smoke
+    // rising and swelling after it; the roar with them.
+    const Vec3 at = root.transform().position();
     auto& light = root.add_component<Light>();
     light.color = {1, 0.6f, 0.2f, 1};
-    light.intensity = 4;
-    light.range = 30;
+    light.intensity = 6;
+    light.range = 40;
+    BurstLook fire;
+    fire.pieces = 26;
+    fire.speed = 6;
+    fire.up = 6;
+    fire.gravity = 2;
+    fire.size = 2.2f;
+    fire.grow = 1.5f;
+    fire.lifetime = 0.9f;
+    fire.color = {1, 0.85f, 0.3f, 1};
+    fire.color_end = {0.8f, 0.15f, 0.02f, 1};
+    Burst& core = Burst::spawn(rt, "Fireball", at + Vec3{0, 1.5f, 0}, fire, 31);
+    auto& boom = core.game_object().add_component<AudioSource>();
+    boom.clip = art::explosion_boom();
+    boom.play_on_awake = true;  // inside the template's build, awake comes after it
+    BurstLook chunks;
+    chunks.pieces = 20;
+    chunks.speed = 16;
+    chunks.up = 10;
+    chunks.gravity = -18;
+    chunks.size = 0.5f;
+    chunks.lifetime = 2.0f;
+    chunks.color = {0.25f, 0.22f, 0.2f, 1};
+    chunks.color_end = {0.1f, 0.1f, 0.1f, 1};
+    Burst::spawn(rt, "Debris", at + Vec3{0, 1, 0}, chunks, 37);
+    BurstLook smoke;
+    smoke.pieces = 16;
+    smoke.speed = 3;
+    smoke.up = 3;
+    smoke.gravity = 1.5f;
+    smoke.size = 2.5f;
+    smoke.grow = 2.5f;
+    smoke.lifetime = 2.6f;
+    smoke.color = {0.35f, 0.33f, 0.32f, 1};
+    smoke.color_end = {0.6f, 0.6f, 0.62f, 1};
+    Burst::spawn(rt, "Smoke", at + Vec3{0, 3, 0}, smoke, 41);
+    if (auto* camera = rt.find_object_of_type<ChaseCamera>()) camera->shake(1.2f);
   };
 }
 
