@@ -5,6 +5,7 @@
 #include <string>
 
 #include "content/art.h"
+#include "content/car_body.h"
 #include "content/chase_camera.h"
 #include "content/course_feedback.h"
 #include "content/engine_sound.h"
@@ -266,6 +267,7 @@ void build_gameplay(Runtime& rt) {
   // The four cars share one rig, which the level loader moves to the spawn point.
   GameObject& rig = make_point(nullptr, "PlayerRig", {0, 0.8f, 0});
   std::vector<GameObject*> cars = build_player_cars(rig.transform(), map);
+  for (std::size_t i = 0; i < cars.size(); ++i) dress_car(*cars[i], static_cast<int>(i));
   rt.service<PhysicsWorld>().ignore_layer_collision(layers::kDamageSensor, layers::kCourse);
   for (GameObject* car : cars) {
     // The damage component sits on a sensor a little wider and longer than the car (and

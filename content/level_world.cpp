@@ -124,6 +124,10 @@ void LevelWorld::dress_scene() {
     light->ambient = theme->ambient;
     light->transform().set_rotation(Quat::euler(theme->sun_pitch, -30, 0));
   }
+  // Headlights on where it is dark.
+  for (Light* light : rt.find_objects_of_type<Light>(/*include_inactive=*/true)) {
+    if (light->game_object().name() == "Headlight") light->set_enabled(theme->lamps);
+  }
   // The level draws its own ground; the shared one stays as the floor the car drives on.
   if (GameObject* ground = rt.find("Ground")) {
     if (auto* r = ground->get_component<Renderer>()) r->set_enabled(false);
