@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 frames=${1:-600}
-script=${2:-bench/scripts/race_mode1_level4.txt}
+script=${2:-bench/scripts/race_countryside.txt}
 cmake --preset release >/dev/null
 cmake --build --preset release -j 6 --target pitlane
 data=$(mktemp -d)
