@@ -247,6 +247,14 @@ std::shared_ptr<AudioClip> checkpoint_chime() {
   });
 }
 
+std::shared_ptr<AudioClip> countdown_tick() {
+  return once([] { return AudioClip::tone("tick", 1760.0f, 0.07f, 0.3f); });
+}
+
+std::shared_ptr<AudioClip> countdown_end() {
+  return once([] { return AudioClip::tone("time up", 330.0f, 0.6f, 0.35f); });
+}
+
 std::shared_ptr<AudioClip> impact_thud() {
   return once([] { return noise_hit("thud", 0.35f, 0.003f, 0.09f, 0.35f, 70.0f, 0.6f, 7u); });
 }

@@ -7,6 +7,7 @@
 #include "content/art.h"
 #include "content/car_body.h"
 #include "content/chase_camera.h"
+#include "content/countdown_beeper.h"
 #include "content/course_feedback.h"
 #include "content/engine_sound.h"
 #include "content/layers.h"
@@ -92,6 +93,16 @@ Hud build_hud(Runtime& rt) {
   Text& timer_text = make_label(timer.transform(), "txtTimer", "", Place::fill(), 40, palette::kAccent);
   timer.set_active(false);  // the timed missions show it
   hud.wiring.txtTimer = timer_text;
+  // On the HUD canvas, not the display: it must hear the last tick as the display is hidden.
+  GameObject& beeper = make_point(&root, "CountdownBeeper", {0, 0, 0});
+  auto& beeps = beeper.add_component<CountdownBeeper>();
+  beeps.timer = timer_text;
+  auto& tick = beeper.add_component<AudioSource>();
+  tick.clip = art::countdown_tick();
+  beeps.tick = tick;
+  auto& end = rt.create_object("TimeUp", &beeper.transform()).add_component<AudioSource>();
+  end.clip = art::countdown_end();
+  beeps.end = end;
 
   Button& weapon =
       make_button(p, "btnWeapon", "Fire", Place::at({1, 0}, {140, 140}, {-100, 100}), palette::kButtonDark);

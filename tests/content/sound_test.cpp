@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "content/countdown_beeper.h"
 #include "content/engine_sound.h"
 #include "content/scenes.h"
 #include "content/sound_toggle.h"
@@ -96,6 +97,41 @@ TEST_F(EngineNote, PitchRisesWithSpeedAndTheTyresSquealOnlyInASlide) {
   const auto [slide_pitch, slide_squeal] = at({8, 0, 15});
   EXPECT_GT(slide_squeal, 0.1f) << "sliding sideways at 8 m/s";
   (void)slide_pitch;
+}
+
+}  // namespace
+}  // namespace pitlane
+
+namespace pitlane {
+namespace {
+
+TEST(CountdownBeeper, TicksThroughTheLastFiveSecondsAndSoundsTheEnd) {
+  World world;
+  CountdownBeeper* beeper = nullptr;
+  Text* label = nullptr;
+  world.scene("Clock", [&](Runtime& rt) {
+    GameObject& o = rt.create_object("Beeper");
+    beeper = &o.add_component<CountdownBeeper>();
+    label = &rt.create_object("txtTimer").add_component<Text>();
+    beeper->timer = *label;
+    beeper->tick = o.add_component<AudioSource>();
+    beeper->end = rt.create_object("End", &o.transform()).add_component<AudioSource>();
+  });
+  world.load("Clock");
+  world.run_frames(2);
+  struct Step {
+    const char* shown;
+    int ticks;  // ticks so far
+    int ends;
+  };
+  const Step steps[] = {{"30", 0, 0}, {"7", 0, 0}, {"6", 0, 0}, {"5", 1, 0}, {"5", 1, 0},
+                        {"4", 2, 0},  {"1", 3, 0}, {"", 3, 0},  {"0", 3, 1}, {"-1", 3, 1}};
+  for (const Step& s : steps) {
+    label->text = s.shown;
+    world.frame();
+    EXPECT_EQ(beeper->tick->play_count(), s.ticks) << "after " << s.shown;
+    EXPECT_EQ(beeper->end->play_count(), s.ends) << "after " << s.shown;
+  }
 }
 
 }  // namespace
