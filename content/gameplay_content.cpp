@@ -19,6 +19,7 @@
 #include "content/time_stop_notice.h"
 #include "content/ui_kit.h"
 #include "content/weapon.h"
+#include "content/wheel_dust.h"
 #include "content/world_kit.h"
 #include "gameplay/ambient/key_press_paused.h"
 #include "gameplay/ambient/lightonoff.h"
@@ -301,6 +302,7 @@ void build_gameplay(Runtime& rt) {
     tyres.loop = true;
     tyres.play_on_awake = true;
     tyres.mute = true;
+    sound.add_component<WheelDust>().car = car->get_component<CarController>();
     auto& voice = sound.add_component<EngineSound>();
     voice.car = car->get_component<CarController>();
     voice.engine = engine;

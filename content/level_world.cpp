@@ -101,8 +101,29 @@ float heading_of(Vec3 f) { return std::atan2(f.x, f.z) * 180.0f / 3.14159265f; }
 
 }  // namespace
 
+SurfaceKind LevelWorld::surface_at(Vec3 p) const {
+  if (path_) {
+    const float d = path_->distance_to(p);
+    if (d <= kRoadHalfWidth) return SurfaceKind::Road;
+    if (d <= kRoadHalfWidth + kKerbWidth) return SurfaceKind::Kerb;
+    if (d <= kRoadHalfWidth + 5) return SurfaceKind::Verge;
+  }
+  if (theme == nullptr) return SurfaceKind::Grass;
+  switch (theme->scenery) {
+    case Scenery::Canyon:
+      return SurfaceKind::Sand;
+    case Scenery::SnowPass:
+      return SurfaceKind::Snow;
+    case Scenery::Countryside:
+      break;
+  }
+  return SurfaceKind::Grass;
+}
+
 void LevelWorld::awake() {
   if (theme == nullptr || route.size() < 2) return;
+  // A coarser line than the mesh's: a query walks all of it.
+  path_ = std::make_shared<const RoadPath>(route, 6.0f);
   dress_scene();
   build_ground();
   build_road();

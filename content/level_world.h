@@ -9,14 +9,18 @@
 
 #include <vector>
 
+#include <memory>
 #include "platform/engine/component.h"
+
 #include "platform/engine/math.h"
+#include "platform/physics/surface_kind.h"
 
 namespace pitlane {
 
 namespace content {
 struct Theme;
-}
+class RoadPath;
+}  // namespace content
 
 class LevelWorld : public Component {
  public:
@@ -26,6 +30,10 @@ class LevelWorld : public Component {
 
   void awake() override;
 
+  // The surface at a ground point (y ignored): road, kerb or verge by the distance from the
+  // road's middle line, else the theme's ground. Before the world is built: its ground.
+  [[nodiscard]] SurfaceKind surface_at(Vec3 p) const;
+
   // Road geometry, shared with the level builder and the tests.
   static constexpr float kRoadHalfWidth = 6.0f;
   static constexpr float kKerbWidth = 1.2f;
@@ -33,6 +41,7 @@ class LevelWorld : public Component {
   static constexpr float kSharpTurn = 1.0f / 70.0f;  // per metre: a bend tighter than 70 m radius
 
  private:
+  std::shared_ptr<const content::RoadPath> path_;  // the middle line, for surface queries
   void dress_scene();
   void build_road();
   void build_ground();

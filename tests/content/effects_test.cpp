@@ -103,3 +103,38 @@ TEST(CourseFeedback, AGateRingsAndBurstsAndAHitSparksAndShakesTheCamera) {
 
 }  // namespace
 }  // namespace pitlane
+
+#include "content/level_world.h"
+#include "content/road_path.h"
+#include "content/wheel_dust.h"
+
+namespace pitlane {
+namespace {
+
+TEST(WheelDust, OffTheRoadTheWheelsThrowDustAndOnItNone) {
+  World world;
+  enter_level(world, 2, 1);
+  GameObject* car = world->find_with_tag("Car");
+  ASSERT_NE(car, nullptr);
+  auto* dust = car->get_component_in_children<WheelDust>();
+  ASSERT_NE(dust, nullptr);
+  const auto* generated = world->find_object_of_type<LevelWorld>();
+  ASSERT_NE(generated, nullptr);
+  const content::RoadPath path(generated->route);
+  const content::PathSample& s = path.at(200);
+  auto drive_at = [&](Vec3 at) {
+    const int before = dust->puffs();
+    for (int i = 0; i < 30; ++i) {
+      car->transform().set_position(at + Vec3{0, 0.8f, 0});
+      car->transform().set_rotation(Quat::look_rotation(s.forward));
+      car->get_component<Rigidbody>()->set_velocity(s.forward * 20.0f);
+      world.frame();
+    }
+    return dust->puffs() - before;
+  };
+  EXPECT_EQ(drive_at(s.position), 0) << "on the road";
+  EXPECT_GT(drive_at(s.position + s.right * 30.0f), 2) << "in the sand";
+}
+
+}  // namespace
+}  // namespace pitlane

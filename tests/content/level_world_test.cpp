@@ -18,6 +18,7 @@
 #include "platform/ads/ads_manager.h"
 #include "platform/engine/runtime.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/surface_kind.h"
 #include "state/preferences.h"
 #include "state/selected_mode.h"
 #include "support/world.h"
@@ -146,6 +147,40 @@ TEST(LevelWorlds, TheSameLevelIsBuiltTheSameEveryTime) {
   for (std::size_t i = 0; i < layouts[0].size(); ++i) {
     EXPECT_EQ(layouts[0][i].x, layouts[1][i].x);
     EXPECT_EQ(layouts[0][i].z, layouts[1][i].z);
+  }
+}
+
+}  // namespace
+}  // namespace pitlane
+
+namespace pitlane {
+namespace {
+
+TEST(LevelWorlds, TheSurfaceUnderAWheelFollowsTheRoadAndTheTheme) {
+  struct Case {
+    int mode;
+    SurfaceKind open_ground;
+  };
+  const Case cases[] = {{1, SurfaceKind::Grass}, {2, SurfaceKind::Sand}, {3, SurfaceKind::Snow}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode));
+    World world;
+    enter_level(world, c.mode, 1);
+    const auto* generated = world->find_object_of_type<LevelWorld>();
+    ASSERT_NE(generated, nullptr);
+    const RoadPath path(generated->route);
+    const content::PathSample& s = path.at(path.length() * 0.5f);
+    struct Across {
+      float offset;
+      SurfaceKind kind;
+    };
+    const Across across[] = {{0, SurfaceKind::Road},    {5.5f, SurfaceKind::Road},  {-6.6f, SurfaceKind::Kerb},
+                             {6.6f, SurfaceKind::Kerb}, {9.0f, SurfaceKind::Verge}, {40.0f, c.open_ground}};
+    for (const Across& a : across) {
+      const Vec3 p = s.position + s.right * a.offset;
+      if (std::abs(a.offset) > 20 && path.distance_to(p) < 20) continue;  // a bend came back near
+      EXPECT_EQ(generated->surface_at(p), a.kind) << a.offset << " m across";
+    }
   }
 }
 
