@@ -3,5 +3,5 @@
 // without the leak check; every other test program keeps it. Address and undefined-behaviour
 // checks stay on here too.
 
-extern "C" const char* __asan_default_options();  // NOLINT(bugprone-reserved-identifier)
+extern "C" const char* __asan_default_options();                              // NOLINT(bugprone-reserved-identifier)
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }  // NOLINT
