@@ -23,7 +23,7 @@ bool parse_double(const std::string& text, double& out) {
 std::string usage_text() {
   return "usage: pitlane [--headless] [--data-dir DIR] [--log FILE] [--script FILE] [--seed N]\n"
          "               [--settings FILE] [--levels FILE] [--frame-dt S] [--live-network]\n"
-         "               [--screenshot F] [--help]\n"
+         "               [--screenshot F] [--bench-frames N] [--help]\n"
          "  --headless       run without a window (frames of a fixed length)\n"
          "  --data-dir DIR   where the save file prefs.sqlite3 lives\n"
          "  --log FILE       write every log line to FILE (- for stderr)\n"
@@ -33,7 +33,9 @@ std::string usage_text() {
          "  --levels FILE    play the level table in FILE instead of the built-in one\n"
          "  --frame-dt S     headless frame length in seconds (default 1/60)\n"
          "  --live-network   headless: downloads take their wall time instead of one frame\n"
-         "  --screenshot F   windowed runs: save the last frame as a PNG when the run ends\n";
+         "  --screenshot F   windowed runs: save the last frame as a PNG when the run ends\n"
+         "  --bench-frames N windowed runs: after the script, draw N frames uncapped and print\n"
+         "                   frames per second and the mean, median and 99th-percentile frame times\n";
 }
 
 ParsedOptions parse_options(const std::vector<std::string>& args) {
@@ -88,6 +90,15 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
         return parsed;
       }
       o.seed = seed;
+    } else if (a == "--bench-frames") {
+      if (!value(v)) return parsed;
+      int frames = 0;
+      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), frames);
+      if (ec != std::errc() || end != v.data() + v.size() || frames < 1 || frames > 1000000) {
+        parsed.error = "--bench-frames needs a whole number from 1 to 1000000, got " + v;
+        return parsed;
+      }
+      o.bench_frames = frames;
     } else if (a == "--frame-dt") {
       if (!value(v)) return parsed;
       double dt = 0;

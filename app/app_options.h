@@ -27,6 +27,9 @@ struct AppOptions {
   // Headless runs wait for downloads at each frame (one frame of game time per download);
   // --live-network lets them take their wall time instead, as windowed play always does.
   bool live_network = false;
+  // Windowed runs: after the script, draw this many frames as fast as possible (no vsync, no
+  // frame cap) and print the frame rate and frame times. 0: no benchmark.
+  int bench_frames = 0;
 };
 
 struct ParsedOptions {

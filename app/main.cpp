@@ -202,6 +202,7 @@ int run(const AppOptions& options) {
       runner.set_frame_observer([&frontend] { (void)frontend.present(); });
       status = runner.run(parsed.script);
     }
+    if (status == 0 && options.bench_frames > 0) status = frontend.run_bench(options.bench_frames, std::cout);
     if (!options.screenshot_file.empty() && !frontend.save_screenshot(options.screenshot_file)) {
       std::cerr << "pitlane: cannot write " << options.screenshot_file.string() << ": " << frontend.last_error()
                 << "\n";
@@ -234,6 +235,10 @@ int main(int argc, char** argv) {
   }
   if (options.headless && !options.screenshot_file.empty()) {
     std::cerr << "pitlane: --screenshot needs a window (run without --headless, e.g. under xvfb-run)\n";
+    return 2;
+  }
+  if (options.headless && options.bench_frames > 0) {
+    std::cerr << "pitlane: --bench-frames needs a window (run without --headless, e.g. under xvfb-run)\n";
     return 2;
   }
   install_signal_handlers();

@@ -18,6 +18,8 @@ const std::vector<SettingBounds>& numeric_settings() {
       {"net.low_speed_limit", 0, 1e9},
       {"net.low_speed_time", 1, 3600},
       {"physics.fixed_step", 0.001, 1},
+      {"display.max_fps", 0, 1000},
+      {"display.menu_fps", 0, 1000},
   };
   return table;
 }

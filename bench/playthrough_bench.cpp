@@ -38,15 +38,20 @@ using namespace pitlane;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kLevel = 7;  // mode 1: no countdown, no bomb, so a drive can last as long as asked
 
-std::unique_ptr<Runtime> start_level(int level) {
+std::unique_ptr<Runtime> start_level(int level, int mode = 1) {
   RuntimeOptions options;
   options.memory_store = true;
   auto rt = std::make_unique<Runtime>(std::move(options));
   content::install_modules(*rt);
   content::register_scenes(*rt);
   rt->store().set_int("CarNumber1", 1);
-  SelectedMode::get().begin_visit().m1 = true;
-  Preferences::Instance().Level(level);
+  ModeFlags& flags = SelectedMode::get().begin_visit();
+  flags.m1 = mode == 1;
+  flags.m2 = mode == 2;
+  flags.m3 = mode == 3;
+  if (mode == 1) Preferences::Instance().Level(level);
+  if (mode == 2) Preferences::Instance().Levelm2(level);
+  if (mode == 3) Preferences::Instance().Levelm3(level);
   rt->load_scene_now(scenes::kGamePlay);
   rt->frame(kFrame);
   if (rt->module<AdsManager>().interstitial_showing()) rt->module<AdsManager>().close_interstitial();
@@ -256,6 +261,24 @@ void BM_GameplaySceneLoad(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GameplaySceneLoad)->Unit(benchmark::kMillisecond);
+
+// The same with the longest level of each theme chosen: its world (road, ground, scenery,
+// lamps) is generated during the load. Args: mode, level.
+void BM_GameplaySceneLoadWithGeneration(benchmark::State& state) {
+  const auto mode = static_cast<int>(state.range(0));
+  const auto level = static_cast<int>(state.range(1));
+  auto rt = start_level(level, mode);
+  for (auto _ : state) {
+    rt->load_scene_now(scenes::kGamePlay);
+    rt->frame(kFrame);
+  }
+}
+BENCHMARK(BM_GameplaySceneLoadWithGeneration)
+    ->Args({1, 2})
+    ->Args({2, 4})
+    ->Args({3, 1})
+    ->ArgNames({"mode", "level"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/audio/audio_clip.h"
 
@@ -155,6 +157,26 @@ Texture stripes() {
   });
 }
 
+Texture kerb() {
+  return once([] {
+    return paint(16, 64, "kerb", [](float, float v) {
+      return std::fmod(v, 0.5f) < 0.25f ? Color{0.85f, 0.1f, 0.1f, 1} : Color{0.95f, 0.95f, 0.95f, 1};
+    });
+  });
+}
+
+Texture ground() {
+  return once([] {
+    return paint(64, 64, "ground", [](float u, float v) {
+      // Two scales of speckle so a repeated tile does not read as a grid from the car.
+      const float n = 0.06f * std::sin(u * 41.0f + std::cos(v * 23.0f) * 3.0f) * std::cos(v * 37.0f) +
+                      0.04f * std::sin(u * 157.0f) * std::sin(v * 149.0f);
+      const float g = 0.85f + n;
+      return Color{g, g, g, 1};
+    });
+  });
+}
+
 std::shared_ptr<AudioClip> click_sound() {
   return once([] { return AudioClip::tone("click", 880.0f, 0.06f, 0.4f); });
 }
@@ -165,6 +187,98 @@ std::shared_ptr<AudioClip> coin_sound() {
 
 std::shared_ptr<AudioClip> engine_hum() {
   return once([] { return AudioClip::tone("engine", 70.0f, 2.0f, 0.25f); });
+}
+
+namespace {
+
+// A loop of `seconds` whose every partial fits a whole number of cycles, so it repeats without a
+// click: `partials` are {frequency, amplitude} pairs, frequencies multiples of 1 / seconds.
+std::shared_ptr<AudioClip> loop_of(const char* name, float seconds,
+                                   const std::vector<std::pair<float, float>>& partials, float pulse_hz,
+                                   float pulse_depth) {
+  auto clip = std::make_shared<AudioClip>();
+  clip->name = name;
+  const auto n = static_cast<std::size_t>(std::lround(seconds * static_cast<float>(clip->sample_rate)));
+  clip->samples.resize(n);
+  constexpr double kTwoPi = 6.283185307179586;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / clip->sample_rate;
+    double v = 0;
+    for (const auto& [hz, amp] : partials) v += amp * std::sin(kTwoPi * hz * t);
+    // The firing of the cylinders: a throb at pulse_hz.
+    v *= 1.0 - pulse_depth * (0.5 + 0.5 * std::sin(kTwoPi * pulse_hz * t));
+    clip->samples[i] = static_cast<float>(std::clamp(v, -1.0, 1.0));
+  }
+  return clip;
+}
+
+}  // namespace
+
+std::shared_ptr<AudioClip> engine_note() {
+  return once([] {
+    // 40 Hz with its harmonics falling off like a saw's, over half a second (20 whole cycles).
+    return loop_of("engine", 0.5f, {{40, 0.32f}, {80, 0.2f}, {120, 0.14f}, {160, 0.08f}, {240, 0.05f}, {320, 0.03f}},
+                   20, 0.35f);
+  });
+}
+
+std::shared_ptr<AudioClip> tyre_squeal() {
+  return once([] { return loop_of("squeal", 0.5f, {{1200, 0.18f}, {1370, 0.14f}, {2410, 0.05f}}, 14, 0.5f); });
+}
+
+namespace {
+
+// Noise through a one-pole low-pass whose cut-off falls over the clip, under an envelope that
+// rises in `attack` seconds and decays with time constant `decay`; plus a sine thump of `thump_hz`.
+std::shared_ptr<AudioClip> noise_hit(const char* name, float seconds, float attack, float decay, float bright,
+                                     float thump_hz, float thump, unsigned seed) {
+  auto clip = std::make_shared<AudioClip>();
+  clip->name = name;
+  const auto n = static_cast<std::size_t>(std::lround(seconds * static_cast<float>(clip->sample_rate)));
+  clip->samples.resize(n);
+  unsigned state = seed;
+  double low = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / clip->sample_rate;
+    state = state * 1664525u + 1013904223u;
+    const double white = static_cast<double>((state >> 9) & 0x7FFFu) / 16383.5 - 1.0;
+    const double k = bright * std::exp(-t / (seconds * 0.6)) + 0.01;
+    low += (white - low) * std::min(k, 1.0);
+    const double env = (t < attack ? t / attack : 1.0) * std::exp(-t / decay);
+    const double v = env * (0.8 * low + thump * std::sin(6.283185307179586 * thump_hz * t * (1.0 - 0.3 * t / seconds)));
+    clip->samples[i] = static_cast<float>(std::clamp(v, -1.0, 1.0));
+  }
+  return clip;
+}
+
+}  // namespace
+
+std::shared_ptr<AudioClip> checkpoint_chime() {
+  return once([] {
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = "chime";
+    const auto a = AudioClip::tone("a", 880.0f, 0.12f, 0.35f);
+    const auto b = AudioClip::tone("b", 1318.5f, 0.22f, 0.35f);
+    clip->samples = a->samples;
+    clip->samples.insert(clip->samples.end(), b->samples.begin(), b->samples.end());
+    return clip;
+  });
+}
+
+std::shared_ptr<AudioClip> countdown_tick() {
+  return once([] { return AudioClip::tone("tick", 1760.0f, 0.07f, 0.3f); });
+}
+
+std::shared_ptr<AudioClip> countdown_end() {
+  return once([] { return AudioClip::tone("time up", 330.0f, 0.6f, 0.35f); });
+}
+
+std::shared_ptr<AudioClip> impact_thud() {
+  return once([] { return noise_hit("thud", 0.35f, 0.003f, 0.09f, 0.35f, 70.0f, 0.6f, 7u); });
+}
+
+std::shared_ptr<AudioClip> explosion_boom() {
+  return once([] { return noise_hit("boom", 2.2f, 0.01f, 0.7f, 0.5f, 45.0f, 0.5f, 11u); });
 }
 
 std::shared_ptr<AudioClip> music_loop() {

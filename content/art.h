@@ -23,10 +23,20 @@ Sprite star();
 Texture road();  // asphalt with a dashed centre line; scrolls along v
 Texture grass();
 Texture stripes();  // warning stripes for barriers
+Texture kerb();     // red and white blocks across a strip; scrolls along v
+Texture ground();   // light speckled ground, tinted by each theme's colour
 
 std::shared_ptr<AudioClip> click_sound();
 std::shared_ptr<AudioClip> coin_sound();
 std::shared_ptr<AudioClip> engine_hum();
+// Loops: an engine at idle (pitched up with the revs by whoever plays it) and tyres squealing.
+std::shared_ptr<AudioClip> engine_note();
+std::shared_ptr<AudioClip> tyre_squeal();
+std::shared_ptr<AudioClip> checkpoint_chime();  // two rising notes
+std::shared_ptr<AudioClip> countdown_tick();    // a short high pip
+std::shared_ptr<AudioClip> countdown_end();     // a low tone: time is up
+std::shared_ptr<AudioClip> impact_thud();       // a short low knock with some crunch
+std::shared_ptr<AudioClip> explosion_boom();    // a roar that dies away
 std::shared_ptr<AudioClip> music_loop();
 
 }  // namespace pitlane::content::art

@@ -91,7 +91,7 @@ void build_car_shop(Runtime& rt) {
     if (car.price > 0) {
       // The lock covers the choose button; buying destroys it, buy button included.
       GameObject& lock = make_panel(picture.transform(), "LockSprite" + std::to_string(number),
-                                    Place::at({0.5f, 0}, {700, 130}, {0, 60}), Color{0.05f, 0.05f, 0.08f, 0.95f});
+                                    Place::at({0.5f, 0}, {700, 130}, {0, 60}), Color{0.05f, 0.05f, 0.08f, 1});
       make_image(lock.transform(), "Lock", art::lock(), Place::at({0, 0.5f}, {70, 70}, {60, 0}));
       make_label(lock.transform(), "Price", std::to_string(car.price) + " coins", Place::centre({260, 60}, {-90, 0}),
                  34, palette::kAccent);
@@ -115,7 +115,7 @@ void build_car_shop(Runtime& rt) {
        "btnBack", &CarSelection::btnBack);
 
   GameObject& less =
-      make_panel(root, "LessCoinSprite", Place::centre({600, 100}, {0, 250}), Color{0.7f, 0.1f, 0.1f, 0.95f});
+      make_window(root, "LessCoinSprite", Place::centre({600, 100}, {0, 180}), "", Color{0.7f, 0.1f, 0.1f, 1});
   make_label(less.transform(), "Text", "Not enough coins!", Place::fill(), 40);
   shop.LessCoinSprite = less;
 
@@ -125,13 +125,15 @@ void build_car_shop(Runtime& rt) {
   shop.RewardedCoinsButton = earn.game_object();
   shop.amount = 50;
 
-  // The coin counter, and the layer the flying coins cross (positions in reference units).
-  make_image(root, "CoinIcon", art::coin(), Place::at({0, 1}, {56, 56}, {220, -50}));
-  Text& counter = make_label(root, "CoinCounter", "0", Place::at({0, 1}, {200, 56}, {360, -50}), 36, palette::kAccent,
+  // The coin counter, and the layer the flying coins cross (positions in reference units). It
+  // sits in the top-right corner: the top middle is the banner's strip.
+  constexpr float kIconX = Canvas::kReferenceWidth - 260;
+  make_image(root, "CoinIcon", art::coin(), Place::at({1, 1}, {56, 56}, {-260, -50}));
+  Text& counter = make_label(root, "CoinCounter", "0", Place::at({1, 1}, {200, 56}, {-120, -50}), 36, palette::kAccent,
                              TextAnchor::MiddleLeft);
   counter.game_object().add_component<showcoins>();
   GameObject& target = rt.create_object("destination");
-  target.transform().set_position({220, Canvas::kReferenceHeight - 50, 0});
+  target.transform().set_position({kIconX, Canvas::kReferenceHeight - 50, 0});
   shop.destination = target;
 
   GameObject& layer = make_panel(root, "parent", Place::fill(), Color{0, 0, 0, 0});

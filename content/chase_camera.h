@@ -2,6 +2,8 @@
 // ChaseCamera: keeps the camera behind and above the player's car (the active object tagged
 // "Car"), looking at it. It follows after everything else has moved in the frame.
 
+#include <algorithm>
+
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/ref.h"
@@ -15,8 +17,13 @@ class ChaseCamera : public Component {
   float stiffness = 6.0f;  // how fast the camera catches up, per second (unscaled)
 
   void late_update() override;
+  // Shakes the view by up to `metres`, dying away over about half a second (a hit).
+  void shake(float metres) { shake_ = std::max(shake_, metres); }
+  [[nodiscard]] float shaking() const { return shake_; }
 
  private:
+  float shake_ = 0;
+  float shake_time_ = 0;
   Ref<GameObject> car_;  // looked up again only when the one followed is gone or hidden
   bool placed_ = false;
 };

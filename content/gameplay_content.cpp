@@ -5,7 +5,11 @@
 #include <string>
 
 #include "content/art.h"
+#include "content/car_body.h"
 #include "content/chase_camera.h"
+#include "content/countdown_beeper.h"
+#include "content/course_feedback.h"
+#include "content/engine_sound.h"
 #include "content/gameplay_keys.h"
 #include "content/layers.h"
 #include "content/level_builder.h"
@@ -13,8 +17,11 @@
 #include "content/mobile_controls_content.h"
 #include "content/player_car.h"
 #include "content/scene_builders.h"
+#include "content/speedometer.h"
+#include "content/time_stop_notice.h"
 #include "content/ui_kit.h"
 #include "content/weapon.h"
+#include "content/wheel_dust.h"
 #include "content/world_kit.h"
 #include "gameplay/ambient/key_press_paused.h"
 #include "gameplay/ambient/lightonoff.h"
@@ -25,6 +32,7 @@
 #include "gameplay/level_manager.h"
 #include "gameplay/mission_ui.h"
 #include "menus/bindings.h"
+#include "platform/audio/audio_source.h"
 #include "platform/engine/runtime.h"
 #include "platform/minimap/minimap.h"
 #include "platform/physics/box_collider.h"
@@ -33,6 +41,7 @@
 #include "platform/render/light.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
+#include "platform/vehicle/car_controller.h"
 #include "platform/vehicle/car_recovery.h"
 #include "platform/vehicle/drivable_area.h"
 #include "platform/vehicle/ground_surface.h"
@@ -53,6 +62,7 @@ struct Hud {
   Button* reset_button = nullptr;
   Image* reset_fade = nullptr;
   GameObject* briefing_panel = nullptr;
+  GameObject* time_stop_notice = nullptr;
 };
 
 // A panel button named after the operation it calls, unless `object_name` says otherwise (the
@@ -79,20 +89,32 @@ Hud build_hud(Runtime& rt) {
   Transform& p = play.transform();
   bind(make_button(p, "btn_pause", "II", Place::at({1, 1}, {80, 80}, {-60, -60}), palette::kButtonDark, 36), gm,
        "btn_pause", &GameManager::btn_pause);
+  // The top middle of the screen is the banner's strip even while it is hidden: the HUD keeps to
+  // the corners there and starts below it in the middle.
   GameObject& health =
-      make_panel(p, "parntimg", Place::at({0, 1}, {320, 40}, {190, -40}), Color{0.1f, 0.1f, 0.1f, 0.8f});
+      make_panel(p, "parntimg", Place::at({0, 1}, {260, 36}, {155, -40}), Color{0.1f, 0.1f, 0.1f, 0.8f});
   hud.health = &health;
   Image& filled =
-      make_image(health.transform(), "Filled", art::solid({0.2f, 0.85f, 0.3f, 1}), Place::centre({310, 30}));
+      make_image(health.transform(), "Filled", art::solid({0.2f, 0.85f, 0.3f, 1}), Place::centre({250, 26}));
   filled.type = ImageType::Filled;
   filled.set_fill_amount(1.0f);
   hud.filled = &filled;
-  hud.damage_label = &make_label(health.transform(), "collision", " 0/5", Place::at({1, 0.5f}, {120, 40}, {70, 0}), 28);
+  hud.damage_label = &make_label(health.transform(), "collision", " 0/5", Place::at({0, 0}, {120, 40}, {60, -26}), 28);
 
-  GameObject& timer = make_panel(p, "TimerDisplay", Place::at({0.5f, 1}, {200, 60}, {0, -40}), Color{0, 0, 0, 0.6f});
+  GameObject& timer = make_panel(p, "TimerDisplay", Place::at({0.5f, 1}, {200, 60}, {0, -135}), Color{0, 0, 0, 0.6f});
   Text& timer_text = make_label(timer.transform(), "txtTimer", "", Place::fill(), 40, palette::kAccent);
   timer.set_active(false);  // the timed missions show it
   hud.wiring.txtTimer = timer_text;
+  // On the HUD canvas, not the display: it must hear the last tick as the display is hidden.
+  GameObject& beeper = make_point(&root, "CountdownBeeper", {0, 0, 0});
+  auto& beeps = beeper.add_component<CountdownBeeper>();
+  beeps.timer = timer_text;
+  auto& tick = beeper.add_component<AudioSource>();
+  tick.clip = art::countdown_tick();
+  beeps.tick = tick;
+  auto& end = rt.create_object("TimeUp", &beeper.transform()).add_component<AudioSource>();
+  end.clip = art::countdown_end();
+  beeps.end = end;
 
   Button& weapon =
       make_button(p, "btnWeapon", "Fire", Place::at({1, 0}, {140, 140}, {-100, 100}), palette::kButtonDark);
@@ -100,23 +122,45 @@ Hud build_hud(Runtime& rt) {
   hud.wiring.btnWeapon = weapon.game_object();
   // The on-screen driving controls, in the style the vehicle settings hold.
   hud.wiring.moveJoystick = build_mobile_controls(p);
+  // Speed at the bottom middle, where the eye rests between the road and the controls.
+  GameObject& gauge = make_panel(p, "Speedometer", Place::at({0.5f, 0}, {220, 92}, {0, 56}), Color{0, 0, 0, 0.65f});
+  gauge.get_component<Image>()->raycast_target = false;
+  auto& speedometer = gauge.add_component<Speedometer>();
+  Image& bar =
+      make_image(gauge.transform(), "SpeedBar", art::solid(palette::kAccent), Place::at({0.5f, 0}, {200, 10}, {0, 12}));
+  bar.type = ImageType::Filled;
+  bar.set_fill_amount(0);
+  bar.raycast_target = false;
+  speedometer.dial = bar;
+  speedometer.readout = make_label(gauge.transform(), "Speed", "0", Place::centre({130, 60}, {-30, 8}), 50,
+                                   palette::kText, TextAnchor::MiddleRight);
+  make_label(gauge.transform(), "Unit", "km/h", Place::centre({70, 40}, {70, 2}), 24, palette::kAccent,
+             TextAnchor::MiddleLeft);
+
+  GameObject& stopped = make_window(p, "TimeStopped", Place::at({0.5f, 1}, {560, 64}, {0, -220}), "");
+  make_label(stopped.transform(), "Text", "Time stopped: press 0 to drive on", Place::fill(), 28);
+  stopped.set_active(false);
+  hud.time_stop_notice = &stopped;
+
   Button& lights =
-      make_button(p, "LightsButton", "Lights", Place::at({1, 1}, {150, 80}, {-290, -60}), palette::kButtonDark, 24);
+      make_button(p, "LightsButton", "Lights", Place::at({1, 1}, {150, 70}, {-100, -150}), palette::kButtonDark, 24);
   hud.lights_button = &lights.game_object();
   hud.reset_button =
       &make_button(p, "Reset", "Reset", Place::at({0, 1}, {150, 70}, {110, -110}), palette::kButtonDark, 26);
 
-  GameObject& pause_panel = make_panel(root, "pnPause", Place::centre({600, 420}));
-  make_label(pause_panel.transform(), "Title", "Paused", Place::at({0.5f, 1}, {500, 70}, {0, -50}), 48,
-             palette::kAccent);
+  // The end-of-run overlay lies under the end panels, so it tints the world, not their buttons.
+  GameObject& blood = make_panel(root, "pnBlood", Place::fill(), Color{0.6f, 0, 0, 0.45f});
+  blood.get_component<Image>()->raycast_target = false;
+  blood.set_active(false);
+  hud.wiring.pnBlood = blood;
+
+  GameObject& pause_panel = make_window(root, "pnPause", Place::centre({600, 420}), "Paused");
   panel_button(pause_panel.transform(), "btn_resume", "Resume", {0, 40}, gm, &GameManager::btn_resume);
   panel_button(pause_panel.transform(), "btn_Replay", "Replay", {0, -50}, gm, &GameManager::btn_Replay);
   panel_button(pause_panel.transform(), "btn_MainMenu", "Menu", {0, -140}, gm, &GameManager::btn_MainMenu);
   pause_panel.set_active(false);
 
-  GameObject& complete = make_panel(root, "pnLevelComplete", Place::centre({700, 460}));
-  make_label(complete.transform(), "Title", "Level complete!", Place::at({0.5f, 1}, {600, 70}, {0, -50}), 52,
-             palette::kAccent);
+  GameObject& complete = make_window(root, "pnLevelComplete", Place::centre({700, 460}), "Level complete!");
   make_label(complete.transform(), "Reward", "+500 coins", Place::centre({400, 60}, {0, 90}), 36);
   Button& next =
       panel_button(complete.transform(), "btn_Next", "Next level", {0, 0}, gm, &GameManager::btn_Next, "nextButton");
@@ -124,16 +168,11 @@ Hud build_hud(Runtime& rt) {
   panel_button(complete.transform(), "btn_MainMenu", "Menu", {150, -100}, gm, &GameManager::btn_MainMenu);
   complete.set_active(false);
 
-  GameObject& over = make_panel(root, "pnGameOver", Place::centre({700, 420}), Color{0.3f, 0.05f, 0.05f, 0.92f});
-  make_label(over.transform(), "Title", "Game over", Place::at({0.5f, 1}, {600, 70}, {0, -50}), 52, palette::kAccent);
+  GameObject& over =
+      make_window(root, "pnGameOver", Place::centre({700, 420}), "Game over", Color{0.36f, 0.08f, 0.08f, 1});
   panel_button(over.transform(), "btn_Replay", "Replay", {0, 0}, gm, &GameManager::btn_Replay);
   panel_button(over.transform(), "btn_MainMenu", "Menu", {0, -100}, gm, &GameManager::btn_MainMenu);
   over.set_active(false);
-
-  GameObject& blood = make_panel(root, "pnBlood", Place::fill(), Color{0.6f, 0, 0, 0.45f});
-  blood.get_component<Image>()->raycast_target = false;
-  blood.set_active(false);
-  hud.wiring.pnBlood = blood;
 
   // A car put back on the road comes out of black.
   Image& fade = make_image(root, "ResetFade", art::solid(Color::black()), Place::fill());
@@ -152,9 +191,7 @@ Hud build_hud(Runtime& rt) {
   gm.pnPleaseWait = wait;
 
   // Briefing: shown when the level starts, with time held still until it is closed.
-  GameObject& briefing_panel = make_panel(root, "panelMission", Place::centre({900, 360}));
-  make_label(briefing_panel.transform(), "Title", "Mission", Place::at({0.5f, 1}, {800, 60}, {0, -45}), 44,
-             palette::kAccent);
+  GameObject& briefing_panel = make_window(root, "panelMission", Place::centre({900, 360}), "Mission");
   Text& briefing_text =
       make_label(briefing_panel.transform(), "txtMission", "", Place::centre({820, 160}, {0, 10}), 30);
   auto& briefing = rt.create_object("MissionUI").add_component<MissionUI>();
@@ -183,8 +220,8 @@ Hud build_hud(Runtime& rt) {
 
   for (int k = 0; k < 9; ++k) {
     GameObject& prompt =
-        make_panel(p, "TutorialPrompt" + std::to_string(k + 1), Place::at({0.5f, 1}, {700, 100}, {0, -160}));
-    make_label(prompt.transform(), "Text", prompts[k], Place::centre({520, 90}, {-80, 0}), 26);
+        make_window(p, "TutorialPrompt" + std::to_string(k + 1), Place::at({0.5f, 1}, {760, 110}, {0, -185}), "");
+    make_label(prompt.transform(), "Text", prompts[k], Place::centre({560, 90}, {-90, 0}), 28);
     Button& ok = make_button(prompt.transform(), "TutorialOk" + std::to_string(k + 1), "OK",
                              Place::at({1, 0.5f}, {140, 70}, {-90, 0}));
     prompt.set_active(false);
@@ -201,14 +238,29 @@ DrivableArea* scenery(Hud& hud) {
   light.type = LightType::Directional;
   light.intensity = 1.1f;
 
-  GameObject& ground = make_shape(nullptr, "Ground", {0, -0.5f, 200}, {600, 1, 900},
-                                  textured(MeshKind::Box, art::grass(), {60, 90}), Body::Solid);
-  ground.set_layer(layers::kCourse);
-  ground.add_component<GroundSurface>().surface = Surface::Grass;
-  // The field's own edge, less a margin: a car that drives past it is put back on the road.
+  // The floor every level drives on, reaching past the longest level's far end; each level
+  // draws its own ground over it. It is laid in tiles: a wheel's ray meets a small box exactly,
+  // while on one box kilometres wide it lands centimetres off and the car bounces.
+  constexpr Vec3 kFloorCentre{0, -0.5f, 700};
+  constexpr Vec3 kFloorSize{1600, 1, 2600};
+  constexpr float kTile = 200;
+  GameObject& ground =
+      make_shape(nullptr, "Ground", kFloorCentre, kFloorSize, textured(MeshKind::Box, art::grass(), {160, 260}));
+  for (float x = -kFloorSize.x * 0.5f; x < kFloorSize.x * 0.5f; x += kTile) {
+    for (float z = -kFloorSize.z * 0.5f; z < kFloorSize.z * 0.5f; z += kTile) {
+      GameObject& tile = make_shape(&ground.transform(), "GroundTile", {x + kTile * 0.5f, 0, z + kTile * 0.5f},
+                                    {kTile, 1, kTile}, plain(MeshKind::Box, Color::clear()), Body::Solid);
+      tile.get_component<Renderer>()->set_enabled(false);
+      tile.set_layer(layers::kCourse);
+      // Grass until the active level's world answers for its road, kerbs and verges.
+      tile.add_component<GroundSurface>().surface = Surface::Grass;
+    }
+  }
+  // The floor's own edge less a margin, until the active level's world narrows the area to the
+  // ground it drew: a car past it is put back on the road.
   auto& area = ground.add_component<DrivableArea>();
-  area.min = {-290, -240};
-  area.max = {290, 640};
+  area.min = {kFloorCentre.x - kFloorSize.x * 0.5f + 20, kFloorCentre.z - kFloorSize.z * 0.5f + 20};
+  area.max = {kFloorCentre.x + kFloorSize.x * 0.5f - 20, kFloorCentre.z + kFloorSize.z * 0.5f - 20};
   area.floor_y = -5;
 
   GameObject& camera = make_point(nullptr, "MainCamera", {0, 6, -12});
@@ -267,6 +319,7 @@ void build_gameplay(Runtime& rt, const LevelTable& table) {
   // The four cars share one rig, which the level loader moves to the spawn point.
   GameObject& rig = make_point(nullptr, "PlayerRig", {0, 0.8f, 0});
   std::vector<GameObject*> cars = build_player_cars(rig.transform(), map);
+  for (std::size_t i = 0; i < cars.size(); ++i) dress_car(*cars[i], static_cast<int>(i));
   rt.module<PhysicsWorld>().ignore_layer_collision(layers::kDamageSensor, layers::kCourse);
   for (GameObject* car : cars) {
     // The damage component sits on a sensor a little wider and longer than the car (and
@@ -277,6 +330,25 @@ void build_gameplay(Runtime& rt, const LevelTable& table) {
     auto& box = sensor.add_component<BoxCollider>();
     box.size = {size.x + 0.3f, size.y * 0.8f, size.z + 0.3f};
     box.is_trigger = true;
+    // The engine note and the tyres, on the car: silent with it when another car is chosen.
+    GameObject& sound = make_point(&car->transform(), "EngineSound", {0, 0, 0});
+    auto& engine = sound.add_component<AudioSource>();
+    engine.clip = art::engine_note();
+    engine.loop = true;
+    engine.play_on_awake = true;
+    engine.volume = 0.2f;
+    auto& tyres = rt.create_object("TyreSound", &sound.transform()).add_component<AudioSource>();
+    tyres.clip = art::tyre_squeal();
+    tyres.loop = true;
+    tyres.play_on_awake = true;
+    tyres.mute = true;
+    sound.add_component<WheelDust>().car = car->get_component<CarController>();
+    auto& voice = sound.add_component<EngineSound>();
+    voice.car = car->get_component<CarController>();
+    voice.engine = engine;
+    voice.tyres = tyres;
+
+    sensor.add_component<HitFeedback>();
     auto& damage = sensor.add_component<collisiondetectionscript>();
     damage.collision = *hud.damage_label;
     damage.parntimg = *hud.health;
@@ -308,7 +380,11 @@ void build_gameplay(Runtime& rt, const LevelTable& table) {
     }
   }
 
-  rt.create_object("KeyPressPaused").add_component<KeyPressPaused>();
+  GameObject& pause_keys = rt.create_object("KeyPressPaused");
+  const auto& key_press = pause_keys.add_component<KeyPressPaused>();
+  auto& notice = pause_keys.add_component<TimeStopNotice>();
+  notice.notice = *hud.time_stop_notice;
+  notice.stop_key = key_press.motionSlow0;
 
   auto& keys = rt.create_object("GameplayKeys").add_component<GameplayKeys>();
   keys.manager = *hud.manager;

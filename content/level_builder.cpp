@@ -4,8 +4,14 @@
 #include <string>
 
 #include "content/art.h"
+#include "content/burst.h"
+#include "content/chase_camera.h"
+#include "content/course_feedback.h"
 #include "content/layers.h"
+#include "content/level_world.h"
 #include "content/mission_trigger.h"
+#include "content/road_path.h"
+#include "content/theme.h"
 #include "content/world_kit.h"
 #include "gameplay/ambient/arrow1.h"
 #include "gameplay/endlevel.h"
@@ -15,12 +21,12 @@
 #include "gameplay/tutorial.h"
 #include "gameplay/tutorial_actions.h"
 #include "menus/bindings.h"
+#include "platform/audio/audio_source.h"
 #include "platform/engine/runtime.h"
 #include "platform/minimap/minimap_marker.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/light.h"
 #include "platform/ui/button.h"
-#include "platform/vehicle/ground_surface.h"
 #include "platform/vehicle/respawn_point.h"
 
 namespace pitlane::content {
@@ -28,10 +34,13 @@ namespace pitlane::content {
 namespace {
 
 constexpr float kRoadWidth = 12.0f;
+constexpr float kLeadIn = 40.0f;  // metres of straight road ahead of the spawn
 constexpr Color kCheckpointColor{0.1f, 0.8f, 0.95f, 1};
 constexpr Color kGoalColor{1, 1, 1, 1};
 
 Vec3 ground(GroundPoint p, float y = 0) { return {p.x, y, p.z}; }
+
+float heading_of(Vec3 forward) { return std::atan2(forward.x, forward.z) * 180.0f / 3.14159265f; }
 
 Mission mission_of(const std::string& name) {
   return static_cast<Mission>(name[7] - '1');  // "Mission1".."Mission6", checked by the table
@@ -48,42 +57,77 @@ GameObject& gate(Transform& level, const char* name, Vec3 at, float heading, Col
   make_shape(&g.transform(), "PostLeft", {-half, 0.5f, 0}, {0.5f, 5, 0.5f}, plain(MeshKind::Box, color));
   make_shape(&g.transform(), "PostRight", {half, 0.5f, 0}, {0.5f, 5, 0.5f}, plain(MeshKind::Box, color));
   make_shape(&g.transform(), "Bar", {0, 3.0f, 0}, {2 * half + 0.5f, 0.6f, 0.6f}, plain(MeshKind::Box, color));
+  // First, so it hears the car before the gate's own component hides the gate.
+  g.add_component<GateCelebration>().color = color;
   auto& marker = g.add_component<MinimapMarker>();
   marker.icon = art::star();
   marker.color = color;
   return g;
 }
 
-void road(Transform& level, const std::vector<Vec3>& path) {
-  for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-    const Vec3 a = path[i];
-    const Vec3 b = path[i + 1];
-    const float length = std::hypot(b.x - a.x, b.z - a.z) + kRoadWidth;
-    GameObject& seg = make_shape(&level, "Road", (a + b) * 0.5f + Vec3{0, 0.02f, 0}, {kRoadWidth, 0.04f, length},
-                                 textured(MeshKind::Box, art::road(), {1, length / 12.0f}), Body::Solid);
-    seg.transform().set_rotation(Quat::euler(0, heading_between(a, b), 0));
-    // The wheels read asphalt here and grass beside it; the damage sensor ignores the course.
-    seg.set_layer(layers::kCourse);
-    seg.add_component<GroundSurface>().surface = Surface::Asphalt;
-    // Trees along both sides, every 25 metres.
-    const int trees = static_cast<int>(length / 25.0f);
-    for (int t = 0; t < trees; ++t) {
-      const float f = (static_cast<float>(t) + 0.5f) / static_cast<float>(std::max(trees, 1));
-      const Vec3 on = a + (b - a) * f;
-      const float side = (t % 2 == 0) ? 1.0f : -1.0f;
-      const Vec3 right = Quat::euler(0, heading_between(a, b), 0) * Vec3::right();
-      const Vec3 at = on + right * (side * (kRoadWidth * 0.5f + 6.0f));
-      GameObject& tree = make_point(&level, "Tree", at);
-      make_shape(&tree.transform(), "Trunk", {0, 1.5f, 0}, {0.6f, 3, 0.6f},
-                 plain(MeshKind::Cylinder, {0.4f, 0.25f, 0.1f, 1}));
-      make_shape(&tree.transform(), "Crown", {0, 4.0f, 0}, {3.5f, 3.5f, 3.5f},
-                 plain(MeshKind::Sphere, {0.15f, 0.5f, 0.15f, 1}));
-    }
-  }
-}
+// The table's points spread out from the spawn so the road from it to the goal is about `length` metres long
+// (0: as they are), and a hazard's point moved onto the road's curve where it lay on the
+// straight line between two points of the route.
+struct Layout {
+  float scale = 1;
+  Vec3 origin;  // the spawn
+  std::vector<Vec3> route;
+  RoadPath path;
 
-void bomb_setup(Transform& level, GroundPoint at, MissionAI& mission) {
-  const Vec3 p = ground(at);
+  explicit Layout(const LevelEntry& entry) : path({}) {
+    std::vector<Vec3> points{ground(entry.spawn)};
+    for (GroundPoint p : entry.checkpoints) points.push_back(ground(p));
+    points.push_back(ground(entry.goal));
+    if (entry.length > 0) {
+      const float natural = RoadPath(points).length();
+      if (natural > 1) scale = entry.length / natural;
+    }
+    // Spread from the spawn, which stays where the table puts it.
+    origin = points.front();
+    for (Vec3& p : points) p = origin + (p - origin) * scale;
+    // The road leaves the spawn straight ahead of the car before it bends to the first
+    // checkpoint, so a level starts on the road whatever the route's first leg does.
+    const Vec3 ahead = Quat::euler(0, entry.spawn_heading, 0) * Vec3::forward();
+    const float lead = std::min(kLeadIn, (points[1] - points[0]).length() * 0.4f);
+    points.insert(points.begin() + 1, points[0] + ahead * lead);
+    route = points;
+    path = RoadPath(route);
+  }
+
+  // Route: spawn, lead-in, checkpoints..., goal.
+  [[nodiscard]] Vec3 checkpoint(std::size_t i) const { return route[i + 2]; }
+  // The sample of the road's middle line nearest `p` (y ignored).
+  [[nodiscard]] const PathSample& nearest(Vec3 p) const {
+    static const PathSample kNoRoad{};
+    const PathSample* best = &kNoRoad;
+    float best_d = 1e30f;
+    for (const PathSample& s : path.samples()) {
+      const float d = (s.position - Vec3{p.x, 0, p.z}).sqr_length();
+      if (d < best_d) {
+        best_d = d;
+        best = &s;
+      }
+    }
+    return *best;
+  }
+  // Heading of the road (degrees about up) at its point nearest `p`: gates stand across it.
+  [[nodiscard]] float heading_at(Vec3 p) const { return heading_of(nearest(p).forward); }
+  [[nodiscard]] Vec3 at(GroundPoint p, float y = 0) const {
+    return {origin.x + (p.x - origin.x) * scale, y, origin.z + (p.z - origin.z) * scale};
+  }
+  // The nearest point of the road's middle line.
+  [[nodiscard]] Vec3 on_road(GroundPoint p, float y = 0) const {
+    const Vec3 best = nearest(at(p)).position;
+    return {best.x, y, best.z};
+  }
+  // The middle line `metres` back along the road from its point nearest `p`.
+  [[nodiscard]] const PathSample& short_of(GroundPoint p, float metres) const {
+    const PathSample& near = nearest(at(p));
+    return path.samples().empty() ? near : path.at(near.distance - metres);
+  }
+};
+
+void bomb_setup(Transform& level, Vec3 p, MissionAI& mission) {
   make_point(&level, "_bombPlacingPosition", p);
   // Where the bomb goes: a marker on the road, replaced by the live bomb once planted.
   make_shape(&level, "_Time_Bomb", p + Vec3{0, 0.6f, 0}, {1.2f, 1.2f, 1.2f},
@@ -113,12 +157,50 @@ void bomb_setup(Transform& level, GroundPoint at, MissionAI& mission) {
     light.range = 6;
   };
   mission.explosion.name = "Explosion";
-  mission.explosion.build = [](Runtime&, GameObject& root) {
-    make_shape(&root.transform(), "Fireball", {0, 2, 0}, {9, 9, 9}, plain(MeshKind::Sphere, {1, 0.55f, 0.1f, 0.8f}));
+  mission.explosion.build = [](Runtime& rt, GameObject& root) {
+    // A fireball and a flash of light at once, then debris flung out, a hot core and smoke
+    // rising and swelling after it; the roar with them.
+    const Vec3 at = root.transform().position();
     auto& light = root.add_component<Light>();
     light.color = {1, 0.6f, 0.2f, 1};
-    light.intensity = 4;
-    light.range = 30;
+    light.intensity = 6;
+    light.range = 40;
+    BurstLook fire;
+    fire.pieces = 26;
+    fire.speed = 6;
+    fire.up = 6;
+    fire.gravity = 2;
+    fire.size = 2.2f;
+    fire.grow = 1.5f;
+    fire.lifetime = 0.9f;
+    fire.color = {1, 0.85f, 0.3f, 1};
+    fire.color_end = {0.8f, 0.15f, 0.02f, 1};
+    Burst& core = Burst::spawn(rt, "Fireball", at + Vec3{0, 1.5f, 0}, fire, 31);
+    auto& boom = core.game_object().add_component<AudioSource>();
+    boom.clip = art::explosion_boom();
+    boom.play_on_awake = true;  // inside the template's build, awake comes after it
+    BurstLook chunks;
+    chunks.pieces = 20;
+    chunks.speed = 16;
+    chunks.up = 10;
+    chunks.gravity = -18;
+    chunks.size = 0.5f;
+    chunks.lifetime = 2.0f;
+    chunks.color = {0.25f, 0.22f, 0.2f, 1};
+    chunks.color_end = {0.1f, 0.1f, 0.1f, 1};
+    Burst::spawn(rt, "Debris", at + Vec3{0, 1, 0}, chunks, 37);
+    BurstLook smoke;
+    smoke.pieces = 16;
+    smoke.speed = 3;
+    smoke.up = 3;
+    smoke.gravity = 1.5f;
+    smoke.size = 2.5f;
+    smoke.grow = 2.5f;
+    smoke.lifetime = 2.6f;
+    smoke.color = {0.35f, 0.33f, 0.32f, 1};
+    smoke.color_end = {0.6f, 0.6f, 0.62f, 1};
+    Burst::spawn(rt, "Smoke", at + Vec3{0, 3, 0}, smoke, 41);
+    if (auto* camera = rt.find_object_of_type<ChaseCamera>()) camera->shake(1.2f);
   };
 }
 
@@ -131,25 +213,28 @@ BuiltLevel build_level(Runtime& rt, const LevelEntry& entry, const LevelWiring& 
   built.root = &root;
   Transform& level = root.transform();
 
+  const Layout layout(entry);
   GameObject& spawn = rt.create_object("Spawn_" + suffix);
-  spawn.transform().set_position(ground(entry.spawn, 1.2f));
+  spawn.transform().set_position(layout.at(entry.spawn, 1.2f));
   spawn.transform().set_rotation(Quat::euler(0, entry.spawn_heading, 0));
   built.spawn = &spawn;
 
-  std::vector<Vec3> path{ground(entry.spawn)};
-  for (GroundPoint p : entry.checkpoints) path.push_back(ground(p));
-  path.push_back(ground(entry.goal));
-  road(level, path);
+  const std::vector<Vec3>& path = layout.route;
+  auto& world = root.add_component<LevelWorld>();
+  world.route = path;
+  world.theme = &theme_for(entry.theme, entry.mode);
+  world.seed = entry.seed != 0 ? entry.seed : static_cast<unsigned>(entry.mode * 100 + entry.number);
 
   // The chain: only the first checkpoint is active; each reveals the next, the last the goal.
-  const float goal_heading = heading_between(path[path.size() - 2], path.back());
+  const float goal_heading = layout.heading_at(path.back());
   GameObject& goal = gate(level, "Goal", path.back(), goal_heading, kGoalColor);
   goal.add_component<endlevel>();
   make_shape(&goal.transform(), "Flag", {0, 4.0f, 0}, {kRoadWidth, 1.2f, 0.2f},
              textured(MeshKind::Box, art::stripes()));
   GameObject* next = &goal;
   for (std::size_t i = entry.checkpoints.size(); i-- > 0;) {
-    GameObject& cp = gate(level, "Checkpoint", path[i + 1], heading_between(path[i], path[i + 1]), kCheckpointColor);
+    const Vec3 at = layout.checkpoint(i);
+    GameObject& cp = gate(level, "Checkpoint", at, layout.heading_at(at), kCheckpointColor);
     // A car that goes off the road after this gate comes back to it.
     cp.add_component<RespawnPoint>();
     cp.add_component<NEWCHECKPOINT>().newcheckpoint = *next;
@@ -162,21 +247,25 @@ BuiltLevel build_level(Runtime& rt, const LevelEntry& entry, const LevelWiring& 
   }
 
   for (GroundPoint p : entry.obstacles) {
-    GameObject& o = make_shape(&level, "Obstacle", ground(p, 0.6f), {3, 1.2f, 1},
+    GameObject& o = make_shape(&level, "Obstacle", layout.on_road(p, 0.6f), {3, 1.2f, 1},
                                textured(MeshKind::Box, art::stripes()), Body::Solid);
+    o.transform().set_rotation(Quat::euler(0, layout.heading_at(o.transform().position()), 0));
     // Solid: the car stops against it or glances off, and its damage sensor counts the hit.
     o.set_tag("Obstacle");
     // A point on the road 12 m short of it, for scripts that drive into it.
-    make_point(&level, "ObstacleApproach", ground(p, 1.2f) + Vec3{0, 0, -12});
+    const PathSample& approach = layout.short_of(p, 12);
+    GameObject& a = make_point(&level, "ObstacleApproach", approach.position + Vec3{0, 1.2f, 0});
+    a.transform().set_rotation(Quat::euler(0, heading_of(approach.forward), 0));
   }
   for (GroundPoint p : entry.rocks) {
-    GameObject& trigger = make_shape(&level, "RockTrigger", ground(p, 2.5f), {kRoadWidth, 5, 4},
+    const Vec3 on_road = layout.on_road(p);
+    GameObject& trigger = make_shape(&level, "RockTrigger", on_road + Vec3{0, 2.5f, 0}, {kRoadWidth, 5, 4},
                                      plain(MeshKind::Box, Color::clear()), Body::Trigger);
     trigger.get_component<Renderer>()->set_enabled(false);
     trigger.set_layer(layers::kCourse);
     // The rock sits on the edge of a crag beside the road, overhanging it: held (kinematic)
     // until the car passes the trigger, then it tips off the edge onto the road ahead.
-    const Vec3 crag_at = ground(p) + Vec3{kRoadWidth * 0.5f + 2.0f, 6, 12};
+    const Vec3 crag_at = on_road + Vec3{kRoadWidth * 0.5f + 2.0f, 6, 12};
     make_shape(&level, "Crag", crag_at, {4, 12, 5}, plain(MeshKind::Box, {0.42f, 0.36f, 0.3f, 1}), Body::Solid);
     GameObject& rock = make_shape(&level, "Rock", crag_at + Vec3{-2.8f, 7.6f, 0}, {3, 3, 3},
                                   plain(MeshKind::Sphere, {0.45f, 0.42f, 0.4f, 1}), Body::Solid);
@@ -197,13 +286,13 @@ BuiltLevel build_level(Runtime& rt, const LevelEntry& entry, const LevelWiring& 
   built.mission = &mission;
 
   for (GroundPoint p : entry.soldiers) {
-    GameObject& s = make_shape(&level, "Soldier", ground(p, 0.9f), {0.8f, 1.8f, 0.8f},
+    GameObject& s = make_shape(&level, "Soldier", layout.on_road(p, 0.9f), {0.8f, 1.8f, 0.8f},
                                plain(MeshKind::Capsule, {0.2f, 0.35f, 0.15f, 1}), Body::Trigger);
     s.set_tag("Soldier");
     s.set_layer(layers::kCourse);
     s.add_component<MissionTrigger>().mission = mission;
   }
-  if (entry.bomb) bomb_setup(level, *entry.bomb, mission);
+  if (entry.bomb) bomb_setup(level, layout.on_road(*entry.bomb), mission);
 
   if (entry.mode == 1 && entry.number == 1 && wiring.tutorial_prompts.size() == 9) {
     auto& tutorial = make_point(&level, "Tutorial", {0, 0, 0}).add_component<Tutorial>();

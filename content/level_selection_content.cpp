@@ -27,8 +27,7 @@ using SelectOp = void (LevelSelection::*)(int);
 // (rows get lower when there are more than two), and (mode 1) its own back button.
 GameObject& mode_panel(Transform& canvas, LevelSelection& screen, int mode, int levels, const char* title, SelectOp op,
                        const char* op_name, std::vector<Ref<Button>>& buttons) {
-  GameObject& panel = make_panel(canvas, "mode" + std::to_string(mode), Place::centre({1100, 440}, {0, -110}));
-  make_label(panel.transform(), "Title", title, Place::at({0.5f, 1.0f}, {1000, 60}, {0, -45}), 40, palette::kAccent);
+  GameObject& panel = make_window(canvas, "mode" + std::to_string(mode), Place::centre({1100, 440}, {0, -110}), title);
   const int rows = std::max(2, (levels + kColumns - 1) / kColumns);
   const float row_height = 320.0f / static_cast<float>(rows);
   for (int j = 0; j < levels; ++j) {

@@ -18,6 +18,8 @@ bool at_end(std::istringstream& in) {
   return in.eof();
 }
 
+bool known_theme(const std::string& name) { return name == "countryside" || name == "canyon" || name == "snowpass"; }
+
 bool known_mission(const std::string& name) {
   return name.size() == 8 && name.rfind("Mission", 0) == 0 && name[7] >= '1' && name[7] <= '6';
 }
@@ -97,6 +99,11 @@ LevelTable parse_level_table(std::string_view text, std::string_view source) {
         l.soldiers.push_back(p);
       else
         l.bomb = p;
+    } else if (word == "world") {
+      if (!(in >> l.theme >> l.length) || !known_theme(l.theme) || !std::isfinite(l.length) || l.length < 0 ||
+          l.length > 20000)
+        return fail("world needs <countryside|canyon|snowpass> <length in metres, 0..20000> [seed]");
+      if (!at_end(in) && (!(in >> l.seed) || !at_end(in))) return fail("world seed must be a whole number");
     } else if (word == "briefing") {
       std::string rest;
       std::getline(in >> std::ws, rest);

@@ -29,6 +29,12 @@ struct LevelEntry {
   std::vector<GroundPoint> soldiers;   // targets of the kill missions
   std::optional<GroundPoint> bomb;     // where the bomb is planted (Mission5)
   std::string briefing;
+  // What the world generator needs ('world <theme> <length> [seed]'). theme: "countryside",
+  // "canyon" or "snowpass"; empty: the mode's own. length: metres of road from the spawn to the
+  // goal, the level's points spread out to it; 0: as the points lie. seed: the scenery's layout.
+  std::string theme;
+  float length = 0;
+  unsigned seed = 0;
 };
 
 struct LevelTable {

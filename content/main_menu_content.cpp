@@ -10,6 +10,7 @@
 #include "content/art.h"
 #include "content/promo_content.h"
 #include "content/scene_builders.h"
+#include "content/sound_toggle.h"
 #include "content/ui_kit.h"
 #include "flow/dont_destroy_on_load.h"
 #include "menus/bindings.h"
@@ -42,8 +43,7 @@ void music_player(Runtime& rt) {
 }
 
 void steering_panel(Transform& canvas, Runtime& rt, MainMenuUI& menu) {
-  GameObject& panel = make_panel(canvas, "panel", Place::centre({640, 380}));
-  make_label(panel.transform(), "Title", "Steering", Place::at({0.5f, 1}, {600, 60}, {0, -45}), 40, palette::kAccent);
+  GameObject& panel = make_window(canvas, "panel", Place::centre({640, 380}), "Steering");
   auto& settings = rt.create_object("settingnew").add_component<settingnew>();
   settings.panel = panel;
   settings.controllerSettings = &rt.module<VehicleControllerSettings>();
@@ -63,8 +63,7 @@ void steering_panel(Transform& canvas, Runtime& rt, MainMenuUI& menu) {
 }
 
 void advert_panel(Transform& canvas, MainMenuUI& menu) {
-  GameObject& panel = make_panel(canvas, "adManagerTesting", Place::centre({700, 520}));
-  make_label(panel.transform(), "Title", "Adverts", Place::at({0.5f, 1}, {600, 60}, {0, -40}), 40, palette::kAccent);
+  GameObject& panel = make_window(canvas, "adManagerTesting", Place::centre({700, 520}, {0, -40}), "Adverts");
   Text& output = make_label(panel.transform(), "OutPut", "", Place::at({0.5f, 0}, {640, 50}, {0, 110}), 26);
   // On the panel itself: the control panel comes to life (and asks for its splash advert) when
   // the player opens it, not behind the privacy notice on every menu load.
@@ -98,7 +97,7 @@ void advert_panel(Transform& canvas, MainMenuUI& menu) {
       std::type_index(typeid(GameObject)));
   panel.set_active(false);
 
-  Button& open = make_button(canvas, "AdsSettingsButton", "Ads", Place::at({1, 1}, {120, 60}, {-300, -50}),
+  Button& open = make_button(canvas, "AdsSettingsButton", "Ads", Place::at({1, 1}, {200, 60}, {-120, -125}),
                              palette::kButtonDark, 26);
   with_click(open, menu);
   open.on_click(
@@ -174,11 +173,21 @@ void build_main_menu(Runtime& rt) {
     bind(b, menu, l.name, l.op);
   }
 
+  // The top middle of every menu is the banner's strip: the corners hold the counter and the
+  // small buttons, and nothing is laid out under the strip.
   // The coin counter: an icon and the label that shows the balance every frame.
   make_image(root, "CoinIcon", art::coin(), Place::at({0, 1}, {56, 56}, {60, -50}));
   Text& coins = make_label(root, "showcoins", "0", Place::at({0, 1}, {220, 56}, {200, -50}), 36, palette::kAccent,
                            TextAnchor::MiddleLeft);
   coins.game_object().add_component<showcoins>();
+
+  // Sound on or off, kept by the audio package; the caption follows the choice.
+  Button& sound = make_button(root, "SoundToggle", "Sound: on", Place::at({0, 1}, {200, 60}, {120, -200}),
+                              palette::kButtonDark, 26);
+  with_click(sound, menu);
+  auto& toggle = sound.game_object().add_component<SoundToggle>();
+  toggle.caption = sound.game_object().transform().child(0).game_object().get_component<Text>();
+  bind(sound, toggle, "Toggle", &SoundToggle::Toggle);
 
   steering_panel(root, rt, menu);
   advert_panel(root, menu);

@@ -55,11 +55,11 @@ void build_main_menu_promotions(Runtime& rt, Transform& menu_canvas) {
   GameObject& promo_object = make_panel(canvas.transform(), "CrossPromo", Place::fill(), Color{0, 0, 0, 0.9f});
   promo_object.add_component<CanvasGroup>().alpha = 0;
   auto& promo = promo_object.add_component<CrossPromo>();
-  Text& title = make_label(promo_object.transform(), "_t8t_title", "", Place::at({0.5f, 1}, {1000, 70}, {0, -60}), 44,
+  Text& title = make_label(promo_object.transform(), "_t8t_title", "", Place::at({0.5f, 1}, {1000, 70}, {0, -130}), 44,
                            palette::kAccent);
   promo.txtTitle = title;
   GameObject& picture =
-      make_panel(promo_object.transform(), "_promo512", Place::centre({420, 420}, {0, 0}), Color::clear());
+      make_panel(promo_object.transform(), "_promo512", Place::centre({400, 400}, {0, -25}), Color::clear());
   picture.get_component<Image>()->set_enabled(false);
   promo.imgPromo512 = picture.add_component<RawImage>();
   bind(make_button(promo_object.transform(), "goPromoGame", "Get it", Place::at({0.5f, 0}, {260, 70}, {-150, 60})),
@@ -68,7 +68,7 @@ void build_main_menu_promotions(Runtime& rt, Transform& menu_canvas) {
                    palette::kButtonDark),
        promo, "closePromoGame", &CrossPromo::closePromoGame);
 
-  bind(make_button(menu_canvas, "showMivraAds", "More fun", Place::at({1, 1}, {180, 60}, {-520, -50}),
+  bind(make_button(menu_canvas, "showMivraAds", "More fun", Place::at({0, 1}, {200, 60}, {120, -125}),
                    palette::kButtonDark, 26),
        promo, "showMivraAds", &CrossPromo::showMivraAds);
 }

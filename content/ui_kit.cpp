@@ -35,6 +35,25 @@ GameObject& make_panel(Transform& parent, std::string name, Place place, Color c
   return o;
 }
 
+GameObject& make_window(Transform& parent, std::string name, Place place, std::string title, Color face, Color border) {
+  constexpr float kBorder = 4;
+  constexpr float kTitleHeight = 64;
+  GameObject& o = make_panel(parent, std::move(name), place, border);
+  // The face and title bar only paint; the border panel itself stops clicks to what lies behind.
+  GameObject& inside = make_panel(o.transform(), "Face", {{0, 0}, {1, 1}, {-2 * kBorder, -2 * kBorder}, {0, 0}}, face);
+  inside.get_component<Image>()->raycast_target = false;
+  if (!title.empty()) {
+    GameObject& bar = make_panel(o.transform(), "TitleBar",
+                                 {{0, 1}, {1, 1}, {-2 * kBorder, kTitleHeight}, {0, -kBorder - kTitleHeight * 0.5f}},
+                                 palette::kTitleBar);
+    bar.get_component<Image>()->raycast_target = false;
+    make_label(o.transform(), "Title", std::move(title),
+               {{0, 1}, {1, 1}, {-2 * kBorder - 16, kTitleHeight}, {0, -kBorder - kTitleHeight * 0.5f}}, 40,
+               palette::kAccent);
+  }
+  return o;
+}
+
 Text& make_label(Transform& parent, std::string name, std::string text, Place place, int font_size, Color color,
                  TextAnchor alignment) {
   GameObject& o = element(parent, std::move(name), place);

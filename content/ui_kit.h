@@ -34,7 +34,11 @@ struct Place {
 };
 
 namespace palette {
-inline constexpr Color kPanel{0.08f, 0.1f, 0.16f, 0.92f};
+// Panels are opaque and lighter than every scene's background, so nothing behind them shows
+// through and they stand out from the screen they sit on.
+inline constexpr Color kPanel{0.17f, 0.21f, 0.32f, 1};
+inline constexpr Color kPanelBorder{0.93f, 0.7f, 0.18f, 1};
+inline constexpr Color kTitleBar{0.1f, 0.12f, 0.2f, 1};
 inline constexpr Color kButton{0.95f, 0.55f, 0.1f, 1};
 inline constexpr Color kButtonDark{0.2f, 0.28f, 0.4f, 1};
 inline constexpr Color kText{1, 1, 1, 1};
@@ -44,6 +48,10 @@ inline constexpr Color kAccent{1, 0.85f, 0.2f, 1};
 GameObject& make_canvas(Runtime& rt, std::string name, int sorting_order = 0);
 // A plain rect with an Image (raycast target: it stops clicks to what lies behind).
 GameObject& make_panel(Transform& parent, std::string name, Place place, Color color = palette::kPanel);
+// An opaque panel with a border and a title bar: a child "Face" fills it inside the border and a
+// label "Title" reads `title` across the top. Children made afterwards draw over the face.
+GameObject& make_window(Transform& parent, std::string name, Place place, std::string title,
+                        Color face = palette::kPanel, Color border = palette::kPanelBorder);
 Text& make_label(Transform& parent, std::string name, std::string text, Place place, int font_size = 28,
                  Color color = palette::kText, TextAnchor alignment = TextAnchor::MiddleCenter);
 Image& make_image(Transform& parent, std::string name, Sprite sprite, Place place, Color color = Color::white());

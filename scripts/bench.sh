@@ -2,6 +2,7 @@
 # Builds the release preset with the benchmarks, runs every benchmark program and prints one
 # table: the figures of bench/figures.txt (figure, goal, value, ratio to a reference where the
 # row names one), then every other benchmark under its own name.
+# When xvfb-run and taskset are here, the race frame rate (scripts/bench-race.sh) follows.
 # Usage: bash scripts/bench.sh [JOBS]   (build jobs; default: the number of cores)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -59,4 +60,11 @@ awk -F'\t' '
     }
   }
 ' "$work/results.tsv" bench/figures.txt
+if command -v xvfb-run >/dev/null && command -v taskset >/dev/null; then
+  echo
+  echo "race frame rate:"
+  bash scripts/bench-race.sh || failed=1
+else
+  echo "race frame rate: not measured (needs xvfb-run and taskset)" >&2
+fi
 exit "$failed"

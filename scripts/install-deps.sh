@@ -10,7 +10,7 @@ packages=(
   libsqlite3-dev sqlite3 libtweeny-dev libfmt-dev libstb-dev
   libcpp-httplib-dev libpng-dev libjpeg-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth mesa-utils libgl1-mesa-dri clang-14 libclang-rt-14-dev
+  xvfb xauth mesa-utils libgl1-mesa-dri clang-14 libclang-rt-14-dev time
   clang-format-14 clang-tidy-14
 )
 

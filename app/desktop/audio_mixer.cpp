@@ -10,6 +10,7 @@
 
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
+#include "platform/audio/sound_setting.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/runtime.h"
 
@@ -73,8 +74,12 @@ bool AudioMixer::open(std::string& error) {
 }
 #endif
 
-void AudioMixer::sync(const Runtime& runtime) {
+void AudioMixer::sync(Runtime& runtime) {
   std::vector<Voice> voices;
+  if (!SoundSetting::on(runtime.store())) {
+    set_voices(std::move(voices));
+    return;
+  }
   for (const AudioSource* s : runtime.find_objects_of_type<AudioSource>()) {
     if (!s->enabled() || s->mute || !s->is_playing() || !s->clip || s->clip->samples.empty()) continue;
     Voice v;

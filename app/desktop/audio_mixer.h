@@ -28,8 +28,9 @@ class AudioMixer {
   [[nodiscard]] bool open(std::string& error);
   [[nodiscard]] bool is_open() const { return device_ != 0; }
 
-  // Takes this frame's playing sources (main thread).
-  void sync(const Runtime& runtime);
+  // Takes this frame's playing sources (main thread); none while the player has turned sound
+  // off (SoundSetting).
+  void sync(Runtime& runtime);
 
   // The device thread's work: `frames` stereo float frames into `out` (also used by tests).
   void mix(float* out, int frames);

@@ -10,16 +10,19 @@
 #include <cstdlib>
 #include <future>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "app/desktop/audio_mixer.h"
 #include "app/desktop/font_atlas.h"
+#include "app/desktop/frame_stats.h"
 #include "app/desktop/gl_device.h"
 #include "app/desktop/png_writer.h"
 #include "app/desktop/ui_painter.h"
 #include "app/desktop/world_painter.h"
 #include "platform/engine/input.h"
 #include "platform/engine/runtime.h"
+#include "platform/render/camera.h"
 #include "platform/ui/ui_system.h"
 
 namespace pitlane::app {
@@ -27,8 +30,18 @@ namespace pitlane::app {
 namespace {
 
 constexpr float kMaxFrameSeconds = 0.1f;
-// Without vsync (Xvfb, some drivers) the loop would spin a core; sleep to about this rate.
-constexpr double kFallbackFrameSeconds = 1.0 / 60.0;
+constexpr double kBenchFrameSeconds = 1.0 / 60.0;
+constexpr int kBenchWarmUpFrames = 10;  // textures uploaded, caches filled: not what is measured
+
+// Frames per second a frame may take at most, from the settings; 0 or less: no cap. Menus and
+// the pause screen change little from frame to frame, so they are drawn less often to spare a
+// phone's battery; a race gets the full rate.
+double frame_cap_seconds(Runtime& runtime) {
+  const Settings& settings = runtime.app().settings();
+  const bool racing = runtime.time_scale() > 0 && runtime.find_object_of_type<Camera>() != nullptr;
+  const double fps = racing ? settings.get_number("display.max_fps", 60) : settings.get_number("display.menu_fps", 30);
+  return fps > 0 && std::isfinite(fps) ? 1.0 / fps : 0.0;
+}
 
 std::optional<KeyCode> key_of(SDL_Keycode sym) {
   if (sym >= SDLK_a && sym <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (sym - SDLK_a));
@@ -428,12 +441,35 @@ int DesktopFrontend::run_interactive() {
       }
       last = SDL_GetPerformanceCounter();  // the wait for the device is not game time
     }
-    if (!s.vsync) {
-      const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
-      if (spent < kFallbackFrameSeconds) SDL_Delay(static_cast<Uint32>((kFallbackFrameSeconds - spent) * 1000.0));
-    }
+    // The cap holds with or without vsync: vsync alone would run menus at the display's rate.
+    const double cap = frame_cap_seconds(*s.runtime);
+    const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+    if (spent < cap) SDL_Delay(static_cast<Uint32>((cap - spent) * 1000.0));
   }
   s.interactive = false;
+  return 0;
+}
+
+int DesktopFrontend::run_bench(int frames, std::ostream& out) {
+  Impl& s = *impl_;
+  if (s.window == nullptr) return 1;
+  (void)SDL_GL_SetSwapInterval(0);
+  const auto frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  std::vector<double> times;
+  times.reserve(static_cast<std::size_t>(std::max(frames, 0)));
+  for (int i = -kBenchWarmUpFrames; i < frames; ++i) {
+    s.pump();
+    if (s.closed) break;
+    const Uint64 start = SDL_GetPerformanceCounter();
+    s.runtime->frame(static_cast<float>(kBenchFrameSeconds));
+    s.draw();
+    SDL_GL_SwapWindow(s.window);
+    // Done means drawn: a software driver may still be rasterising when the swap returns.
+    glFinish();
+    if (i >= 0) times.push_back(static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency);
+  }
+  if (s.vsync) (void)SDL_GL_SetSwapInterval(1);
+  out << summarize_frames(std::move(times)).line() << "\n";
   return 0;
 }
 

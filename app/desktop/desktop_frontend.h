@@ -7,6 +7,7 @@
 // process-wide).
 
 #include <filesystem>
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,11 @@ class DesktopFrontend {
   // Sound plays here (not in scripted runs) when there is a sound device.
   // Returns the process exit status (0).
   int run_interactive();
+
+  // The frame benchmark: vsync and the frame cap off, `frames` frames stepped (1/60 s each) and
+  // drawn as fast as the GL driver allows, each timed from its start to the end of its swap.
+  // Writes one summary line to `out`. Returns the process exit status (0, or 1 without a window).
+  int run_bench(int frames, std::ostream& out);
 
   // Handles pending window events (a close sets quit) and draws the current state once. For
   // scripted windowed runs, after each frame the script steps. False once the window is closed.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <map>
 
 #include "app/desktop/font_atlas.h"
 
@@ -17,56 +18,63 @@ layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 uniform mat4 u_mvp;
 uniform mat4 u_model;
+uniform mat3 u_normal_matrix;
 uniform vec4 u_uv;  // xy scale, zw offset
-out vec3 v_normal;
-out vec3 v_world;
-out vec2 v_uv;
-void main() {
-  vec4 world = u_model * vec4(a_pos, 1.0);
-  v_world = world.xyz;
-  v_normal = transpose(inverse(mat3(u_model))) * a_normal;
-  v_uv = a_uv * u_uv.xy + u_uv.zw;
-  gl_Position = u_mvp * vec4(a_pos, 1.0);
-}
-)";
-
-constexpr const char* kFragment3d = R"(in vec3 v_normal;
-in vec3 v_world;
-in vec2 v_uv;
-uniform sampler2D u_tex;
-uniform vec4 u_color;
 uniform vec3 u_light_dir;
 uniform vec3 u_light_color;
 uniform vec3 u_ambient;
-uniform vec3 u_fog_color;
 uniform vec2 u_fog;  // start, end
 uniform vec3 u_eye;
 uniform int u_unlit;
+uniform float u_specular;
 uniform int u_point_count;
-uniform vec4 u_point_pos[8];    // xyz position, w range
-uniform vec3 u_point_color[8];  // colour times intensity
-out vec4 frag;
+uniform vec4 u_point_pos[4];    // xyz position, w range
+uniform vec3 u_point_color[4];  // colour times intensity
+out vec2 v_uv;
+out vec3 v_light;
+out vec3 v_highlight;
+out float v_fog;
 void main() {
-  vec4 base = texture(u_tex, v_uv) * u_color;
-  vec3 lit = base.rgb;
+  vec3 world = (u_model * vec4(a_pos, 1.0)).xyz;
+  v_uv = a_uv * u_uv.xy + u_uv.zw;
+  vec3 to_eye = u_eye - world;
+  float d = length(to_eye);
+  v_fog = clamp((d - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
+  v_light = vec3(1.0);
+  v_highlight = vec3(0.0);
   if (u_unlit == 0) {
-    vec3 n = normalize(v_normal);
-    if (!gl_FrontFacing) n = -n;
+    vec3 n = normalize(u_normal_matrix * a_normal);
     float diffuse = max(dot(n, -u_light_dir), 0.0);
     // A little light from the sky side keeps faces turned away from the sun readable.
     float sky = 0.5 + 0.5 * n.y;
     vec3 light = u_ambient * (0.7 + 0.3 * sky) + u_light_color * diffuse;
     for (int i = 0; i < u_point_count; ++i) {
-      vec3 to_light = u_point_pos[i].xyz - v_world;
-      float d = length(to_light);
-      float fall = clamp(1.0 - d / max(u_point_pos[i].w, 0.001), 0.0, 1.0);
-      light += u_point_color[i] * fall * fall * max(dot(n, to_light / max(d, 0.001)), 0.0);
+      vec3 to_light = u_point_pos[i].xyz - world;
+      float dl = length(to_light);
+      float fall = clamp(1.0 - dl / max(u_point_pos[i].w, 0.001), 0.0, 1.0);
+      light += u_point_color[i] * fall * fall * (0.35 + 0.65 * max(dot(n, to_light / max(dl, 0.001)), 0.0));
     }
-    lit = base.rgb * light;
+    v_light = light;
+    if (u_specular > 0.0) {
+      vec3 h = normalize(-u_light_dir + to_eye / max(d, 0.001));
+      v_highlight = u_light_color * (u_specular * pow(max(dot(n, h), 0.0), 24.0));
+    }
   }
-  float d = distance(v_world, u_eye);
-  float fog = clamp((d - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
-  frag = vec4(mix(lit, u_fog_color, fog), base.a);
+  gl_Position = u_mvp * vec4(a_pos, 1.0);
+}
+)";
+
+constexpr const char* kFragment3d = R"(in vec2 v_uv;
+in vec3 v_light;
+in vec3 v_highlight;
+in float v_fog;
+uniform sampler2D u_tex;
+uniform vec4 u_color;
+uniform vec3 u_fog_color;
+out vec4 frag;
+void main() {
+  vec4 base = texture(u_tex, v_uv) * u_color;
+  frag = vec4(mix(base.rgb * v_light + v_highlight, u_fog_color, v_fog), base.a);
 }
 )";
 
@@ -168,13 +176,12 @@ void add_box(std::vector<Vertex3D>& out) {
   }
 }
 
-void add_sphere(std::vector<Vertex3D>& out) {
-  constexpr int kRings = 16;
-  constexpr int kSegments = 28;
+void add_sphere(std::vector<Vertex3D>& out, int rings = 10, int segments = 16) {
+  // Light is per vertex: enough rings for a round silhouette and smooth shading, no more.
   constexpr float kPi = 3.14159265358979f;
   auto at = [&](int ring, int seg) {
-    const float theta = kPi * static_cast<float>(ring) / kRings;
-    const float phi = 2 * kPi * static_cast<float>(seg) / kSegments;
+    const float theta = kPi * static_cast<float>(ring) / static_cast<float>(rings);
+    const float phi = 2 * kPi * static_cast<float>(seg) / static_cast<float>(segments);
     const Vec3 n{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
     return Vertex3D{n.x * 0.5f,
                     n.y * 0.5f,
@@ -182,11 +189,11 @@ void add_sphere(std::vector<Vertex3D>& out) {
                     n.x,
                     n.y,
                     n.z,
-                    static_cast<float>(seg) / kSegments,
-                    static_cast<float>(ring) / kRings};
+                    static_cast<float>(seg) / static_cast<float>(segments),
+                    static_cast<float>(ring) / static_cast<float>(rings)};
   };
-  for (int r = 0; r < kRings; ++r) {
-    for (int s = 0; s < kSegments; ++s) {
+  for (int r = 0; r < rings; ++r) {
+    for (int s = 0; s < segments; ++s) {
       out.push_back(at(r, s));
       out.push_back(at(r + 1, s));
       out.push_back(at(r + 1, s + 1));
@@ -197,14 +204,14 @@ void add_sphere(std::vector<Vertex3D>& out) {
   }
 }
 
-void add_cylinder(std::vector<Vertex3D>& out) {
-  constexpr int kSegments = 28;
+void add_cylinder(std::vector<Vertex3D>& out, int segments = 16) {
   constexpr float kPi = 3.14159265358979f;
-  for (int s = 0; s < kSegments; ++s) {
-    const float a0 = 2 * kPi * static_cast<float>(s) / kSegments;
-    const float a1 = 2 * kPi * static_cast<float>(s + 1) / kSegments;
+  for (int s = 0; s < segments; ++s) {
+    const float a0 = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
+    const float a1 = 2 * kPi * static_cast<float>(s + 1) / static_cast<float>(segments);
     const float c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
-    const float u0 = static_cast<float>(s) / kSegments, u1 = static_cast<float>(s + 1) / kSegments;
+    const float u0 = static_cast<float>(s) / static_cast<float>(segments);
+    const float u1 = static_cast<float>(s + 1) / static_cast<float>(segments);
     const Vertex3D b0{c0 * 0.5f, -0.5f, s0 * 0.5f, c0, 0, s0, u0, 1};
     const Vertex3D b1{c1 * 0.5f, -0.5f, s1 * 0.5f, c1, 0, s1, u1, 1};
     const Vertex3D t0{c0 * 0.5f, 0.5f, s0 * 0.5f, c0, 0, s0, u0, 0};
@@ -226,6 +233,21 @@ void add_plane(std::vector<Vertex3D>& out) {
   const Vertex3D c{0.5f, 0, 0.5f, 0, 1, 0, 1, 0};
   const Vertex3D d{-0.5f, 0, 0.5f, 0, 1, 0, 0, 0};
   out.insert(out.end(), {a, b, c, a, c, d});
+}
+
+void add_grid(std::vector<Vertex3D>& out) {
+  // The plane's layout, cut into kCells x kCells.
+  constexpr int kCells = 10;
+  auto at = [](int i, int j) {
+    const float u = static_cast<float>(i) / kCells;
+    const float v = static_cast<float>(j) / kCells;
+    return Vertex3D{u - 0.5f, 0, v - 0.5f, 0, 1, 0, u, 1 - v};
+  };
+  for (int j = 0; j < kCells; ++j) {
+    for (int i = 0; i < kCells; ++i) {
+      out.insert(out.end(), {at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i + 1, j)});
+    }
+  }
 }
 
 void add_quad(std::vector<Vertex3D>& out) {
@@ -253,12 +275,21 @@ GlDevice::GlDevice() = default;
 
 GlDevice::~GlDevice() {
   for (auto& [ptr, entry] : cache_) glDeleteTextures(1, &entry.name);
+  for (auto& [ptr, entry] : mesh_cache_) {
+    glDeleteBuffers(1, &entry.vbo);
+    glDeleteBuffers(1, &entry.ibo);
+    glDeleteVertexArrays(1, &entry.vao);
+  }
   for (Mesh& m : meshes_) {
+    glDeleteBuffers(1, &m.ibo);
     glDeleteBuffers(1, &m.vbo);
     glDeleteVertexArrays(1, &m.vao);
   }
   glDeleteBuffers(1, &vbo_2d_);
   glDeleteVertexArrays(1, &vao_2d_);
+  glDeleteFramebuffers(1, &offscreen_fbo_);
+  glDeleteTextures(1, &offscreen_color_);
+  glDeleteRenderbuffers(1, &offscreen_depth_);
   glDeleteTextures(1, &white_);
   glDeleteTextures(1, &font_texture_);
   glDeleteSamplers(1, &sampler_repeat_);
@@ -276,6 +307,8 @@ bool GlDevice::init(const FontAtlas* font, std::string& error) {
 
   u3_mvp_ = glGetUniformLocation(program_3d_, "u_mvp");
   u3_model_ = glGetUniformLocation(program_3d_, "u_model");
+  u3_normal_ = glGetUniformLocation(program_3d_, "u_normal_matrix");
+  u3_specular_ = glGetUniformLocation(program_3d_, "u_specular");
   u3_color_ = glGetUniformLocation(program_3d_, "u_color");
   u3_tex_ = glGetUniformLocation(program_3d_, "u_tex");
   u3_uv_ = glGetUniformLocation(program_3d_, "u_uv");
@@ -293,11 +326,13 @@ bool GlDevice::init(const FontAtlas* font, std::string& error) {
   u2_tex_ = glGetUniformLocation(program_2d_, "u_tex");
   u2_font_ = glGetUniformLocation(program_2d_, "u_font");
 
-  for (MeshShape s : {MeshShape::Box, MeshShape::Sphere, MeshShape::Cylinder, MeshShape::Plane, MeshShape::Quad}) {
+  for (MeshShape s : {MeshShape::Box, MeshShape::Sphere, MeshShape::Cylinder, MeshShape::Plane, MeshShape::Quad,
+                      MeshShape::Grid, MeshShape::SphereLow, MeshShape::CylinderLow}) {
     build_mesh(s);
   }
 
-  sampler_repeat_ = make_sampler(GL_REPEAT, GL_LINEAR_MIPMAP_LINEAR);
+  // One mip level per sample: blending two levels doubles the texture work of every pixel.
+  sampler_repeat_ = make_sampler(GL_REPEAT, GL_LINEAR_MIPMAP_NEAREST);
   sampler_clamp_ = make_sampler(GL_CLAMP_TO_EDGE, GL_LINEAR_MIPMAP_LINEAR);
   sampler_font_ = make_sampler(GL_CLAMP_TO_EDGE, GL_LINEAR);
 
@@ -355,13 +390,38 @@ void GlDevice::build_mesh(MeshShape shape) {
     case MeshShape::Quad:
       add_quad(v);
       break;
+    case MeshShape::Grid:
+      add_grid(v);
+      break;
+    case MeshShape::SphereLow:
+      add_sphere(v, 6, 9);
+      break;
+    case MeshShape::CylinderLow:
+      add_cylinder(v, 7);
+      break;
+  }
+  // Shared corners once, drawn by index: a software driver shades each vertex it is handed, and
+  // reuses a shaded vertex only when an index repeats it.
+  std::vector<Vertex3D> unique;
+  std::vector<std::uint32_t> indices;
+  std::map<std::array<float, 8>, std::uint32_t> seen;
+  for (const Vertex3D& x : v) {
+    const std::array<float, 8> key{x.px, x.py, x.pz, x.nx, x.ny, x.nz, x.u, x.v};
+    auto [it, added] = seen.try_emplace(key, static_cast<std::uint32_t>(unique.size()));
+    if (added) unique.push_back(x);
+    indices.push_back(it->second);
   }
   Mesh& m = meshes_[static_cast<std::size_t>(shape)];
   glGenVertexArrays(1, &m.vao);
   glGenBuffers(1, &m.vbo);
+  glGenBuffers(1, &m.ibo);
   glBindVertexArray(m.vao);
   glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex3D)), v.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(unique.size() * sizeof(Vertex3D)), unique.data(),
+               GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+               GL_STATIC_DRAW);
   const auto stride = static_cast<GLsizei>(sizeof(Vertex3D));
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex3D, px)));
@@ -370,7 +430,7 @@ void GlDevice::build_mesh(MeshShape shape) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex3D, u)));
   glBindVertexArray(0);
-  m.count = static_cast<int>(v.size());
+  m.count = static_cast<int>(indices.size());
 }
 
 unsigned GlDevice::texture(const Texture& picture) {
@@ -398,6 +458,16 @@ unsigned GlDevice::texture(const Texture& picture) {
 }
 
 void GlDevice::collect_garbage() {
+  for (auto it = mesh_cache_.begin(); it != mesh_cache_.end();) {
+    if (it->second.mesh.expired()) {
+      glDeleteBuffers(1, &it->second.vbo);
+      glDeleteBuffers(1, &it->second.ibo);
+      glDeleteVertexArrays(1, &it->second.vao);
+      it = mesh_cache_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   for (auto it = cache_.begin(); it != cache_.end();) {
     if (it->second.picture.expired()) {
       glDeleteTextures(1, &it->second.name);
@@ -413,7 +483,7 @@ void GlDevice::begin_3d(const Mat4& view_projection, Vec3 eye, const SceneLighti
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
+  glDisable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(program_3d_);
   glUniform1i(u3_tex_, 0);
@@ -425,46 +495,129 @@ void GlDevice::begin_3d(const Mat4& view_projection, Vec3 eye, const SceneLighti
   glUniform3f(u3_fog_color_, l.fog_color.r, l.fog_color.g, l.fog_color.b);
   glUniform2f(u3_fog_, l.fog_start, l.fog_end);
   glUniform3f(u3_eye_, eye.x, eye.y, eye.z);
-  // The lights nearest the eye, when there are more than the shader takes.
-  std::vector<SceneLighting::PointLight> points = l.point_lights;
-  const auto nearest = [&](const SceneLighting::PointLight& a, const SceneLighting::PointLight& b) {
-    return (a.position - eye).sqr_length() < (b.position - eye).sqr_length();
-  };
-  if (points.size() > SceneLighting::kMaxPointLights) {
-    std::partial_sort(points.begin(), points.begin() + SceneLighting::kMaxPointLights, points.end(), nearest);
-    points.resize(SceneLighting::kMaxPointLights);
-  }
-  std::array<float, 4 * SceneLighting::kMaxPointLights> pos{};
-  std::array<float, 3 * SceneLighting::kMaxPointLights> col{};
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const auto& p = points[i];
-    pos[i * 4 + 0] = p.position.x;
-    pos[i * 4 + 1] = p.position.y;
-    pos[i * 4 + 2] = p.position.z;
-    pos[i * 4 + 3] = p.range;
-    col[i * 3 + 0] = p.color.r * p.intensity;
-    col[i * 3 + 1] = p.color.g * p.intensity;
-    col[i * 3 + 2] = p.color.b * p.intensity;
-  }
-  glUniform1i(u3_point_count_, static_cast<GLint>(points.size()));
-  glUniform4fv(u3_point_pos_, SceneLighting::kMaxPointLights, pos.data());
-  glUniform3fv(u3_point_color_, SceneLighting::kMaxPointLights, col.data());
   glActiveTexture(GL_TEXTURE0);
   glBindSampler(0, sampler_repeat_);
 }
 
+void GlDevice::set_blending(bool on) {
+  if (on) {
+    glEnable(GL_BLEND);
+  } else {
+    glDisable(GL_BLEND);
+  }
+}
+
 void GlDevice::draw_mesh(MeshShape shape, const SurfaceParams& p) {
   const Mesh& m = meshes_[static_cast<std::size_t>(shape)];
+  set_surface(p);
+  glBindVertexArray(m.vao);
+  glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
+  glBindVertexArray(0);
+}
+
+void GlDevice::draw_custom(const MeshHandle& mesh, const SurfaceParams& p) {
+  if (!mesh || mesh->indices.empty() || mesh->vertices.empty()) return;
+  auto it = mesh_cache_.find(mesh.get());
+  if (it != mesh_cache_.end() && it->second.mesh.lock() != mesh) {
+    // The mesh that lived here is gone and a new one took its address.
+    glDeleteBuffers(1, &it->second.vbo);
+    glDeleteBuffers(1, &it->second.ibo);
+    glDeleteVertexArrays(1, &it->second.vao);
+    mesh_cache_.erase(it);
+    it = mesh_cache_.end();
+  }
+  if (it == mesh_cache_.end()) {
+    CachedMesh c;
+    c.mesh = mesh;
+    std::vector<Vertex3D> v;
+    v.reserve(mesh->vertices.size());
+    for (const MeshVertex& mv : mesh->vertices) {
+      v.push_back(
+          {mv.position.x, mv.position.y, mv.position.z, mv.normal.x, mv.normal.y, mv.normal.z, mv.uv.x, mv.uv.y});
+    }
+    glGenVertexArrays(1, &c.vao);
+    glGenBuffers(1, &c.vbo);
+    glGenBuffers(1, &c.ibo);
+    glBindVertexArray(c.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, c.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex3D)), v.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)),
+                 mesh->indices.data(), GL_STATIC_DRAW);
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex3D));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex3D, px)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex3D, nx)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex3D, u)));
+    glBindVertexArray(0);
+    c.count = static_cast<int>(mesh->indices.size());
+    it = mesh_cache_.emplace(mesh.get(), c).first;
+  }
+  set_surface(p);
+  glBindVertexArray(it->second.vao);
+  glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_INT, nullptr);
+  glBindVertexArray(0);
+}
+
+void GlDevice::set_surface(const SurfaceParams& p) {
   const Mat4 mvp = view_projection_ * p.model;
   glUniformMatrix4fv(u3_mvp_, 1, GL_FALSE, mvp.m.data());
   glUniformMatrix4fv(u3_model_, 1, GL_FALSE, p.model.m.data());
+  const std::array<float, 9> normal = p.model.normal_matrix();
+  glUniformMatrix3fv(u3_normal_, 1, GL_FALSE, normal.data());
+  glUniform1f(u3_specular_, p.specular);
+  const int count = std::clamp(p.light_count, 0, SurfaceParams::kMaxLights);
+  std::array<float, std::size_t{4} * SurfaceParams::kMaxLights> pos{};
+  std::array<float, std::size_t{3} * SurfaceParams::kMaxLights> col{};
+  for (int i = 0; i < count; ++i) {
+    const PointLight& l = p.lights[static_cast<std::size_t>(i)];
+    const auto k = static_cast<std::size_t>(i);
+    pos[k * 4 + 0] = l.position.x;
+    pos[k * 4 + 1] = l.position.y;
+    pos[k * 4 + 2] = l.position.z;
+    pos[k * 4 + 3] = l.range;
+    col[k * 3 + 0] = l.color.r * l.intensity;
+    col[k * 3 + 1] = l.color.g * l.intensity;
+    col[k * 3 + 2] = l.color.b * l.intensity;
+  }
+  glUniform1i(u3_point_count_, count);
+  if (count > 0) {
+    glUniform4fv(u3_point_pos_, count, pos.data());
+    glUniform3fv(u3_point_color_, count, col.data());
+  }
   glUniform4f(u3_color_, p.color.r, p.color.g, p.color.b, p.color.a);
   glUniform4f(u3_uv_, p.uv_scale.x, p.uv_scale.y, p.uv_offset.x, p.uv_offset.y);
   glUniform1i(u3_unlit_, p.unlit ? 1 : 0);
   glBindTexture(GL_TEXTURE_2D, p.texture != 0 ? p.texture : white_);
-  glBindVertexArray(m.vao);
-  glDrawArrays(GL_TRIANGLES, 0, m.count);
-  glBindVertexArray(0);
+}
+
+void GlDevice::begin_offscreen(int width, int height) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  if (offscreen_fbo_ == 0) {
+    glGenFramebuffers(1, &offscreen_fbo_);
+    glGenTextures(1, &offscreen_color_);
+    glGenRenderbuffers(1, &offscreen_depth_);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, offscreen_fbo_);
+  if (width != offscreen_w_ || height != offscreen_h_) {
+    offscreen_w_ = width;
+    offscreen_h_ = height;
+    glBindTexture(GL_TEXTURE_2D, offscreen_color_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindRenderbuffer(GL_RENDERBUFFER, offscreen_depth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, offscreen_color_, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, offscreen_depth_);
+  }
+}
+
+unsigned GlDevice::end_offscreen() {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return offscreen_color_;
 }
 
 void GlDevice::begin_2d(int width, int height) {

@@ -13,32 +13,46 @@
 #include "app/desktop/mat4.h"
 #include "platform/engine/math.h"
 #include "platform/engine/texture.h"
+#include "platform/render/mesh.h"
 
 namespace pitlane::app {
 
 class FontAtlas;
 
-enum class MeshShape { Box, Sphere, Cylinder, Plane, Quad };
+// Grid: a plane cut into cells, for surfaces so large that light and fog worked out at the
+// corners alone would be wrong across them.
+// SphereLow and CylinderLow: the same shapes with fewer faces, for things far from the eye.
+enum class MeshShape { Box, Sphere, Cylinder, Plane, Quad, Grid, SphereLow, CylinderLow };
+
+struct PointLight {
+  Vec3 position;
+  Color color;
+  float intensity = 1;
+  float range = 10;
+};
 
 // Per-draw values of the lit 3D shader.
+//
+// Light and fog are worked out per vertex, not per pixel: under a software rasterizer the
+// fragment shader runs for every pixel of every layer drawn and dominates the frame, so it only
+// samples the texture and mixes in what the vertices handed it.
 struct SurfaceParams {
+  static constexpr int kMaxLights = 4;  // point lights that reach this object, nearest first
+
   Mat4 model;
   Color color = Color::white();
   unsigned texture = 0;  // 0: the white texture
   Vec2 uv_scale{1, 1};
   Vec2 uv_offset{0, 0};
   bool unlit = false;
+  float specular = 0;  // strength of the sun's highlight (car paint, glass); 0 for matte things
+  int light_count = 0;
+  std::array<PointLight, kMaxLights> lights{};
 };
 
 // Per-view values of the lit 3D shader.
 struct SceneLighting {
-  static constexpr int kMaxPointLights = 8;
-  struct PointLight {
-    Vec3 position;
-    Color color;
-    float intensity = 1;
-    float range = 10;
-  };
+  using PointLight = app::PointLight;
 
   Vec3 light_direction{0.3f, -0.8f, 0.5f};  // direction the light travels
   Color light_color{1, 0.97f, 0.9f, 1};
@@ -47,7 +61,7 @@ struct SceneLighting {
   Color fog_color{0.55f, 0.72f, 0.9f, 1};
   float fog_start = 120;
   float fog_end = 450;
-  std::vector<PointLight> point_lights;  // the nearest kMaxPointLights are used
+  std::vector<PointLight> point_lights;  // each draw takes the few that reach it
 };
 
 class GlDevice {
@@ -71,6 +85,16 @@ class GlDevice {
   // --- 3D ------------------------------------------------------------------------------------
   void begin_3d(const Mat4& view_projection, Vec3 eye, const SceneLighting& lighting);
   void draw_mesh(MeshShape shape, const SurfaceParams& params);
+  // A mesh made by content, uploaded on first use and cached like pictures.
+  void draw_custom(const MeshHandle& mesh, const SurfaceParams& params);
+  // Blending costs a read of every pixel written: on for see-through draws only.
+  void set_blending(bool on);
+
+  // --- an offscreen picture (the minimap is drawn into one and reused for a few frames) --------
+  // Makes the target width x height (kept when already so) and draws into it from now on.
+  void begin_offscreen(int width, int height);
+  // Back to the window. The picture's GL texture: rows bottom first, as GL reads them.
+  unsigned end_offscreen();
 
   // --- 2D (screen pixels, origin bottom-left) ---------------------------------------------------
   void begin_2d(int width, int height);
@@ -92,6 +116,14 @@ class GlDevice {
   struct Mesh {
     unsigned vao = 0;
     unsigned vbo = 0;
+    unsigned ibo = 0;
+    int count = 0;  // indices
+  };
+  struct CachedMesh {
+    std::weak_ptr<const pitlane::Mesh> mesh;
+    unsigned vao = 0;
+    unsigned vbo = 0;
+    unsigned ibo = 0;
     int count = 0;
   };
   struct CachedTexture {
@@ -106,7 +138,12 @@ class GlDevice {
 
   unsigned program_3d_ = 0;
   unsigned program_2d_ = 0;
-  std::array<Mesh, 5> meshes_{};
+  std::array<Mesh, 8> meshes_{};
+  unsigned offscreen_fbo_ = 0;
+  unsigned offscreen_color_ = 0;
+  unsigned offscreen_depth_ = 0;
+  int offscreen_w_ = 0;
+  int offscreen_h_ = 0;
   unsigned white_ = 0;
   unsigned font_texture_ = 0;
   unsigned sampler_repeat_ = 0;  // world surfaces: scrolling offsets wrap around
@@ -119,10 +156,13 @@ class GlDevice {
   BatchMode batch_mode_ = BatchMode::Picture;
   Mat4 view_projection_;
   std::unordered_map<const Picture*, CachedTexture> cache_;
+  std::unordered_map<const pitlane::Mesh*, CachedMesh> mesh_cache_;
+  void set_surface(const SurfaceParams& p);
 
   // Uniform locations.
-  int u3_mvp_ = -1, u3_model_ = -1, u3_color_ = -1, u3_tex_ = -1, u3_uv_ = -1, u3_light_dir_ = -1, u3_light_color_ = -1,
-      u3_ambient_ = -1, u3_fog_color_ = -1, u3_fog_ = -1, u3_eye_ = -1, u3_unlit_ = -1;
+  int u3_mvp_ = -1, u3_model_ = -1, u3_normal_ = -1, u3_color_ = -1, u3_tex_ = -1, u3_uv_ = -1, u3_light_dir_ = -1,
+      u3_light_color_ = -1, u3_ambient_ = -1, u3_fog_color_ = -1, u3_fog_ = -1, u3_eye_ = -1, u3_unlit_ = -1,
+      u3_specular_ = -1;
   int u3_point_count_ = -1, u3_point_pos_ = -1, u3_point_color_ = -1;
   int u2_proj_ = -1, u2_tex_ = -1, u2_font_ = -1;
 };

@@ -108,6 +108,25 @@ struct Mat4 {
     return r;
   }
 
+  // The inverse transpose of the upper 3x3 (column-major, for glUniformMatrix3fv): normals stay
+  // at right angles to their surfaces under a stretching scale. Worked out once per draw so the
+  // vertex shader does not invert a matrix for every vertex. A singular matrix (a zero scale)
+  // gives the 3x3 as it is.
+  [[nodiscard]] std::array<float, 9> normal_matrix() const {
+    const float a = at(0, 0), b = at(0, 1), c = at(0, 2);
+    const float d = at(1, 0), e = at(1, 1), f = at(1, 2);
+    const float g = at(2, 0), h = at(2, 1), i = at(2, 2);
+    const float ca = e * i - f * h, cb = f * g - d * i, cc = d * h - e * g;
+    const float det = a * ca + b * cb + c * cc;
+    if (std::abs(det) < 1e-12f) return {a, d, g, b, e, h, c, f, i};
+    const float k = 1.0f / det;
+    // The transpose of the inverse is the cofactor matrix over the determinant.
+    const float r00 = ca * k, r01 = cb * k, r02 = cc * k;
+    const float r10 = (c * h - b * i) * k, r11 = (a * i - c * g) * k, r12 = (b * g - a * h) * k;
+    const float r20 = (b * f - c * e) * k, r21 = (c * d - a * f) * k, r22 = (a * e - b * d) * k;
+    return {r00, r10, r20, r01, r11, r21, r02, r12, r22};
+  }
+
   [[nodiscard]] Vec3 transform_point(Vec3 p) const {
     const float x = at(0, 0) * p.x + at(0, 1) * p.y + at(0, 2) * p.z + at(0, 3);
     const float y = at(1, 0) * p.x + at(1, 1) * p.y + at(1, 2) * p.z + at(1, 3);

@@ -51,6 +51,16 @@ Button* enabled_button(const GameObject& o) {
 
 }  // namespace
 
+Rect fit_picture(const Rect& box, int width, int height, const Rect& uv) {
+  const float pw = static_cast<float>(width) * std::abs(uv.width);
+  const float ph = static_cast<float>(height) * std::abs(uv.height);
+  if (!(pw > 0) || !(ph > 0) || !(box.width > 0) || !(box.height > 0)) return box;
+  const float scale = std::min(box.width / pw, box.height / ph);
+  const float w = pw * scale;
+  const float h = ph * scale;
+  return {box.x + (box.width - w) * 0.5f, box.y + (box.height - h) * 0.5f, w, h};
+}
+
 void UiPainter::paint(Runtime& runtime, int width, int height) {
   width_ = width;
   height_ = height;
@@ -137,8 +147,11 @@ void UiPainter::paint_object(GameObject& object) {
     if (dimmed) c = tint(c, kDisabledTint);
     // uv_rect counts from the picture's bottom-left; the device's picture coordinates from its top.
     const Rect& uv = raw->uv_rect;
-    device_->quad(r.x * sx_, r.y * sy_, r.x_max() * sx_, r.y_max() * sy_, c, device_->texture(raw->texture), uv.x,
-                  1 - uv.y_max(), uv.x_max(), 1 - uv.y);
+    // Fitted in screen pixels, so a window of another shape than the reference keeps it true.
+    const Rect px{r.x * sx_, r.y * sy_, r.width * sx_, r.height * sy_};
+    const Rect fit = raw->texture ? fit_picture(px, raw->texture->width, raw->texture->height, uv) : px;
+    device_->quad(fit.x, fit.y, fit.x_max(), fit.y_max(), c, device_->texture(raw->texture), uv.x, 1 - uv.y_max(),
+                  uv.x_max(), 1 - uv.y);
   }
 
   if (hook_ && object.name() == hook_name_) {

@@ -20,6 +20,11 @@ namespace pitlane::app {
 class GlDevice;
 class FontAtlas;
 
+// The largest rect of the picture's shape (the part `uv` of a width x height picture) centred
+// in `box`: downloaded pictures keep their proportions whatever shape their element has. A
+// picture with no size fills the box.
+Rect fit_picture(const Rect& box, int width, int height, const Rect& uv = {0, 0, 1, 1});
+
 class UiPainter {
  public:
   UiPainter(GlDevice& device, const FontAtlas& font) : device_(&device), font_(&font) {}

@@ -52,6 +52,7 @@ SceneLighting lighting_of(const Runtime& runtime) {
       l.light_direction = light->transform().forward();
       l.light_color = light->color;
       l.light_intensity = light->intensity;
+      l.ambient = light->ambient;
     } else {
       // Spot lights count as point lights: lamps light the road around them.
       l.point_lights.push_back({light->transform().position(), light->color, light->intensity, light->range});
@@ -61,6 +62,70 @@ SceneLighting lighting_of(const Runtime& runtime) {
 }
 
 bool is_transparent(const Renderer& r) { return r.material.color.a < 0.999f; }
+
+// Planes bigger than this across are drawn as a grid: light and fog are worked out per vertex.
+constexpr float kGridAbove = 40.0f;
+// Things smaller than this (radius, metres) are not drawn beyond kSmallThingsReach.
+constexpr float kSmallRadius = 3.5f;
+constexpr float kSmallThingsReach = 300.0f;
+// Round things beyond this distance are drawn with fewer faces.
+constexpr float kLowDetailBeyond = 70.0f;
+// The minimap changes slowly: it is redrawn every this many frames and shown from its picture
+// in between.
+constexpr std::int64_t kMinimapEvery = 4;
+
+// The six planes of a view's frustum, pointing inwards (a x + b y + c z + d >= 0 inside).
+struct Frustum {
+  std::array<std::array<float, 4>, 6> planes{};
+
+  explicit Frustum(const Mat4& vp) {
+    for (int i = 0; i < 3; ++i) {
+      for (int sign = 0; sign < 2; ++sign) {
+        auto& p = planes[static_cast<std::size_t>(i) * 2 + static_cast<std::size_t>(sign)];
+        const float s = sign == 0 ? 1.0f : -1.0f;
+        for (int c = 0; c < 4; ++c) p[static_cast<std::size_t>(c)] = vp.at(3, c) + s * vp.at(i, c);
+        const float n = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        if (n > 0) {
+          for (float& v : p) v /= n;
+        }
+      }
+    }
+  }
+
+  [[nodiscard]] bool sees(Vec3 c, float radius) const {
+    for (const auto& p : planes) {
+      if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -radius) return false;
+    }
+    return true;
+  }
+};
+
+Bounds bounds_of(const Renderer& r) {
+  const Transform& t = r.transform();
+  if (r.mesh == MeshKind::Custom) {
+    if (!r.custom_mesh) return {t.position(), 0};
+    return {t.transform_point(r.custom_mesh->bounds_centre), r.custom_mesh->bounds_radius * t.lossy_scale().length()};
+  }
+  const Vec3 scale = t.lossy_scale();
+  const Vec3 s{std::abs(r.size.x * scale.x), std::abs(r.size.y * scale.y), std::abs(r.size.z * scale.z)};
+  return {t.position(), 0.5f * s.length()};
+}
+
+bool is_slab(const Renderer& r) {
+  if (r.mesh != MeshKind::Box && r.mesh != MeshKind::Plane) return false;
+  const Vec3 scale = r.transform().lossy_scale();
+  const float x = std::abs(r.size.x * scale.x);
+  const float y = r.mesh == MeshKind::Plane ? 0.0f : std::abs(r.size.y * scale.y);
+  const float z = std::abs(r.size.z * scale.z);
+  return std::max(x, z) > kGridAbove && y < 0.1f * std::min(x, z);
+}
+
+bool on_a_car(const Renderer& r) {
+  for (const Transform* t = &r.transform(); t != nullptr; t = t->parent()) {
+    if (t->game_object().tag() == "Car") return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -106,6 +171,8 @@ void WorldPainter::paint(Runtime& runtime, int width, int height) {
     if (v.minimap != nullptr) minimap_drawn = true;
     SceneLighting view_lighting = lighting;
     view_lighting.fog_color = cam->clear_color;
+    view_lighting.fog_start = cam->fog_start;
+    view_lighting.fog_end = std::max(cam->fog_end, cam->fog_start + 1);
     if (v.minimap != nullptr || v.orthographic) {
       // An overhead map shows the far end of the road as clearly as the near one.
       view_lighting.fog_start = 1e6f;
@@ -147,7 +214,7 @@ void WorldPainter::paint(Runtime& runtime, int width, int height) {
     glClearColor(0.95f, 0.95f, 0.95f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
-    paint_minimap_view(runtime, *minimap, x, y, side, side);
+    paint_minimap_view(runtime, *minimap, x, y, side, side, width, height);
   }
 
   glViewport(0, 0, width, height);
@@ -157,15 +224,38 @@ void WorldPainter::paint_minimap(Runtime& runtime, int x, int y, int w, int h, i
   for (const Minimap* m : runtime.find_objects_of_type<Minimap>()) {
     if (!m->enabled()) continue;
     // A minimap with its own camera was drawn with the other cameras.
-    if (m->game_object().get_component<Camera>() == nullptr) paint_minimap_view(runtime, *m, x, y, w, h);
+    if (m->game_object().get_component<Camera>() == nullptr) paint_minimap_view(runtime, *m, x, y, w, h, width, height);
     break;
   }
   glViewport(0, 0, width, height);
 }
 
-void WorldPainter::paint_minimap_view(Runtime& runtime, const Minimap& minimap, int x, int y, int w, int h) {
+void WorldPainter::paint_minimap_view(Runtime& runtime, const Minimap& minimap, int x, int y, int w, int h, int width,
+                                      int height) {
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  const std::int64_t frame = runtime.time().frame_count;
+  const bool stale = frame - minimap_frame_ >= kMinimapEvery || frame < minimap_frame_ || w != minimap_w_ ||
+                     h != minimap_h_ || minimap_texture_ == 0;
+  if (stale) {
+    device_->begin_offscreen(w, h);
+    render_minimap(runtime, minimap, w, h);
+    minimap_texture_ = device_->end_offscreen();
+    minimap_frame_ = frame;
+    minimap_w_ = w;
+    minimap_h_ = h;
+  }
+  glViewport(0, 0, width, height);
+  device_->begin_2d(width, height);
+  // The picture's rows run bottom first: show it the right way up.
+  device_->quad(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + w), static_cast<float>(y + h),
+                Color::white(), minimap_texture_, 0, 1, 1, 0);
+  device_->flush_2d();
+}
+
+void WorldPainter::render_minimap(Runtime& runtime, const Minimap& minimap, int w, int h) {
   View v;
-  v.pixels = {x, y, std::max(w, 1), std::max(h, 1)};
+  v.pixels = {0, 0, w, h};
   v.eye = minimap.transform().position();
   v.rotation = minimap.transform().rotation();
   // The minimap turns its object to look straight down once it follows something; before
@@ -199,25 +289,51 @@ void WorldPainter::paint_view(Runtime& runtime, const View& v, const SceneLighti
                                                               -v.ortho_size, v.ortho_size, v.near_clip, v.far_clip)
                                          : Mat4::perspective(v.fov, aspect, v.near_clip, v.far_clip);
   const Mat4 view_matrix = Mat4::view(v.eye, v.rotation);
-  device_->begin_3d(projection * view_matrix, v.eye, lighting);
+  const Mat4 view_projection = projection * view_matrix;
+  device_->begin_3d(view_projection, v.eye, lighting);
+  const Frustum frustum(view_projection);
 
-  std::vector<const Renderer*> transparent;
+  // What the view sees, split by how it is drawn: opaque near to far, so the depth test turns
+  // away the pixels of whatever lies behind before they are shaded; see-through far to near,
+  // so each blends over what is behind it.
+  opaque_.clear();
+  transparent_.clear();
   for (const Renderer* r : runtime.find_objects_of_type<Renderer>()) {
     if (!r->enabled()) continue;
-    if (is_transparent(*r)) {
-      transparent.push_back(r);
-    } else {
-      draw_renderer(*r);
+    const Bounds b = bounds_of(*r);
+    if (!frustum.sees(b.centre, b.radius)) continue;
+    const float distance = (b.centre - v.eye).length();
+    // Past the fog's end a thing is the colour of the sky: not worth drawing; small things are
+    // left out a little sooner, deep in the haze, where they are a few pixels.
+    if (!v.orthographic) {
+      const float reach = b.radius < kSmallRadius ? std::min(lighting.fog_end, kSmallThingsReach) : lighting.fog_end;
+      if (distance - b.radius > reach) continue;
     }
+    // Ground, road and kerbs cover most of the picture and hide little: they go after everything
+    // standing on them, the highest first (kerb, road, verge, ground), so the depth test spares
+    // every pixel something else already covers and the ground is shaded once.
+    const bool ground = r->ground_layer || is_slab(*r);
+    (is_transparent(*r) ? transparent_ : opaque_).push_back({r, b, distance, ground, r->transform().position().y});
+  }
+  std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
+    if (a.ground != b.ground) return b.ground;
+    if (a.ground && a.height != b.height) return a.height > b.height;
+    return a.distance < b.distance;
+  });
+  std::sort(transparent_.begin(), transparent_.end(),
+            [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+
+  device_->set_blending(false);
+  for (const DrawItem& item : opaque_) {
+    draw_renderer(*item.renderer, item.bounds, lighting, !markers, markers || item.distance > kLowDetailBeyond);
   }
   if (!markers) paint_wheels(runtime);
-  // Far to near, so glass and fades blend over what is behind them.
-  std::sort(transparent.begin(), transparent.end(), [&](const Renderer* a, const Renderer* b) {
-    return (a->transform().position() - v.eye).sqr_length() > (b->transform().position() - v.eye).sqr_length();
-  });
+  device_->set_blending(true);
   glDepthMask(GL_FALSE);
   if (!markers) paint_car_shadows(runtime);
-  for (const Renderer* r : transparent) draw_renderer(*r);
+  for (const DrawItem& item : transparent_) {
+    draw_renderer(*item.renderer, item.bounds, lighting, !markers, markers || item.distance > kLowDetailBeyond);
+  }
   glDepthMask(GL_TRUE);
 
   if (markers) {
@@ -250,6 +366,21 @@ void WorldPainter::paint_view(Runtime& runtime, const View& v, const SceneLighti
     glEnable(GL_DEPTH_TEST);
   }
   glDisable(GL_SCISSOR_TEST);
+}
+
+void WorldPainter::pick_lights(const SceneLighting& lighting, const Bounds& bounds, SurfaceParams& s) {
+  // The few lamps whose reach touches the object, nearest first: a lamp down the road costs the
+  // objects here nothing.
+  near_lights_.clear();
+  for (const PointLight& l : lighting.point_lights) {
+    const float d = (l.position - bounds.centre).length();
+    if (d < l.range + bounds.radius) near_lights_.emplace_back(d, &l);
+  }
+  const auto count = std::min<std::size_t>(near_lights_.size(), SurfaceParams::kMaxLights);
+  std::partial_sort(near_lights_.begin(), near_lights_.begin() + static_cast<std::ptrdiff_t>(count), near_lights_.end(),
+                    [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < count; ++i) s.lights[i] = *near_lights_[i].second;
+  s.light_count = static_cast<int>(count);
 }
 
 void WorldPainter::paint_wheels(Runtime& runtime) {
@@ -345,11 +476,14 @@ void WorldPainter::paint_car_shadows(Runtime& runtime) {
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void WorldPainter::draw_renderer(const Renderer& r) {
+void WorldPainter::draw_renderer(const Renderer& r, const Bounds& bounds, const SceneLighting& lighting,
+                                 bool lit_by_lamps, bool far) {
   const Transform& t = r.transform();
   const Vec3 scale = t.lossy_scale();
   const Mat4 placed = Mat4::translation(t.position()) * Mat4::rotation(t.rotation());
   SurfaceParams s;
+  if (lit_by_lamps) pick_lights(lighting, bounds, s);
+  if (on_a_car(r)) s.specular = 0.6f;
   s.color = r.material.color;
   s.texture = r.material.main_texture ? device_->texture(r.material.main_texture) : 0;
   s.uv_scale = r.material.main_texture_scale;
@@ -357,30 +491,40 @@ void WorldPainter::draw_renderer(const Renderer& r) {
   const Vec3 size{r.size.x * scale.x, r.size.y * scale.y, r.size.z * scale.z};
   switch (r.mesh) {
     case MeshKind::Box:
-      s.model = placed * Mat4::scaling(size);
-      device_->draw_mesh(MeshShape::Box, s);
+      if (is_slab(r)) {
+        // A wide flat slab (ground, road) is seen from above only: its top as a grid.
+        s.model = placed * Mat4::translation({0, size.y * 0.5f, 0}) * Mat4::scaling({size.x, 1, size.z});
+        device_->draw_mesh(MeshShape::Grid, s);
+      } else {
+        s.model = placed * Mat4::scaling(size);
+        device_->draw_mesh(MeshShape::Box, s);
+      }
       break;
     case MeshKind::Sphere:
       s.model = placed * Mat4::scaling(size);
-      device_->draw_mesh(MeshShape::Sphere, s);
+      device_->draw_mesh(far ? MeshShape::SphereLow : MeshShape::Sphere, s);
       break;
     case MeshKind::Cylinder:
       s.model = placed * Mat4::scaling(size);
-      device_->draw_mesh(MeshShape::Cylinder, s);
+      device_->draw_mesh(far ? MeshShape::CylinderLow : MeshShape::Cylinder, s);
       break;
     case MeshKind::Plane:
       s.model = placed * Mat4::scaling({size.x, 1, size.z});
-      device_->draw_mesh(MeshShape::Plane, s);
+      device_->draw_mesh(std::max(size.x, size.z) > kGridAbove ? MeshShape::Grid : MeshShape::Plane, s);
+      break;
+    case MeshKind::Custom:
+      s.model = Mat4::trs(t.position(), t.rotation(), scale);
+      device_->draw_custom(r.custom_mesh, s);
       break;
     case MeshKind::Capsule: {
       // A cylinder with a half sphere at each end, the whole as tall as size.y.
       const float diameter = std::max(size.x, size.z);
       const float body = std::max(0.0f, size.y - diameter);
       s.model = placed * Mat4::scaling({size.x, body, size.z});
-      device_->draw_mesh(MeshShape::Cylinder, s);
+      device_->draw_mesh(far ? MeshShape::CylinderLow : MeshShape::Cylinder, s);
       for (float end : {-0.5f, 0.5f}) {
         s.model = placed * Mat4::translation({0, body * end, 0}) * Mat4::scaling({size.x, diameter, size.z});
-        device_->draw_mesh(MeshShape::Sphere, s);
+        device_->draw_mesh(far ? MeshShape::SphereLow : MeshShape::Sphere, s);
       }
       break;
     }

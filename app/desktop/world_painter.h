@@ -9,6 +9,10 @@
 // painter hands its rect to paint_minimap while it draws that element, so panels above it in
 // the hierarchy (pause menu, game over) still cover the map.
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "platform/engine/math.h"
 #include "platform/engine/texture.h"
 
@@ -23,6 +27,14 @@ namespace pitlane::app {
 class GlDevice;
 struct Mat4;
 struct SceneLighting;
+struct SurfaceParams;
+struct PointLight;
+
+// A renderer's bounding sphere in the world.
+struct Bounds {
+  Vec3 centre;
+  float radius = 0;
+};
 
 class WorldPainter {
  public:
@@ -40,14 +52,36 @@ class WorldPainter {
  private:
   struct View;
   void paint_view(Runtime& runtime, const View& view, const SceneLighting& lighting, bool markers);
-  void draw_renderer(const Renderer& renderer);
-  void paint_minimap_view(Runtime& runtime, const Minimap& minimap, int x, int y, int w, int h);
+  // far: few pixels of it show (distant, or on the minimap): a lighter mesh will do.
+  void draw_renderer(const Renderer& renderer, const Bounds& bounds, const SceneLighting& lighting, bool lit_by_lamps,
+                     bool far);
+  void pick_lights(const SceneLighting& lighting, const Bounds& bounds, SurfaceParams& s);
+  // The map into its rect from its picture, redrawn into the picture every few frames.
+  void paint_minimap_view(Runtime& runtime, const Minimap& minimap, int x, int y, int w, int h, int width, int height);
+  void render_minimap(Runtime& runtime, const Minimap& minimap, int w, int h);
   // Tyres of every raycast car (they have no renderer of their own: the physics owns them).
   void paint_wheels(Runtime& runtime);
   // A soft dark patch under each car, so it sits on the road instead of floating over it.
   void paint_car_shadows(Runtime& runtime);
 
   Texture shadow_;  // radial falloff, made on first use
+
+  struct DrawItem {
+    const Renderer* renderer;
+    Bounds bounds;
+    float distance;  // from the eye to its centre
+    bool ground;     // lies on the ground: drawn after what stands on it
+    float height;
+  };
+  // Kept between frames so a frame allocates nothing once they have grown.
+  std::vector<DrawItem> opaque_;
+  std::vector<DrawItem> transparent_;
+  std::vector<std::pair<float, const PointLight*>> near_lights_;
+  // The minimap's picture and when it was drawn.
+  unsigned minimap_texture_ = 0;
+  std::int64_t minimap_frame_ = -1000;
+  int minimap_w_ = 0;
+  int minimap_h_ = 0;
 
   GlDevice* device_;
 };

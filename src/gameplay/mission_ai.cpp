@@ -69,6 +69,8 @@ void MissionAI::show_countdown() {
 void MissionAI::start_countdown(std::int32_t seconds) {
   show_countdown();
   timer = seconds;
+  // The display reads the full time from the moment it appears, not a blank until the first tick.
+  if (txtTimer) txtTimer->text = std::to_string(timer);
   invoke_repeating(
       "timeClock", [this] { timeClock(); }, kFirstTickSeconds, kTickSeconds);
 }

@@ -14,6 +14,7 @@
 #include "ads/privacy_policy_controller.h"
 #include "content/gameplay_keys.h"
 #include "content/scenes.h"
+#include "content/sound_toggle.h"
 #include "content/weapon.h"
 #include "gameplay/ambient/lightonoff.h"
 #include "gameplay/game_manager.h"
@@ -61,6 +62,7 @@ const std::map<std::type_index, std::set<std::string>>& operations() {
       {typeid(GameplayKeys), {"Reset"}},
       {typeid(TutorialActions), {"fired"}},
       {typeid(MobileControls), {"next_style"}},
+      {typeid(SoundToggle), {"Toggle"}},
       {typeid(GameObject), {"SetActive"}},
   };
   return table;

@@ -61,6 +61,30 @@ TEST(LevelTable, ParsesOneLevel) {
   EXPECT_EQ(l.briefing, "Plant it,   then run.");
 }
 
+TEST(LevelTable, TheWorldLineIsOptionalAndItsSeedToo) {
+  struct Case {
+    const char* name;
+    const char* world_line;
+    const char* theme;
+    float length;
+    unsigned seed;
+  };
+  const Case cases[] = {
+      {"no world line: the mode's theme, the points as they lie", "", "", 0, 0},
+      {"theme and length", "world snowpass 1200\n", "snowpass", 1200, 0},
+      {"theme, length and seed", "world canyon 650.5 77\n", "canyon", 650.5f, 77},
+  };
+  for (const Case& c : cases) {
+    const LevelTable t =
+        parse_level_table(std::string("level 1 1\nmission Mission1\n") + c.world_line + "goal 0 10\nend\n");
+    ASSERT_TRUE(t.error.empty()) << c.name << ": " << t.error;
+    ASSERT_EQ(t.levels.size(), 1u) << c.name;
+    EXPECT_EQ(t.levels[0].theme, c.theme) << c.name;
+    EXPECT_FLOAT_EQ(t.levels[0].length, c.length) << c.name;
+    EXPECT_EQ(t.levels[0].seed, c.seed) << c.name;
+  }
+}
+
 TEST(LevelTable, RejectsMalformedTablesWithTheLine) {
   struct Case {
     const char* text;
@@ -77,6 +101,10 @@ TEST(LevelTable, RejectsMalformedTablesWithTheLine) {
       {"level 1 2\ngoal 0 1\nend\n", "levels: mode 1 has no level 1"},
       {"level 1 1\ngoal 0 nan\nend\n", "levels:2:"},
       {"level 1 1\nwobble 1\ngoal 0 1\nend\n", "levels:2: unknown entry"},
+      {"level 1 1\nworld moon 800\ngoal 0 1\nend\n", "levels:2: world needs"},
+      {"level 1 1\nworld canyon -5\ngoal 0 1\nend\n", "levels:2: world needs"},
+      {"level 1 1\nworld canyon\ngoal 0 1\nend\n", "levels:2: world needs"},
+      {"level 1 1\nworld canyon 800 seven\ngoal 0 1\nend\n", "levels:2: world seed"},
   };
   for (const Case& c : cases) {
     const LevelTable t = parse_level_table(c.text);

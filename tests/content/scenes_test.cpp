@@ -17,10 +17,12 @@
 #include "platform/engine/runtime.h"
 #include "platform/net/picture_decoder.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/render/renderer.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/vehicle/car_controller.h"
 #include "platform/vehicle/car_recovery.h"
+#include "platform/vehicle/drivable_area.h"
 #include "scenes/scene_names.h"
 #include "state/preferences.h"
 #include "state/selected_mode.h"
@@ -285,8 +287,12 @@ class Recovery : public ::testing::Test {
 };
 
 TEST_F(Recovery, DrivenOffTheEdgeItIsBackAtItsCheckpointWithinFiveSeconds) {
-  // Near the field's edge, heading out of it at 60 km/h under full throttle.
-  place({270, 1.2f, checkpoint.z}, Quat::euler(0, 90, 0));
+  // 20 m inside the drivable area's edge (the level's world sized it), heading out of it at
+  // 60 km/h under full throttle.
+  const auto* area = world->find("Ground")->get_component<DrivableArea>();
+  ASSERT_NE(area, nullptr);
+  ASSERT_GT(area->max.x, checkpoint.x + 100) << "the area reaches well past the road";
+  place({area->max.x - 20, 1.2f, checkpoint.z}, Quat::euler(0, 90, 0));
   car->get_component<Rigidbody>()->set_velocity({60 / 3.6f, 0, 0});
   drive->set_input(1, 0, 0);
   const bool back = world.run_until([&] { return recovery->reset_count() > 0; }, 5.0);
@@ -299,8 +305,10 @@ TEST_F(Recovery, DrivenOffTheEdgeItIsBackAtItsCheckpointWithinFiveSeconds) {
 }
 
 TEST_F(Recovery, FallingBelowTheWorldPutsItBack) {
-  // Beyond the field there is nothing under it.
-  place({0, 1.2f, 700}, Quat::identity());
+  // Beyond the floor's far end there is nothing under it.
+  GameObject* floor = world->find("Ground");
+  const float far_end = floor->transform().position().z + floor->get_component<Renderer>()->size.z * 0.5f;
+  place({0, 1.2f, far_end + 50}, Quat::identity());
   ASSERT_TRUE(world.run_until([&] { return recovery->reset_count() > 0; }, 5.0));
   world.run_seconds(0.5);
   expect_back_at_checkpoint();

@@ -115,6 +115,7 @@ TEST_P(MissionCountdown, FirstTickTwoSecondsInAndGameOverAtZero) {
   build(c.kind);
   world.run_until([&] { return now() >= 1.95; });
   EXPECT_EQ(mission->timer, c.seconds);
+  EXPECT_EQ(timer_text(), std::to_string(c.seconds)) << "the display shows the full time before the first tick";
   world.run_until([&] { return now() >= 2.05; });
   EXPECT_EQ(timer_text(), std::to_string(c.seconds - 1));
   // The tick that reaches 0 comes seconds + 1 after the start.
@@ -139,7 +140,7 @@ TEST_F(MissionTest, CountdownHoldsWhileTheBriefingHoldsTime) {
   EXPECT_EQ(world->time_scale(), 0.0f);
   world.run_seconds(10.0);
   EXPECT_EQ(mission->timer, 30);
-  EXPECT_EQ(timer_text(), "");
+  EXPECT_EQ(timer_text(), "30");
   EXPECT_FALSE(world.log().contains("car special assigning"));
   world->find_object_of_type<MissionUI>()->btnCloseBriefing();
   const double closed = now();

@@ -33,6 +33,8 @@ const std::map<std::string, std::string, std::less<>>& Settings::defaults() {
       {"net.low_speed_limit", "64"},
       {"net.low_speed_time", "10"},
       {"physics.fixed_step", "0.02"},
+      {"display.max_fps", "60"},
+      {"display.menu_fps", "30"},
   };
   return kDefaults;
 }

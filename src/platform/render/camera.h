@@ -21,8 +21,12 @@ class Camera : public Component {
   float near_clip = 0.3f;
   float far_clip = 1000.0f;
   bool orthographic = false;
-  float orthographic_size = 5.0f;  // half the view's height, world units
-  Color clear_color{0.19f, 0.30f, 0.47f, 1.0f};
+  float orthographic_size = 5.0f;                // half the view's height, world units
+  Color clear_color{0.19f, 0.30f, 0.47f, 1.0f};  // also the colour of the distance fog
+  // Distance fog, world units from the eye: none before fog_start, all fog_colour from fog_end
+  // on (where nothing is drawn any more). Perspective views only.
+  float fog_start = 120.0f;
+  float fog_end = 450.0f;
   bool clear = true;  // false: draws over what the cameras before it drew
   float depth = 0;
   Viewport viewport;

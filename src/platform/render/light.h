@@ -16,6 +16,8 @@ class Light : public Component {
   float intensity = 1.0f;
   float range = 10.0f;       // point and spot lights, world units
   float spot_angle = 30.0f;  // degrees
+  // Directional lights: the light of the sky on every surface, whatever way it faces.
+  Color ambient{0.5f, 0.52f, 0.56f, 1};
 };
 
 }  // namespace pitlane

@@ -8,10 +8,12 @@
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/texture.h"
+#include "platform/render/mesh.h"
 
 namespace pitlane {
 
-enum class MeshKind { Box, Sphere, Cylinder, Capsule, Plane };
+// Custom: the renderer's own triangles (custom_mesh), at its transform.
+enum class MeshKind { Box, Sphere, Cylinder, Capsule, Plane, Custom };
 
 struct Material {
   static constexpr std::string_view kMainTexture = "_MainTex";
@@ -31,7 +33,12 @@ class Renderer : public Component {
  public:
   Material material;
   MeshKind mesh = MeshKind::Box;
-  Vec3 size{1, 1, 1};  // world units along the local axes, before the transform's scale
+  Vec3 size{1, 1, 1};      // world units along the local axes, before the transform's scale
+  MeshHandle custom_mesh;  // drawn when mesh is Custom
+  // A surface lying on the ground (the ground itself, a road, a kerb): the front end draws these
+  // after everything standing on them, the highest first, so each pixel of the ground is shaded
+  // once. A hint for drawing only.
+  bool ground_layer = false;
   bool cast_shadows = true;
 };
 

@@ -271,7 +271,17 @@ void CarController::stop() {
     rb->set_velocity(Vec3::zero());
     rb->set_angular_velocity(Vec3::zero());
   }
-  if (vehicle_) vehicle_->steer = 0;
+  if (vehicle_) {
+    vehicle_->steer = 0;
+    // A car put somewhere else starts on settled springs: what they held where it was would
+    // kick it over where it lands.
+    vehicle_->vehicle->resetSuspension();
+    for (int i = 0; i < kWheelCount; ++i) {
+      btWheelInfo& w = vehicle_->vehicle->getWheelInfo(i);
+      w.m_deltaRotation = 0;
+      w.m_raycastInfo.m_isInContact = false;
+    }
+  }
 }
 
 Surface CarController::wheel_surface(int i) const {

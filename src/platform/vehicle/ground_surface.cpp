@@ -10,10 +10,11 @@ struct Row {
   SurfaceGrip grip;
 };
 
-// Grass and dirt keep most of the grip but drag hard; sand drags hardest; snow keeps the car
-// rolling and takes the grip away.
+// A kerb is nearly road; a verge is loose like dirt. Grass and dirt keep most of the grip but
+// drag hard; sand drags hardest; snow keeps the car rolling and takes the grip away.
 constexpr Row kSurfaces[] = {
-    {Surface::Asphalt, "asphalt", {1.0f, 0.015f}}, {Surface::Grass, "grass", {0.6f, 0.15f}},
+    {Surface::Asphalt, "asphalt", {1.0f, 0.015f}}, {Surface::Kerb, "kerb", {0.9f, 0.025f}},
+    {Surface::Verge, "verge", {0.7f, 0.08f}},      {Surface::Grass, "grass", {0.6f, 0.15f}},
     {Surface::Dirt, "dirt", {0.7f, 0.08f}},        {Surface::Sand, "sand", {0.5f, 0.3f}},
     {Surface::Snow, "snow", {0.3f, 0.04f}},
 };

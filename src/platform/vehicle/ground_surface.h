@@ -1,11 +1,13 @@
 #pragma once
 // GroundSurface: what a piece of ground is made of, read by the wheels of every CarController
 // whose suspension ray lands on the object's collider. Ground without one drives as asphalt.
+// Surface is the one list of grounds the game knows: the handling drives by it and the effects
+// (dust, sand, snow thrown up) read the same answer.
 //
 // A surface sets two things per wheel: how much grip the tyre has (a factor on the car's own
 // grip) and how much the ground drags at a rolling wheel (a fraction of the weight on it). Big
-// ground that changes underfoot (terrain cells, a road painted on a field) answers per point
-// through surface_at; otherwise the whole collider is `surface`.
+// ground that changes underfoot (the generated world's road, kerbs and verges over its field)
+// answers per point through surface_at; otherwise the whole collider is `surface`.
 
 #include <functional>
 
@@ -14,7 +16,9 @@
 
 namespace pitlane {
 
-enum class Surface { Asphalt, Grass, Dirt, Sand, Snow };
+// Asphalt is the road; a kerb is the raised strip along its edge; a verge the loose shoulder
+// beside that; the rest is open ground.
+enum class Surface { Asphalt, Kerb, Verge, Grass, Dirt, Sand, Snow };
 
 struct SurfaceGrip {
   float grip;     // factor on the tyre's grip (asphalt 1)
@@ -23,7 +27,7 @@ struct SurfaceGrip {
 
 // The figures each surface drives with.
 [[nodiscard]] SurfaceGrip grip_of(Surface s);
-// "asphalt", "grass", "dirt", "sand", "snow".
+// "asphalt", "kerb", "verge", "grass", "dirt", "sand", "snow".
 [[nodiscard]] const char* surface_name(Surface s);
 
 class GroundSurface : public Component {

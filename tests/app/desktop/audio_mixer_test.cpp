@@ -106,3 +106,46 @@ TEST_F(AudioMixerTest, LoudVoicesAreClampedNotWrapped) {
 
 }  // namespace
 }  // namespace pitlane::app
+
+#include "platform/audio/audio_source.h"
+#include "platform/audio/sound_setting.h"
+#include "platform/engine/runtime.h"
+#include "support/world.h"
+
+namespace pitlane::app {
+namespace {
+
+// The player's sound choice reaches the device: with sound off nothing is mixed, and turning it
+// back on plays what the sources are playing right then.
+TEST(AudioMixerSoundSetting, SoundOffMixesSilenceAndOnPlaysAgain) {
+  testing::World world;
+  world.scene("Noise", [](Runtime& rt) {
+    auto& s = rt.create_object("Source").add_component<AudioSource>();
+    s.clip = AudioClip::tone("beep", 100, 2.0f, 0.5f, 1000);
+    s.loop = true;
+    s.play_on_awake = true;
+  });
+  world.load("Noise");
+  world.run_frames(3);
+  AudioMixer mixer;
+  mixer.set_sample_rate(1000);
+  auto loudest = [&] {
+    std::vector<float> out(200, 0.0f);
+    mixer.mix(out.data(), 100);
+    float peak = 0;
+    for (float v : out) peak = std::max(peak, std::abs(v));
+    return peak;
+  };
+  for (bool on : {true, false, true}) {
+    SoundSetting::set(world->store(), on);
+    mixer.sync(world.rt());
+    if (on) {
+      EXPECT_GT(loudest(), 0.1f);
+    } else {
+      EXPECT_EQ(loudest(), 0.0f);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pitlane::app

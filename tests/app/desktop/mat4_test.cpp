@@ -61,3 +61,42 @@ TEST(Mat4, OrthographicMapsTheBoxOntoTheUnitCube) {
 
 }  // namespace
 }  // namespace pitlane::app
+
+namespace pitlane::app {
+namespace {
+
+// A normal through the normal matrix, as the vertex shader applies it (column-major 3x3).
+Vec3 through(const std::array<float, 9>& n, Vec3 v) {
+  return {n[0] * v.x + n[3] * v.y + n[6] * v.z, n[1] * v.x + n[4] * v.y + n[7] * v.z,
+          n[2] * v.x + n[5] * v.y + n[8] * v.z};
+}
+
+TEST(Mat4, NormalMatrixKeepsNormalsAtRightAnglesToTheirSurface) {
+  struct Case {
+    const char* name;
+    Mat4 model;
+  };
+  const Case cases[] = {
+      {"rotation only", Mat4::rotation(Quat::euler(20, 70, -15))},
+      {"stretched box", Mat4::trs({4, 1, -2}, Quat::euler(0, 35, 0), {12, 0.04f, 60})},
+      {"stretched and tilted", Mat4::trs({0, 0, 0}, Quat::euler(40, -20, 10), {0.5f, 3, 2})},
+  };
+  // A slanted face of a unit cube: its normal and two directions lying in it.
+  const Vec3 normal = Vec3{1, 1, 0}.normalized();
+  const Vec3 along_a{1, -1, 0};
+  const Vec3 along_b{0, 0, 1};
+  for (const Case& c : cases) {
+    const auto n = c.model.normal_matrix();
+    const Vec3 moved_normal = through(n, normal).normalized();
+    const Vec3 zero{0, 0, 0};
+    const Vec3 a = c.model.transform_point(along_a) - c.model.transform_point(zero);
+    const Vec3 b = c.model.transform_point(along_b) - c.model.transform_point(zero);
+    EXPECT_NEAR(dot(moved_normal, a.normalized()), 0, 1e-4f) << c.name;
+    EXPECT_NEAR(dot(moved_normal, b.normalized()), 0, 1e-4f) << c.name;
+    // And it still points out of the surface, not into it.
+    EXPECT_GT(dot(moved_normal, c.model.transform_point(normal) - c.model.transform_point(zero)), 0) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace pitlane::app

@@ -307,21 +307,20 @@ TEST(CarOnSand, ALightThrottleNeverPushesItBackwards) {
 }
 
 TEST_F(CarOnFloor, GroundAnsweringPerPointIsReadUnderEachWheel) {
-  // A field whose left half (x < 0) is sand: the left wheels are on sand, the right on asphalt.
+  // A field whose left half (x < 0) is sand and right half snow: the left wheels are on sand,
+  // the right on snow (neither is what a wheel in the air reads).
   GameObject* field = nullptr;
   world->build([&] {
     field = &world->create_object("Field");
     field->transform().set_position({0, -0.45f, 0});
     field->add_component<BoxCollider>().size = {40, 1, 40};
-    field->add_component<GroundSurface>().surface_at = [](Vec3 p) {
-      return p.x < 0 ? Surface::Sand : Surface::Asphalt;
-    };
+    field->add_component<GroundSurface>().surface_at = [](Vec3 p) { return p.x < 0 ? Surface::Sand : Surface::Snow; };
   });
   world.run_seconds(0.5);
   EXPECT_EQ(car->wheel_surface(0), Surface::Sand);
-  EXPECT_EQ(car->wheel_surface(1), Surface::Asphalt);
+  EXPECT_EQ(car->wheel_surface(1), Surface::Snow);
   EXPECT_EQ(car->wheel_surface(2), Surface::Sand);
-  EXPECT_EQ(car->wheel_surface(3), Surface::Asphalt);
+  EXPECT_EQ(car->wheel_surface(3), Surface::Snow);
 }
 
 TEST_F(CarOnFloor, HandbrakeLocksTheRearAndSlidesTheTailOut) {

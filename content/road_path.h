@@ -1,0 +1,39 @@
+#pragma once
+// RoadPath: the middle line of a level's road, a smooth curve (Catmull-Rom) through the spawn
+// point, every checkpoint and the goal, sampled at even steps along its length. The road mesh,
+// its kerbs, the guard rails and the scenery are all laid out along these samples, so the road
+// is one piece with no overlapping corners.
+
+#include <vector>
+
+#include "platform/engine/math.h"
+
+namespace pitlane::content {
+
+struct PathSample {
+  Vec3 position;   // on the ground (y 0)
+  Vec3 forward;    // unit, along the road
+  Vec3 right;      // unit, across it to the right of a driver
+  float distance;  // metres from the start along the road
+  float turn;      // heading change per metre (radians; positive turns right): 1 / radius
+};
+
+class RoadPath {
+ public:
+  // A curve through `points` (ground positions, at least two; y is ignored), sampled about
+  // every `step` metres. Fewer than two distinct points give an empty path.
+  RoadPath(const std::vector<Vec3>& points, float step = 2.0f);
+
+  [[nodiscard]] const std::vector<PathSample>& samples() const { return samples_; }
+  [[nodiscard]] float length() const { return samples_.empty() ? 0.0f : samples_.back().distance; }
+  // The sample nearest `distance` along the road (clamped to the ends).
+  [[nodiscard]] const PathSample& at(float distance) const;
+  // Horizontal distance from `p` to the middle line (over the samples).
+  [[nodiscard]] float distance_to(Vec3 p) const;
+
+ private:
+  std::vector<PathSample> samples_;
+  float step_;
+};
+
+}  // namespace pitlane::content

@@ -1,0 +1,32 @@
+#pragma once
+// Mesh: triangles made by content code (road ribbons, kerbs) for a Renderer whose mesh kind is
+// Custom. Positions are in the renderer's local space, drawn at its transform (its size and
+// scale do not apply). Immutable once handed to a renderer; shared by handle, like a Texture.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/math.h"
+
+namespace pitlane {
+
+struct MeshVertex {
+  Vec3 position;
+  Vec3 normal{0, 1, 0};
+  Vec2 uv;
+};
+
+struct Mesh {
+  std::vector<MeshVertex> vertices;
+  std::vector<std::uint32_t> indices;  // three per triangle
+  Vec3 bounds_centre;                  // a sphere around every vertex, for culling
+  float bounds_radius = 0;
+
+  // Sets the bounds from the vertices.
+  void compute_bounds();
+};
+
+using MeshHandle = std::shared_ptr<const Mesh>;
+
+}  // namespace pitlane

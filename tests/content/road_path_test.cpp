@@ -1,0 +1,69 @@
+#include "content/road_path.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace pitlane::content {
+namespace {
+
+TEST(RoadPath, RunsThroughEveryPointInEvenStepsWithoutGaps) {
+  struct Case {
+    const char* name;
+    std::vector<Vec3> points;
+  };
+  const Case cases[] = {
+      {"straight", {{0, 0, 0}, {0, 0, 100}}},
+      {"weaving", {{0, 0, 0}, {-50, 0, 150}, {-60, 0, 300}, {20, 0, 450}, {60, 0, 600}}},
+      {"hairpin", {{0, 0, 0}, {0, 0, 120}, {40, 0, 160}, {80, 0, 120}, {80, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    const RoadPath path(c.points, 2.0f);
+    const auto& s = path.samples();
+    ASSERT_GT(s.size(), 10u) << c.name;
+    for (const Vec3& p : c.points) EXPECT_LT(path.distance_to(p), 0.5f) << c.name << ": misses a point";
+    EXPECT_LT((s.front().position - c.points.front()).length(), 0.01f) << c.name;
+    EXPECT_LT((s.back().position - c.points.back()).length(), 0.5f) << c.name;
+    float polyline = 0;
+    for (std::size_t i = 1; i < c.points.size(); ++i) polyline += (c.points[i] - c.points[i - 1]).length();
+    EXPECT_GE(path.length(), polyline - 0.5f) << c.name << ": a curve through the points is no shorter";
+    for (std::size_t i = 1; i < s.size(); ++i) {
+      const float gap = (s[i].position - s[i - 1].position).length();
+      EXPECT_LE(gap, 2.05f) << c.name << " at " << s[i].distance;
+      EXPECT_GT(s[i].distance, s[i - 1].distance) << c.name;
+      EXPECT_NEAR(s[i].forward.length(), 1, 1e-3f) << c.name;
+      // Right is across the road, to the right of a driver looking along forward.
+      EXPECT_NEAR(dot(s[i].forward, s[i].right), 0, 1e-3f) << c.name;
+      EXPECT_GT(cross(s[i].forward, s[i].right).y, 0.99f) << c.name;
+    }
+  }
+}
+
+TEST(RoadPath, TurnIsTheBendsCurvatureAndSignSaysWhichWay) {
+  // A quarter circle of radius 50 to the right, then one to the left, sampled as points.
+  std::vector<Vec3> points;
+  constexpr float kPi = 3.14159265f;
+  for (int i = 0; i <= 8; ++i) {
+    const float a = kPi * 0.5f * static_cast<float>(i) / 8;
+    points.push_back({50 - 50 * std::cos(a), 0, 50 * std::sin(a)});
+  }
+  const RoadPath path(points, 1.0f);
+  const PathSample& mid = path.at(path.length() * 0.5f);
+  EXPECT_NEAR(mid.turn, 1.0f / 50.0f, 0.002f) << "a right-hand bend of 50 m radius";
+  std::vector<Vec3> mirrored;
+  for (Vec3 p : points) mirrored.push_back({-p.x, 0, p.z});
+  const RoadPath left(mirrored, 1.0f);
+  EXPECT_NEAR(left.at(left.length() * 0.5f).turn, -1.0f / 50.0f, 0.002f);
+  const RoadPath straight({{0, 0, 0}, {0, 0, 200}}, 1.0f);
+  EXPECT_NEAR(straight.at(100).turn, 0, 1e-4f);
+}
+
+TEST(RoadPath, FewerThanTwoDistinctPointsIsNoRoad) {
+  EXPECT_TRUE(RoadPath({}).samples().empty());
+  EXPECT_TRUE(RoadPath({{3, 0, 4}, {3, 0, 4}}).samples().empty());
+  EXPECT_EQ(RoadPath({{3, 0, 4}}).length(), 0.0f);
+}
+
+}  // namespace
+}  // namespace pitlane::content
