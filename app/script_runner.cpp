@@ -112,7 +112,7 @@ std::optional<int> ScriptRunner::advance() {
     }
     if (watching_video_) {
       // Watch it: frames run (unscaled time passes) until the video ends by itself.
-      if (AdsManager::instance().rewarded_video_showing() && !rt_.app().quit_requested()) {
+      if (rt_.module<AdsManager>().rewarded_video_showing() && !rt_.app().quit_requested()) {
         step_frame();
         return std::nullopt;
       }

@@ -19,6 +19,7 @@
 #include "app/script.h"
 #include "app/script_runner.h"
 #include "app/web/web_frontend.h"
+#include "content/modules.h"
 #include "content/scenes.h"
 #include "platform/engine/application.h"
 #include "platform/engine/runtime.h"
@@ -161,6 +162,8 @@ int main(int argc, char** argv) {
 
   game->runtime = std::make_unique<pitlane::Runtime>(std::move(ro));
   pitlane::Runtime& runtime = *game->runtime;
+  // The same packages in the same order as the desktop game (content/modules.h).
+  pitlane::content::install_modules(runtime);
   // As in the desktop's scripted runs, links are only recorded (the game logs them); otherwise
   // the application opens them in a new tab.
   if (scripted) runtime.app().set_url_opener([](const std::string&) {});
