@@ -10,7 +10,6 @@ namespace pitlane::content {
 
 namespace {
 
-constexpr Color kGlass{0.55f, 0.7f, 0.85f, 1};
 constexpr Color kTrim{0.12f, 0.12f, 0.13f, 1};
 constexpr Color kHeadlamp{1, 0.97f, 0.85f, 1};
 constexpr Color kTaillamp{0.9f, 0.08f, 0.06f, 1};
