@@ -146,7 +146,7 @@ Hud build_hud(Runtime& rt) {
       make_button(p, "LightsButton", "Lights", Place::at({1, 1}, {150, 70}, {-100, -150}), palette::kButtonDark, 24);
   hud.lights_button = &lights.game_object();
   hud.reset_button =
-      &make_button(p, "Reset", "Reset", Place::at({0, 1}, {150, 70}, {110, -110}), palette::kButtonDark, 26);
+      &make_button(p, "Reset", "Reset", Place::at({0, 1}, {150, 70}, {110, -160}), palette::kButtonDark, 26);
 
   // The end-of-run overlay lies under the end panels, so it tints the world, not their buttons.
   GameObject& blood = make_panel(root, "pnBlood", Place::fill(), Color{0.6f, 0, 0, 0.45f});

@@ -66,7 +66,7 @@ GameObject& build_mobile_controls(Transform& gameplay_display) {
   controls.handbrake = pad(r, "handbrake", "HANDBRAKE", {890, 215}, {110, 80}, 16);
 
   Button& picker =
-      make_button(r, "StylePicker", "", Place::at({0, 1}, {150, 56}, {110, -185}), palette::kButtonDark, 20);
+      make_button(r, "StylePicker", "", Place::at({0, 1}, {150, 56}, {110, -235}), palette::kButtonDark, 20);
   controls.style_label = make_label(picker.game_object().transform(), "Text", "", Place::fill(), 20);
   bind(picker, controls, "next_style", &MobileControls::next_style);
   for (const Ref<GameObject>& style : controls.styles) style->set_active(false);  // shown by the style
