@@ -90,6 +90,7 @@
       printErr: log,
       onRuntimeInitialized: () => {
         state.ready = true;
+        setTimeout(passTilt, 0);  // once main has made the game
         log('page: the game started ' + Math.round(performance.now() - started) + ' ms after the page began to load');
       },
       pitlaneScriptDone: (status) => {
@@ -121,14 +122,23 @@
 
   // The gyro steering style: the device's tilt to the right, whichever way the screen is turned.
   // Some browsers ask the player first (requestPermission, answered on a tap).
+  // The last reading is kept: a sensor says nothing while the device holds still, and its first
+  // reading may come before the game has started.
+  let lastTilt = null;
+  function passTilt() {
+    if (lastTilt !== null && window.Module && window.Module._pitlane_set_tilt && state.ready) {
+      window.Module._pitlane_set_tilt(lastTilt);
+    }
+  }
   function onOrientation(e) {
-    if (!window.Module || !window.Module._pitlane_set_tilt || !state.ready || e.beta === null) return;
+    if (e.beta === null || e.gamma === null) return;
     const angle = (screen.orientation && screen.orientation.angle) || window.orientation || 0;
     let tilt = e.gamma;
     if (angle === 90) tilt = e.beta;
     else if (angle === 270 || angle === -90) tilt = -e.beta;
     else if (angle === 180) tilt = -e.gamma;
-    window.Module._pitlane_set_tilt(tilt);
+    lastTilt = tilt;
+    passTilt();
   }
   let orientationAsked = false;
   function listenToOrientation() {
