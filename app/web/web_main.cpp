@@ -18,6 +18,7 @@
 #include "app/app_options.h"
 #include "app/script.h"
 #include "app/script_runner.h"
+#include "app/setting_bounds.h"
 #include "app/web/web_frontend.h"
 #include "content/modules.h"
 #include "content/scenes.h"
@@ -138,7 +139,11 @@ int main(int argc, char** argv) {
   ro.log_to_stderr = true;  // the browser console (and the page, with ?log=1)
   if (options.seed) ro.seed = *options.seed;
   if (!options.settings_file.empty()) {
-    if (std::string err = ro.settings.load_file(options.settings_file); !err.empty()) {
+    // The URL's parameters end up in this file too, so a value out of range is refused here
+    // as the desktop refuses it, before it reaches a conversion it does not fit.
+    std::string err = ro.settings.load_file(options.settings_file);
+    if (err.empty()) err = pitlane::app::check_numeric_settings(ro.settings);
+    if (!err.empty()) {
       tell_page_failed(err);
       return 2;
     }

@@ -248,3 +248,29 @@ test('the page is an installable landscape app', async (t) => {
   }
 });
 
+// URL parameters become settings lines, so they meet the same ranges as a settings file: a value
+// outside its range, or no number at all, stops the game before it starts, saying which.
+test('a setting from the URL outside its range is refused', async (t) => {
+  const cases = [
+    {name: 'below its range', key: 'net.timeout', value: '0', says: 'settings: net.timeout = 0 is not a number from 0.1 to 3600'},
+    {name: 'not a number', key: 'physics.fixed_step', value: 'fast', says: 'settings: physics.fixed_step = fast is not a number from 0.001 to 1'},
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pitlane-browser-'));
+      const site = await serveDist(dist, {'/menu.script': {body: 'wait 1\n'}});
+      const browser = await launch({userDataDir: profile, width: 640, height: 360});
+      try {
+        const page = await browser.newPage();
+        const result = await visit(page, site.origin, {script: 'menu.script', [c.key]: c.value});
+        assert.notEqual(result.status, 0, failureText(result));
+        assert.ok(result.log.includes('page: ' + c.says), failureText(result));
+        assert.equal(await page.evaluate(() => window.pitlane.status), undefined, 'the script never ran');
+      } finally {
+        await browser.close();
+        await site.close();
+        fs.rmSync(profile, {recursive: true, force: true});
+      }
+    });
+  }
+});
