@@ -76,7 +76,7 @@ bool WebAudio::open(std::string& error) {
   return alGetError() == AL_NO_ERROR;
 }
 
-void WebAudio::update(const Runtime& runtime) {
+void WebAudio::update(Runtime& runtime) {
   Impl& s = *impl_;
   if (s.context == nullptr) return;
   s.mixer.sync(runtime);

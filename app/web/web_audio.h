@@ -24,7 +24,7 @@ class WebAudio {
 
   // Takes this frame's playing sources and keeps enough mixed sound queued to last until the
   // next frames.
-  void update(const Runtime& runtime);
+  void update(Runtime& runtime);
 
  private:
   struct Impl;
