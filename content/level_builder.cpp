@@ -4,8 +4,10 @@
 #include <string>
 
 #include "content/art.h"
+#include "content/countdown_chime.h"
 #include "content/layers.h"
 #include "content/mission_trigger.h"
+#include "content/sounds.h"
 #include "content/world_kit.h"
 #include "gameplay/ambient/arrow1.h"
 #include "gameplay/endlevel.h"
@@ -113,6 +115,7 @@ void bomb_setup(Transform& level, GroundPoint at, MissionAI& mission) {
     light.color = {1, 0.6f, 0.2f, 1};
     light.intensity = 4;
     light.range = 30;
+    sounds::add_explosion(root);
   };
 }
 
@@ -184,6 +187,7 @@ BuiltLevel build_level(Runtime& rt, const LevelEntry& entry, const LevelWiring& 
   mission.carSpecialCollider = wiring.carSpecialCollider;
   mission.pnBlood = wiring.pnBlood;
   built.mission = &mission;
+  mission_object.add_component<CountdownChime>();
 
   for (GroundPoint p : entry.soldiers) {
     GameObject& s = make_shape(&level, "Soldier", ground(p, 0.9f), {0.8f, 1.8f, 0.8f},

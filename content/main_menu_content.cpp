@@ -10,6 +10,7 @@
 #include "content/art.h"
 #include "content/promo_content.h"
 #include "content/scene_builders.h"
+#include "content/sound_toggle.h"
 #include "content/ui_kit.h"
 #include "flow/dont_destroy_on_load.h"
 #include "menus/bindings.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
+#include "platform/ui/text.h"
 #include "platform/vehicle/vehicle_controller_settings.h"
 
 namespace pitlane::content {
@@ -181,6 +183,12 @@ void build_main_menu(Runtime& rt) {
   coins.game_object().add_component<showcoins>();
 
   steering_panel(root, rt, menu);
+  Button& sound = make_button(root, "SoundButton", "Sound: on", Place::at({1, 1}, {200, 60}, {-120, -120}),
+                              palette::kButtonDark, 26);
+  with_click(sound, menu);
+  auto& toggle = sound.game_object().add_component<SoundToggle>();
+  toggle.label = sound.game_object().get_component_in_children<Text>();
+  bind(sound, toggle, "Toggle", &SoundToggle::Toggle);
   advert_panel(root, menu);
   build_main_menu_promotions(rt, root);
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/car_audio.h"
 #include "content/world_kit.h"
 #include "gameplay/ambient/show_car.h"
 #include "platform/engine/runtime.h"
@@ -42,6 +43,7 @@ std::vector<GameObject*> build_player_cars(Transform& rig, GameObject& minimap) 
     drive.axle_half_distance = look.size.z * 0.5f - 0.7f;
     drive.connection_height = -look.size.y * 0.5f + 0.15f;
     car.add_component<Rigidbody>().mass = drive.mass;
+    car.add_component<CarAudio>();
     make_shape(&car.transform(), "Cabin", {0, look.size.y * 0.8f, -0.3f},
                {look.size.x * 0.85f, look.size.y * 0.7f, look.size.z * 0.45f},
                plain(MeshKind::Box, {0.7f, 0.85f, 1, 1}));

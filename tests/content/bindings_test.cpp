@@ -13,6 +13,7 @@
 #include "ads/ad_manager_testing.h"
 #include "ads/privacy_policy_controller.h"
 #include "content/scenes.h"
+#include "content/sound_toggle.h"
 #include "content/weapon.h"
 #include "flow/scene_names.h"
 #include "gameplay/ambient/lightonoff.h"
@@ -55,6 +56,7 @@ const std::map<std::type_index, std::set<std::string>>& operations() {
       {typeid(settingnew), {"steering", "closepanel", "steeringwheel"}},
       {typeid(lightonoff), {"onoff"}},
       {typeid(Weapon), {"Fire"}},
+      {typeid(SoundToggle), {"Toggle"}},
       {typeid(GameObject), {"SetActive"}},
   };
   return table;
