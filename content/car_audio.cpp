@@ -44,7 +44,7 @@ void CarAudio::awake() {
   if (!engine) {
     auto& e = self.add_component<SynthSource>();
     e.patch = content::sounds::engine();
-    e.volume = 0.8f;
+    e.volume = 0.5f;
     engine = e;
   }
   if (!squeal) {
@@ -150,7 +150,7 @@ void CarAudio::play_impact(float strength) {
   ++impacts_;
   impact_cooldown_ = kImpactGapSeconds;
   if (!impact) return;
-  impact->volume = std::clamp(0.35f + 0.65f * strength, 0.0f, 1.0f);
+  impact->volume = std::clamp(0.2f + 0.4f * strength, 0.0f, 1.0f);
   impact->play();
 }
 

@@ -148,8 +148,9 @@ void AudioMixer::mix(float* out, int frames) {
       }
       const auto index = static_cast<std::size_t>(v.position * clip_rate);
       const float sample = clip.samples[std::min(index, clip.samples.size() - 1)] * v.volume;
-      out[i * 2] += sample;
-      out[i * 2 + 1] += sample;
+      float* frame = out + static_cast<std::ptrdiff_t>(i) * 2;
+      frame[0] += sample;
+      frame[1] += sample;
       v.position += dt * v.pitch;
     }
   }
@@ -160,9 +161,10 @@ void AudioMixer::mix(float* out, int frames) {
       if (v.releasing && v.state.gain <= kSilentGain) continue;
       synth::render(v.patch, v.state, v.volume, scratch_.data(), n, rate);
     }
-    for (int i = 0; i < n; ++i) {
-      out[(done + i) * 2] += scratch_[static_cast<std::size_t>(i)];
-      out[(done + i) * 2 + 1] += scratch_[static_cast<std::size_t>(i)];
+    float* frame = out + static_cast<std::ptrdiff_t>(done) * 2;
+    for (int i = 0; i < n; ++i, frame += 2) {
+      frame[0] += scratch_[static_cast<std::size_t>(i)];
+      frame[1] += scratch_[static_cast<std::size_t>(i)];
     }
   }
   // The limiter: the gain drops at once to what keeps the loudest channel at full scale, holds
@@ -172,8 +174,8 @@ void AudioMixer::mix(float* out, int frames) {
   const float release = 1.0f - std::exp(-1.0f / (kLimiterReleaseSeconds * static_cast<float>(rate)));
   const int hold = static_cast<int>(kLimiterHoldSeconds * static_cast<float>(rate));
   for (int i = 0; i < frames; ++i) {
-    float& left = out[i * 2];
-    float& right = out[i * 2 + 1];
+    float& left = out[static_cast<std::ptrdiff_t>(i) * 2];
+    float& right = out[static_cast<std::ptrdiff_t>(i) * 2 + 1];
     if (!std::isfinite(left)) left = 0;
     if (!std::isfinite(right)) right = 0;
     const float level = std::max(std::fabs(left), std::fabs(right));

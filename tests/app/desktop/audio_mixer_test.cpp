@@ -151,18 +151,19 @@ TEST_F(AudioMixerTest, SeveralLoudSourcesStayInRangeWithoutBeingSquaredOff) {
 TEST_F(AudioMixerTest, ASynthVoiceRunsOnAcrossSnapshotsAndFadesWhenItsSourceGoes) {
   mixer_.set_sample_rate(8000);
   mixer_.set_synth_voices({synth_voice(5, 100, 0.5f)});
-  std::vector<float> first(800 * 2);
+  std::vector<float> first(1600);  // 800 stereo frames
   mixer_.mix(first.data(), 800);
   mixer_.set_synth_voices({synth_voice(5, 100, 0.5f)});  // the next frame's snapshot
-  std::vector<float> second(800 * 2);
+  std::vector<float> second(1600);
   mixer_.mix(second.data(), 800);
   // Continuous: the step across the snapshot is no bigger than steps within a block.
   float largest_step = 0;
-  for (std::size_t i = 2; i < first.size(); i += 2)
+  for (std::size_t i = 2; i < first.size(); i += 2) {
     largest_step = std::max(largest_step, std::fabs(first[i] - first[i - 2]));
+  }
   EXPECT_LE(std::fabs(second[0] - first[first.size() - 2]), largest_step * 1.05f);
   mixer_.set_synth_voices({});  // its source was destroyed
-  std::vector<float> gone(800 * 2);
+  std::vector<float> gone(1600);
   mixer_.mix(gone.data(), 800);
   EXPECT_GT(std::fabs(gone[0]) + std::fabs(gone[2]) + std::fabs(gone[4]), 0.0f) << "fades, not cut";
   for (std::size_t i = gone.size() - 100; i < gone.size(); ++i) EXPECT_EQ(gone[i], 0.0f);
