@@ -7,11 +7,15 @@
 #include <vector>
 
 #include "content/countdown_chime.h"
+#include "content/level_table.h"
+#include "content/scenes.h"
 #include "content/sounds.h"
+#include "flow/scene_names.h"
 #include "gameplay/collisiondetectionscript.h"
 #include "gameplay/endlevel.h"
 #include "gameplay/mission_ai.h"
 #include "gameplay/newcheckpoint.h"
+#include "platform/ads/ads_manager.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/synth_source.h"
@@ -20,6 +24,8 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/text.h"
 #include "platform/vehicle/car_controller.h"
+#include "state/preferences.h"
+#include "state/selected_mode.h"
 #include "support/case_name.h"
 #include "support/waveform.h"
 #include "support/world.h"
@@ -255,6 +261,44 @@ TEST(CountdownChimeTest, BeepsThroughTheLastSecondsOnlyWhileTheCountdownShows) {
     world.frame();
   }
   EXPECT_EQ(chime->beeps(), before) << "a hidden countdown is silent";
+}
+
+// The bomb level as the game builds it: the car plants the bomb and, when the fuse has burnt,
+// the explosion is heard.
+TEST(BombSound, TheExplosionGoesOffWithTheBomb) {
+  World world;
+  content::register_scenes(world.rt());
+  const content::LevelEntry* bomb_level = nullptr;
+  for (const content::LevelEntry& e : content::builtin_level_table().levels) {
+    if (e.mission == "Mission5" && bomb_level == nullptr) bomb_level = &e;
+  }
+  ASSERT_NE(bomb_level, nullptr);
+  world->store().set_int("CarNumber1", 1);
+  ModeFlags& flags = SelectedMode::get().begin_visit();
+  flags.m1 = bomb_level->mode == 1;
+  flags.m2 = bomb_level->mode == 2;
+  flags.m3 = bomb_level->mode == 3;
+  Preferences& prefs = Preferences::Instance();
+  if (bomb_level->mode == 1) prefs.Level(bomb_level->number);
+  if (bomb_level->mode == 2) prefs.Levelm2(bomb_level->number);
+  if (bomb_level->mode == 3) prefs.Levelm3(bomb_level->number);
+  world.load(scenes::kGamePlay);
+  world.run_frames(2);
+  if (AdsManager::instance().interstitial_showing()) AdsManager::instance().close_interstitial();
+  world->set_time_scale(1);
+
+  GameObject* car = world->find_with_tag("Car");
+  GameObject* site = world->find("BombSite");
+  ASSERT_NE(car, nullptr);
+  ASSERT_NE(site, nullptr);
+  ASSERT_NE(car->get_component<CarAudio>(), nullptr) << "the player's car has its sounds";
+  world->service<PhysicsWorld>().inject_trigger_enter(*car->get_component<BoxCollider>(),
+                                                      *site->get_component<BoxCollider>());
+  ASSERT_TRUE(world.run_until([&] { return world->find("Explosion") != nullptr; }, MissionAI::kFuseSeconds + 2));
+  auto* boom = world->find("Explosion")->get_component<AudioSource>();
+  ASSERT_NE(boom, nullptr);
+  EXPECT_TRUE(boom->is_playing());
+  EXPECT_EQ(boom->clip, content::sounds::explosion());
 }
 
 TEST(OneShotSounds, EachEndsInSilenceStaysInRangeAndIsHeard) {
