@@ -3,6 +3,10 @@
 # length that is not silent, the same on every run, and silent throughout when the player has
 # switched sound off. Measured with sox.
 set -uo pipefail
+if ! command -v sox > /dev/null; then
+  echo "FAIL: sox is missing (bash scripts/install-deps.sh installs it)" >&2
+  exit 1
+fi
 pitlane=$1
 script=$2
 work=$(mktemp -d)
