@@ -84,6 +84,12 @@ int run(const AppOptions& options) {
     }
     ro.log_file = options.log_file;
   }
+  if (!options.sound_file.empty()) {
+    if (std::string err = check_writable(options.sound_file); !err.empty()) {
+      std::cerr << "pitlane: cannot write the sound file " << options.sound_file.string() << ": " << err << "\n";
+      return 2;
+    }
+  }
   // A headless run is a simulation: a download takes one frame of game time whatever the
   // machine's speed. Windowed play never holds a frame for the network.
   ro.wait_for_transfers = options.headless && !options.live_network;
