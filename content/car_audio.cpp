@@ -44,12 +44,14 @@ void CarAudio::awake() {
   if (!engine) {
     auto& e = self.add_component<SynthSource>();
     e.patch = content::sounds::engine();
-    e.volume = 0.5f;
+    // Mixed under the music: at full throttle a little above it, at idle well below it.
+    e.volume = 0.25f;
     engine = e;
   }
   if (!squeal) {
     auto& s = self.add_component<SynthSource>();
     s.patch = content::sounds::squeal();
+    s.volume = 0.6f;
     squeal = s;
   }
   if (!impact) {
