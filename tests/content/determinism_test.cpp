@@ -125,11 +125,11 @@ struct StoredHash {
   std::uint64_t hash;
 };
 constexpr StoredHash kStored[] = {
-    // Level 1 of modes 1 and 2 share the spawn and the first stretch of road, and this drive
-    // meets nothing there that differs.
-    {1, 0x8fb784cf106b0386ull},
-    {2, 0x8fb784cf106b0386ull},
-    {3, 0xba3979f59e96bbd0ull},
+    // Recorded after the generated roads came in: each level's road is its own curve from its
+    // own spawn, so no two modes share a first stretch any more.
+    {1, 0x9dbf88327e463b50ull},
+    {2, 0x4dc3f89dfff69145ull},
+    {3, 0x8e218cabbafd5aa5ull},
 };
 
 class Determinism : public ::testing::TestWithParam<int> {};
