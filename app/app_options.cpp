@@ -23,7 +23,7 @@ bool parse_double(const std::string& text, double& out) {
 std::string usage_text() {
   return "usage: pitlane [--headless] [--data-dir DIR] [--log FILE] [--script FILE] [--seed N]\n"
          "               [--settings FILE] [--levels FILE] [--frame-dt S] [--live-network]\n"
-         "               [--screenshot F] [--bench-frames N] [--help]\n"
+         "               [--screenshot F] [--bench-frames N] [--record-sound F] [--help]\n"
          "  --headless       run without a window (frames of a fixed length)\n"
          "  --data-dir DIR   where the save file prefs.sqlite3 lives\n"
          "  --log FILE       write every log line to FILE (- for stderr)\n"
@@ -35,7 +35,8 @@ std::string usage_text() {
          "  --live-network   headless: downloads take their wall time instead of one frame\n"
          "  --screenshot F   windowed runs: save the last frame as a PNG when the run ends\n"
          "  --bench-frames N windowed runs: after the script, draw N frames uncapped and print\n"
-         "                   frames per second and the mean, median and 99th-percentile frame times\n";
+         "                   frames per second and the mean, median and 99th-percentile frame times\n"
+         "  --record-sound F write what the run sounds like to F (a WAV file)\n";
 }
 
 ParsedOptions parse_options(const std::vector<std::string>& args) {
@@ -75,6 +76,9 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     } else if (a == "--screenshot") {
       if (!value(v)) return parsed;
       o.screenshot_file = v;
+    } else if (a == "--record-sound") {
+      if (!value(v)) return parsed;
+      o.sound_file = v;
     } else if (a == "--settings") {
       if (!value(v)) return parsed;
       o.settings_file = v;

@@ -22,6 +22,7 @@ struct AppOptions {
   std::filesystem::path settings_file;
   std::filesystem::path levels_file;      // a level table to play instead of the built-in one
   std::filesystem::path screenshot_file;  // windowed runs: a PNG of the last frame
+  std::filesystem::path sound_file;       // the run's mix as a WAV file
   std::optional<std::uint64_t> seed;
   double frame_dt = 1.0 / 60.0;  // headless frame length in unscaled seconds
   // Headless runs wait for downloads at each frame (one frame of game time per download);

@@ -77,7 +77,7 @@ std::string check_drive_arguments(ScriptCommand& cmd) {
     return cmd.numbers.back() < 0 ? v + " needs seconds, got " + a[i] : std::string{};
   };
   if (v == "expect-car") {
-    static const char* kFields[] = {"speed", "x", "y", "z", "upright"};
+    static const char* kFields[] = {"speed", "x", "y", "z", "upright", "road"};
     bool known = false;
     for (const char* f : kFields) known = known || a[0] == f;
     if (!known) return "expect-car: unknown field " + a[0];
@@ -120,6 +120,13 @@ DriveResult run_drive_command(Runtime& rt, const ScriptCommand& cmd, const std::
     if (a[0] == "y") value = p.y;
     if (a[0] == "z") value = p.z;
     if (a[0] == "upright") value = car->transform().up().y > 0.5f ? 1 : 0;
+    if (a[0] == "road" && drive != nullptr) {
+      // Wheels standing on the road itself or its kerbs; one in the air stands on nothing.
+      for (int i = 0; i < CarController::kWheelCount; ++i) {
+        const Surface s = drive->wheel_surface(i);
+        if (drive->wheel_on_ground(i) && (s == Surface::Asphalt || s == Surface::Kerb)) value += 1;
+      }
+    }
     const double want = cmd.numbers[0];
     const bool ok = a[1] == "<" ? value < want : value > want;
     if (!ok) return {"car " + a[0] + " " + a[1] + " " + a[2], fmt::format("car {} {:.2f}", a[0], value)};

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "app/setting_bounds.h"
 #ifdef PITLANE_HAVE_DESKTOP
 #include "app/desktop/desktop_frontend.h"
+#include "app/desktop/sound_recorder.h"
 #endif
 #include "content/modules.h"
 #include "content/scenes.h"
@@ -101,6 +103,12 @@ int run(const AppOptions& options) {
       return 2;
     }
     ro.log_file = options.log_file;
+  }
+  if (!options.sound_file.empty()) {
+    if (std::string err = check_writable(options.sound_file); !err.empty()) {
+      std::cerr << "pitlane: cannot write the sound file " << options.sound_file.string() << ": " << err << "\n";
+      return 2;
+    }
   }
   // A headless run is a simulation: a download takes one frame of game time whatever the
   // machine's speed. Windowed play never holds a frame for the network.
@@ -188,6 +196,21 @@ int run(const AppOptions& options) {
 
   pitlane::app::ScriptRunner runner(runtime, options.frame_dt, std::cerr);
 #ifdef PITLANE_HAVE_DESKTOP
+  std::optional<pitlane::app::SoundRecorder> recorder;
+  if (!options.sound_file.empty()) {
+    recorder.emplace(runtime);
+    if (std::string err; !recorder->open(options.sound_file, err)) {
+      std::cerr << "pitlane: " << err << "\n";
+      return 2;
+    }
+  }
+  auto finish_sound = [&recorder](int status) {
+    if (std::string err; recorder && !recorder->finish(err)) {
+      std::cerr << "pitlane: " << err << "\n";
+      return status == 0 ? 1 : status;
+    }
+    return status;
+  };
   if (windowed) {
     pitlane::app::DesktopFrontend frontend(runtime);
     std::string error;
@@ -208,11 +231,18 @@ int run(const AppOptions& options) {
                 << "\n";
       if (status == 0) status = 1;
     }
-    return status;
+    return finish_sound(status);
   }
-#endif
+  // Pending store writes are committed when the runtime closes, as on a normal exit.
+  return finish_sound(runner.run(parsed.script));
+#else
+  if (!options.sound_file.empty()) {
+    std::cerr << "pitlane: --record-sound needs the desktop build\n";
+    return 2;
+  }
   // Pending store writes are committed when the runtime closes, as on a normal exit.
   return runner.run(parsed.script);
+#endif
 }
 
 }  // namespace

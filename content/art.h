@@ -29,14 +29,6 @@ Texture ground();   // light speckled ground, tinted by each theme's colour
 std::shared_ptr<AudioClip> click_sound();
 std::shared_ptr<AudioClip> coin_sound();
 std::shared_ptr<AudioClip> engine_hum();
-// Loops: an engine at idle (pitched up with the revs by whoever plays it) and tyres squealing.
-std::shared_ptr<AudioClip> engine_note();
-std::shared_ptr<AudioClip> tyre_squeal();
-std::shared_ptr<AudioClip> checkpoint_chime();  // two rising notes
-std::shared_ptr<AudioClip> countdown_tick();    // a short high pip
-std::shared_ptr<AudioClip> countdown_end();     // a low tone: time is up
-std::shared_ptr<AudioClip> impact_thud();       // a short low knock with some crunch
-std::shared_ptr<AudioClip> explosion_boom();    // a roar that dies away
 std::shared_ptr<AudioClip> music_loop();
 
 }  // namespace pitlane::content::art

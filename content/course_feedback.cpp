@@ -1,9 +1,7 @@
 #include "content/course_feedback.h"
 
-#include "content/art.h"
 #include "content/burst.h"
 #include "content/chase_camera.h"
-#include "platform/audio/audio_source.h"
 #include "platform/engine/runtime.h"
 #include "platform/physics/collider.h"
 
@@ -16,13 +14,6 @@ bool is_a_car(const Collider& c) {
     if (t->game_object().compare_tag("Car")) return true;
   }
   return false;
-}
-
-void sound_on(Burst& burst, const std::shared_ptr<AudioClip>& clip, float volume) {
-  auto& source = burst.game_object().add_component<AudioSource>();
-  source.clip = clip;
-  source.volume = volume;
-  source.play();
 }
 
 }  // namespace
@@ -38,9 +29,8 @@ void GateCelebration::on_trigger_enter(Collider& other) {
   look.lifetime = 1.1f;
   look.color = color;
   look.color_end = {1, 1, 1, 1};
-  Burst& burst = Burst::spawn(runtime(), "GateBurst", transform().position() + Vec3{0, 2.5f, 0}, look,
-                              static_cast<unsigned>(++bursts_) * 977u + 13u);
-  sound_on(burst, content::art::checkpoint_chime(), 0.6f);
+  Burst::spawn(runtime(), "GateBurst", transform().position() + Vec3{0, 2.5f, 0}, look,
+               static_cast<unsigned>(++bursts_) * 977u + 13u);
 }
 
 void HitFeedback::on_trigger_enter(Collider& other) {
@@ -56,8 +46,7 @@ void HitFeedback::on_trigger_enter(Collider& other) {
   look.color = {1, 0.95f, 0.6f, 1};
   look.color_end = {1, 0.35f, 0.05f, 1};
   const Vec3 at = (transform().position() + other.transform().position()) * 0.5f + Vec3{0, 0.6f, 0};
-  Burst& burst = Burst::spawn(runtime(), "Sparks", at, look, static_cast<unsigned>(++hits_) * 7919u + 3u);
-  sound_on(burst, content::art::impact_thud(), 0.8f);
+  Burst::spawn(runtime(), "Sparks", at, look, static_cast<unsigned>(++hits_) * 7919u + 3u);
   if (auto* camera = runtime().find_object_of_type<ChaseCamera>()) camera->shake(kShake);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// What the player hears and sees when something happens on the course:
-//  - GateCelebration, on a checkpoint or the goal: the car passing through it rings a chime and
-//    throws up a burst of coloured pieces (from a root object: the gate itself hides at once);
-//  - HitFeedback, on a car's damage sensor: whatever counts as a hit knocks, throws sparks and
-//    shakes the chase camera.
+// What the player sees when something happens on the course (the car's CarAudio makes the
+// chimes and knocks that go with them):
+//  - GateCelebration, on a checkpoint or the goal: the car passing through it throws up a burst
+//    of coloured pieces (from a root object: the gate itself hides at once);
+//  - HitFeedback, on a car's damage sensor: whatever counts as a hit throws sparks and shakes
+//    the chase camera.
 
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"

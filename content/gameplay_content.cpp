@@ -7,9 +7,7 @@
 #include "content/art.h"
 #include "content/car_body.h"
 #include "content/chase_camera.h"
-#include "content/countdown_beeper.h"
 #include "content/course_feedback.h"
-#include "content/engine_sound.h"
 #include "content/gameplay_keys.h"
 #include "content/layers.h"
 #include "content/level_builder.h"
@@ -105,16 +103,6 @@ Hud build_hud(Runtime& rt) {
   Text& timer_text = make_label(timer.transform(), "txtTimer", "", Place::fill(), 40, palette::kAccent);
   timer.set_active(false);  // the timed missions show it
   hud.wiring.txtTimer = timer_text;
-  // On the HUD canvas, not the display: it must hear the last tick as the display is hidden.
-  GameObject& beeper = make_point(&root, "CountdownBeeper", {0, 0, 0});
-  auto& beeps = beeper.add_component<CountdownBeeper>();
-  beeps.timer = timer_text;
-  auto& tick = beeper.add_component<AudioSource>();
-  tick.clip = art::countdown_tick();
-  beeps.tick = tick;
-  auto& end = rt.create_object("TimeUp", &beeper.transform()).add_component<AudioSource>();
-  end.clip = art::countdown_end();
-  beeps.end = end;
 
   Button& weapon =
       make_button(p, "btnWeapon", "Fire", Place::at({1, 0}, {140, 140}, {-100, 100}), palette::kButtonDark);
@@ -330,23 +318,8 @@ void build_gameplay(Runtime& rt, const LevelTable& table) {
     auto& box = sensor.add_component<BoxCollider>();
     box.size = {size.x + 0.3f, size.y * 0.8f, size.z + 0.3f};
     box.is_trigger = true;
-    // The engine note and the tyres, on the car: silent with it when another car is chosen.
-    GameObject& sound = make_point(&car->transform(), "EngineSound", {0, 0, 0});
-    auto& engine = sound.add_component<AudioSource>();
-    engine.clip = art::engine_note();
-    engine.loop = true;
-    engine.play_on_awake = true;
-    engine.volume = 0.2f;
-    auto& tyres = rt.create_object("TyreSound", &sound.transform()).add_component<AudioSource>();
-    tyres.clip = art::tyre_squeal();
-    tyres.loop = true;
-    tyres.play_on_awake = true;
-    tyres.mute = true;
-    sound.add_component<WheelDust>().car = car->get_component<CarController>();
-    auto& voice = sound.add_component<EngineSound>();
-    voice.car = car->get_component<CarController>();
-    voice.engine = engine;
-    voice.tyres = tyres;
+    // Off the road the rear wheels throw up the ground (the car's own sounds are its CarAudio).
+    car->add_component<WheelDust>().car = car->get_component<CarController>();
 
     sensor.add_component<HitFeedback>();
     auto& damage = sensor.add_component<collisiondetectionscript>();

@@ -6,11 +6,13 @@
 #include "content/art.h"
 #include "content/burst.h"
 #include "content/chase_camera.h"
+#include "content/countdown_chime.h"
 #include "content/course_feedback.h"
 #include "content/layers.h"
 #include "content/level_world.h"
 #include "content/mission_trigger.h"
 #include "content/road_path.h"
+#include "content/sounds.h"
 #include "content/theme.h"
 #include "content/world_kit.h"
 #include "gameplay/ambient/arrow1.h"
@@ -159,7 +161,7 @@ void bomb_setup(Transform& level, Vec3 p, MissionAI& mission) {
   mission.explosion.name = "Explosion";
   mission.explosion.build = [](Runtime& rt, GameObject& root) {
     // A fireball and a flash of light at once, then debris flung out, a hot core and smoke
-    // rising and swelling after it; the roar with them.
+    // rising and swelling after it; the boom with them.
     const Vec3 at = root.transform().position();
     auto& light = root.add_component<Light>();
     light.color = {1, 0.6f, 0.2f, 1};
@@ -175,10 +177,7 @@ void bomb_setup(Transform& level, Vec3 p, MissionAI& mission) {
     fire.lifetime = 0.9f;
     fire.color = {1, 0.85f, 0.3f, 1};
     fire.color_end = {0.8f, 0.15f, 0.02f, 1};
-    Burst& core = Burst::spawn(rt, "Fireball", at + Vec3{0, 1.5f, 0}, fire, 31);
-    auto& boom = core.game_object().add_component<AudioSource>();
-    boom.clip = art::explosion_boom();
-    boom.play_on_awake = true;  // inside the template's build, awake comes after it
+    Burst::spawn(rt, "Fireball", at + Vec3{0, 1.5f, 0}, fire, 31);
     BurstLook chunks;
     chunks.pieces = 20;
     chunks.speed = 16;
@@ -200,6 +199,7 @@ void bomb_setup(Transform& level, Vec3 p, MissionAI& mission) {
     smoke.color = {0.35f, 0.33f, 0.32f, 1};
     smoke.color_end = {0.6f, 0.6f, 0.62f, 1};
     Burst::spawn(rt, "Smoke", at + Vec3{0, 3, 0}, smoke, 41);
+    sounds::add_explosion(root);
     if (auto* camera = rt.find_object_of_type<ChaseCamera>()) camera->shake(1.2f);
   };
 }
@@ -284,6 +284,7 @@ BuiltLevel build_level(Runtime& rt, const LevelEntry& entry, const LevelWiring& 
   mission.carSpecialCollider = wiring.carSpecialCollider;
   mission.pnBlood = wiring.pnBlood;
   built.mission = &mission;
+  mission_object.add_component<CountdownChime>();
 
   for (GroundPoint p : entry.soldiers) {
     GameObject& s = make_shape(&level, "Soldier", layout.on_road(p, 0.9f), {0.8f, 1.8f, 0.8f},

@@ -23,6 +23,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
+#include "platform/ui/text.h"
 #include "platform/vehicle/vehicle_controller_settings.h"
 
 namespace pitlane::content {
@@ -181,15 +182,13 @@ void build_main_menu(Runtime& rt) {
                            TextAnchor::MiddleLeft);
   coins.game_object().add_component<showcoins>();
 
-  // Sound on or off, kept by the audio package; the caption follows the choice.
-  Button& sound = make_button(root, "SoundToggle", "Sound: on", Place::at({0, 1}, {200, 60}, {120, -200}),
+  steering_panel(root, rt, menu);
+  Button& sound = make_button(root, "SoundButton", "Sound: on", Place::at({0, 1}, {200, 60}, {120, -200}),
                               palette::kButtonDark, 26);
   with_click(sound, menu);
   auto& toggle = sound.game_object().add_component<SoundToggle>();
-  toggle.caption = sound.game_object().transform().child(0).game_object().get_component<Text>();
+  toggle.label = sound.game_object().get_component_in_children<Text>();
   bind(sound, toggle, "Toggle", &SoundToggle::Toggle);
-
-  steering_panel(root, rt, menu);
   advert_panel(root, menu);
   build_main_menu_promotions(rt, root);
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/car_audio.h"
 #include "content/car_table.h"
 #include "content/world_kit.h"
 #include "gameplay/ambient/show_car.h"
@@ -38,6 +39,7 @@ std::vector<GameObject*> build_player_cars(Transform& rig, GameObject& minimap) 
     drive.player_input = true;
     configure_car(drive, spec);
     car.add_component<Rigidbody>().mass = drive.mass;
+    car.add_component<CarAudio>();
     make_shape(&car.transform(), "Cabin", {0, size.y * 0.8f, -0.3f}, {size.x * 0.85f, size.y * 0.7f, size.z * 0.45f},
                plain(MeshKind::Box, {0.7f, 0.85f, 1, 1}));
     // The driver rides along: the bomb's blast is measured from the object tagged "Player".

@@ -1,21 +1,23 @@
 #include "content/sound_toggle.h"
 
-#include "platform/audio/sound_setting.h"
+#include "platform/audio/sound_settings.h"
 #include "platform/engine/runtime.h"
 #include "platform/ui/text.h"
 
 namespace pitlane {
 
-void SoundToggle::start() { show(); }
-
 void SoundToggle::Toggle() {
   Store& store = runtime().store();
-  SoundSetting::set(store, !SoundSetting::on(store));
-  show();
+  const bool on = !SoundSettings::sound_on(store);
+  SoundSettings::set_sound_on(store, on);
+  runtime().log().info(on ? "Sound on" : "Sound off");
+  update();
 }
 
-void SoundToggle::show() {
-  if (caption) caption->text = SoundSetting::on(runtime().store()) ? "Sound: on" : "Sound: off";
+void SoundToggle::update() {
+  if (!label) return;
+  const char* caption = SoundSettings::sound_on(runtime().store()) ? "Sound: on" : "Sound: off";
+  if (label->text != caption) label->text = caption;
 }
 
 }  // namespace pitlane

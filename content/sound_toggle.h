@@ -1,6 +1,7 @@
 #pragma once
-// SoundToggle: the main menu's sound button. A press turns sound off or back on (the audio
-// package keeps the choice) and the caption says which it is now.
+// SoundToggle: the main menu's sound switch. Toggle flips the audio package's setting (kept in
+// the store, so it holds across restarts) and the label shows the state every frame, so it is
+// right also when the setting changed elsewhere.
 
 #include "platform/engine/component.h"
 #include "platform/engine/ref.h"
@@ -11,13 +12,10 @@ class Text;
 
 class SoundToggle : public Component {
  public:
-  Ref<Text> caption;
+  Ref<Text> label;
 
-  void start() override;
   void Toggle();
-
- private:
-  void show();
+  void update() override;
 };
 
 }  // namespace pitlane

@@ -11,7 +11,7 @@ packages=(
   libcpp-httplib-dev libpng-dev libjpeg-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth mesa-utils libgl1-mesa-dri clang-14 libclang-rt-14-dev time
-  clang-format-14 clang-tidy-14
+  clang-format-14 clang-tidy-14 sox
 )
 
 missing=()

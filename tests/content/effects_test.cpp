@@ -1,11 +1,12 @@
-// Effects of the course: bursts fly and go, a gate rings and bursts as the car passes, a hit
-// throws sparks with a knock and shakes the camera.
+// Effects of the course: bursts fly and go, a gate rings (the car's chime) and bursts as the car
+// passes, a hit throws sparks with a knock (the car's impact) and shakes the camera.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "content/burst.h"
+#include "content/car_audio.h"
 #include "content/chase_camera.h"
 #include "content/scenes.h"
 #include "flow/scene_names.h"
@@ -64,14 +65,6 @@ void enter_level(World& world, int mode, int level) {
   world->set_time_scale(1);
 }
 
-bool sounding(World& world, const char* name) {
-  for (GameObject* o : world->all_objects()) {
-    if (o->name() != name || !o->active_in_hierarchy()) continue;
-    if (const auto* s = o->get_component<AudioSource>(); s != nullptr && s->is_playing()) return true;
-  }
-  return false;
-}
-
 TEST(CourseFeedback, AGateRingsAndBurstsAndAHitSparksAndShakesTheCamera) {
   World world;
   enter_level(world, 2, 1);
@@ -84,18 +77,23 @@ TEST(CourseFeedback, AGateRingsAndBurstsAndAHitSparksAndShakesTheCamera) {
     if (auto* body = car->get_component<Rigidbody>()) body->set_velocity(Vec3::zero());
     world.run_frames(3);
   };
+  // The car's own CarAudio makes the sounds that go with what is seen.
+  auto* audio = car->get_component<CarAudio>();
+  ASSERT_NE(audio, nullptr);
   EXPECT_EQ(world->find("GateBurst"), nullptr);
   put("Checkpoint");
   EXPECT_NE(world->find("GateBurst"), nullptr);
-  EXPECT_TRUE(sounding(world, "GateBurst")) << "the chime";
+  ASSERT_TRUE(audio->chime);
+  EXPECT_TRUE(audio->chime->is_playing()) << "the chime";
   EXPECT_EQ(world->find("Sparks"), nullptr) << "a gate is not a hit";
 
   auto* camera = world->find_object_of_type<ChaseCamera>();
   ASSERT_NE(camera, nullptr);
   world.run_seconds(2.5);
+  const int impacts = audio->impacts();
   put("Obstacle");
   EXPECT_NE(world->find("Sparks"), nullptr);
-  EXPECT_TRUE(sounding(world, "Sparks")) << "the knock";
+  EXPECT_GT(audio->impacts(), impacts) << "the knock";
   EXPECT_GT(camera->shaking(), 0.1f);
   world.run_seconds(1.5);
   EXPECT_LT(camera->shaking(), 0.01f) << "the shake dies away";

@@ -10,7 +10,10 @@
 #include <string>
 
 #include "content/level_table.h"
+#include "content/level_world.h"
 #include "content/play_kit.h"
+#include "content/road_path.h"
+#include "gameplay/collisiondetectionscript.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/button.h"
 #include "platform/ui/rect_transform.h"
@@ -95,9 +98,27 @@ TEST_P(SteeringStyle, OnlyItsOwnControlsShow) {
 }
 
 TEST_P(SteeringStyle, DrivesThroughTheBendsByItsOwnControls) {
-  const content::LevelEntry* level = content::builtin_level_table().of_mode(1).front();
-  std::vector<Vec3> path{{level->spawn.x, 0, level->spawn.z}};
-  for (content::GroundPoint p : level->checkpoints) path.emplace_back(p.x, 0.0f, p.z);
+  // The generated road's middle line; the route runs spawn, lead-in, then the checkpoints.
+  const auto* generated = world->find_object_of_type<LevelWorld>();
+  ASSERT_NE(generated, nullptr);
+  ASSERT_GE(generated->route.size(), 4u);
+  const content::RoadPath road(generated->route);
+  auto along = [&](Vec3 p) {
+    float best = 1e30f;
+    float d = 0;
+    for (const content::PathSample& s : road.samples()) {
+      const float e = (s.position - Vec3{p.x, 0, p.z}).sqr_length();
+      if (e < best) {
+        best = e;
+        d = s.distance;
+      }
+    }
+    return d;
+  };
+  const float second_gate = along(generated->route[3]);
+  // The left-hand lane, clear of the barriers that stand in the middle of the road (and of the
+  // rock that falls from the crag on the right).
+  constexpr float kLane = -3.5f;
   const int style = GetParam();
   Input& input = world->input();
   constexpr int kSteerFinger = 1;
@@ -106,17 +127,12 @@ TEST_P(SteeringStyle, DrivesThroughTheBendsByItsOwnControls) {
   const float stick_radius = style == 3 ? radius_of("StickBase") : 0;
   bool grabbed = false;
   float worst_off_road = 0;
-  // Steer at a point on the road 10 m ahead until past the second checkpoint.
-  for (int frame = 0; frame < 60 * 40 && car->transform().position().z < path[2].z + 5; ++frame) {
+  // Steer at a point of the lane 10 m ahead until past the second checkpoint.
+  for (int frame = 0; frame < 60 * 70 && along(car->transform().position()) < second_gate + 5; ++frame) {
     const Vec3 at = car->transform().position();
-    std::size_t seg = 0;
-    while (seg + 2 < path.size() && at.z > path[seg + 1].z) ++seg;
-    const Vec3 a = path[seg];
-    const Vec3 b = path[seg + 1];
-    const float t = std::clamp((at.z + 10 - a.z) / (b.z - a.z), 0.0f, 1.0f);
-    const Vec3 aim = a + (b - a) * t;
-    const float on_line_x = a.x + (b.x - a.x) * std::clamp((at.z - a.z) / (b.z - a.z), 0.0f, 1.0f);
-    worst_off_road = std::max(worst_off_road, std::fabs(at.x - on_line_x));
+    const content::PathSample& ahead = road.at(along(at) + 10);
+    const Vec3 aim = ahead.position + ahead.right * kLane;
+    worst_off_road = std::max(worst_off_road, road.distance_to(at));
     const float err = heading_error(aim);
     const bool want_gas = drive->speed_kmh() < 35;
     switch (style) {
@@ -168,9 +184,10 @@ TEST_P(SteeringStyle, DrivesThroughTheBendsByItsOwnControls) {
   input.end_touch(kGasFinger);
   input.set_tilt(std::nullopt);
   const Vec3 at = car->transform().position();
-  EXPECT_GT(at.z, path[2].z) << "through the bends, past the second checkpoint";
-  EXPECT_NEAR(at.x, path[2].x, 6.0f) << "on the road there";
-  EXPECT_LT(worst_off_road, 5.0f) << "it kept to the road";
+  EXPECT_GT(along(at), second_gate) << "through the bends, past the second checkpoint";
+  EXPECT_LT(road.distance_to(at), LevelWorld::kRoadHalfWidth) << "on the road there";
+  EXPECT_LT(worst_off_road, LevelWorld::kRoadHalfWidth - 1) << "it kept to the road";
+  EXPECT_EQ(car->get_component_in_children<collisiondetectionscript>()->limit, 0) << "it met no barrier";
   EXPECT_GT(car->transform().up().y, 0.9f);
   // Both checkpoints were driven through: the third gate of the chain is the one showing.
   EXPECT_EQ(world->find_objects_with_tag("Car").size(), 1u);

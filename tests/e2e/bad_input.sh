@@ -51,6 +51,11 @@ refused log_missing_folder "^pitlane: cannot write the log file $work/no/such/di
   $d --log "$work/no/such/dir/run.log" --script "$work/ok.script"
 refused log_directory "^pitlane: cannot write the log file $work/dir: it is a directory$" $d --log "$work/dir" \
   --script "$work/ok.script"
+refused sound_missing_folder "^pitlane: cannot write the sound file $work/no/such/dir/run.wav: No such file" \
+  $d --record-sound "$work/no/such/dir/run.wav" --script "$work/ok.script"
+refused sound_directory "^pitlane: cannot write the sound file $work/dir: it is a directory$" $d \
+  --record-sound "$work/dir" --script "$work/ok.script"
+refused sound_no_value "^pitlane: --record-sound needs a value" $d --record-sound
 refused script_directory "^pitlane: cannot read script $work/dir: it is a directory$" $d --script "$work/dir"
 refused script_device "^pitlane: cannot read script /dev/zero: not a regular file$" $d --script /dev/zero
 refused script_huge "^pitlane: cannot read script $work/huge.txt: larger than 16 MiB$" $d --script "$work/huge.txt"
