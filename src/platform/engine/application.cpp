@@ -113,32 +113,10 @@ bool Application::is_openable_url(std::string_view url) {
   });
 }
 
-namespace {
-
-// A refused URL may come from outside (a promotion feed): its control characters are written
-// as \xNN so it cannot start a line of its own in the log.
-std::string printable(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[u >> 4];
-      out += kHex[u & 0xf];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 bool Application::open_url(std::string_view url) {
   if (!is_openable_url(url)) {
-    log_->warning("open url refused: " + printable(url));
+    // A refused URL may come from outside (a promotion feed): it cannot start a log line of its own.
+    log_->warning("open url refused: " + Log::printable(url));
     return false;
   }
   opened_.emplace_back(url);
