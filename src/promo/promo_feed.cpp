@@ -1,6 +1,7 @@
 #include "promo/promo_feed.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/engine/runtime.h"
@@ -76,8 +77,11 @@ Texture PromoFeed::take_picture(Download& download, const RawImage* target) {
 bool PromoFeed::is_own_link(std::string_view url) const {
   // An empty identifier would be "contained" in every link and make the presenter fetch
   // forever; a game without an identifier has no own entry.
-  const std::string id = runtime().app().identifier();
-  return !id.empty() && url.find(id) != std::string_view::npos;
+  // Looked up in place: this runs for every chosen entry, and a copy of the identifier is a
+  // heap allocation per feed.
+  const auto& values = runtime().app().settings().values();
+  const auto it = values.find(std::string_view("app.identifier"));
+  return it != values.end() && !it->second.empty() && url.find(it->second) != std::string_view::npos;
 }
 
 Routine PromoFeed::fetchPromoFeed(double wait) {
@@ -106,10 +110,11 @@ Routine PromoFeed::fetchPromoFeed(double wait) {
 
 bool PromoFeed::ProcessGamesCount(const std::vector<XmlNode>& nodes) {
   for (const XmlNode& node : nodes) {
-    const auto id = node.attribute("id");
+    const auto id = node.attribute_view("id");
     const auto value = id ? parse_int16(*id) : std::nullopt;
     if (!value) {
-      log_error(id ? "count id is not a 16-bit number: \"" + *id + "\"" : std::string("count without an id"));
+      log_error(id ? "count id is not a 16-bit number: \"" + std::string(*id) + "\""
+                   : std::string("count without an id"));
       return false;
     }
     countAds = *value;
@@ -126,22 +131,24 @@ bool PromoFeed::ProcessGames(const std::vector<XmlNode>& nodes) {
     pick = 1;
   }
   for (const XmlNode& node : nodes) {
-    const auto id = node.attribute("id");
+    const auto id = node.attribute_view("id");
     const auto value = id ? parse_int16(*id) : std::nullopt;
     if (!value) {
-      log_error(id ? "game id is not a 16-bit number: \"" + *id + "\"" : std::string("game without an id"));
+      log_error(id ? "game id is not a 16-bit number: \"" + std::string(*id) + "\""
+                   : std::string("game without an id"));
       return false;
     }
     if (static_cast<double>(*value) != pick) continue;
-    for (auto [name, field] : {std::pair<const char*, std::string*>{"promoText", &promoText},
-                               std::pair<const char*, std::string*>{"thumbURL", &thumbURL},
-                               std::pair<const char*, std::string*>{"Link", &link}}) {
-      const XmlNode child = node.child(name);
-      if (!child) {
-        log_error("game " + std::to_string(*value) + " has no " + name);
+    static constexpr std::array<std::string_view, 3> kNames = {"promoText", "thumbURL", "Link"};
+    const std::array<std::string*, 3> fields = {&promoText, &thumbURL, &link};
+    std::array<XmlNode, 3> children;
+    node.children(kNames, children);
+    for (std::size_t k = 0; k < kNames.size(); ++k) {
+      if (!children[k]) {
+        log_error("game " + std::to_string(*value) + " has no " + std::string(kNames[k]));
         return false;
       }
-      child.inner_text_to(*field);
+      children[k].inner_text_to(*fields[k]);
     }
     if (is_own_link(link)) {
       runtime().log().info(own_entry_text());

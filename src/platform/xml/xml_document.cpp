@@ -22,14 +22,6 @@ namespace {
 
 pugi::xml_node as_node(void* p) { return pugi::xml_node(static_cast<pugi::xml_node_struct*>(p)); }
 
-// Whether the reader's NUL-terminated `stored` name is `name`, without measuring it first.
-bool same_name(const char* stored, std::string_view name) {
-  for (std::size_t k = 0; k < name.size(); ++k) {
-    if (stored[k] != name[k] || stored[k] == '\0') return false;
-  }
-  return stored[name.size()] == '\0';
-}
-
 // A literal's length is known here, so the comparison compiles to a few loads, not a call.
 template <std::size_t N>
 bool starts_at(std::string_view s, std::size_t i, const char (&prefix)[N]) {
@@ -183,8 +175,11 @@ constexpr ByteSet kContentStops("<&");
 constexpr ByteSet kSpace(" \t\r\n");
 constexpr ByteSet kTagStops(">\"'");
 constexpr ByteSet kValueStops("\"'<&");
+constexpr ByteSet kTagEnd(">");
 
 // A template on the set, so its bytes are constants in the loop.
+// Inlined: it runs once or twice per tag and per run of text, and most runs end within the first
+// sixteen bytes, so a call would cost as much as the search.
 template <const ByteSet& Stops>
 std::size_t skip_while_not(std::string_view s, std::size_t i) {
 #if defined(__SSE2__)
@@ -351,8 +346,7 @@ MarkupScan scan_markup(std::string_view s, int deepest_allowed, int elements_all
       next = i + 2;  // not markup the reader accepts; keep scanning what follows
     } else if (kind == '/') {
       depth = std::max(0, depth - 1);
-      std::size_t j = i + 2;
-      while (j < s.size() && s[j] != '>') ++j;  // end tags are short: a call would cost more
+      const std::size_t j = skip_while_not<kTagEnd>(s, i + 2);
       if (j < s.size()) next = j + 1;
     } else {
       // A start tag: up to the first '>' outside a quoted attribute value.
@@ -501,20 +495,65 @@ std::vector<XmlNode> XmlNode::select_nodes(std::string_view path) const {
   return out;
 }
 
-std::optional<std::string> XmlNode::attribute(std::string_view name) const {
+namespace {
+
+// Whether the reader's NUL-terminated `stored` name is `name`, compared here rather than with a
+// library call: a feed's names are a few bytes, and a call costs more than the comparison.
+bool same_name(const char* stored, std::string_view name) {
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    if (stored[k] != name[k] || stored[k] == '\0') return false;
+  }
+  return stored[name.size()] == '\0';
+}
+
+std::string_view terminated(const char* text) {
+  std::size_t n = 0;
+  while (text[n] != '\0') ++n;
+  return {text, n};
+}
+
+}  // namespace
+
+std::optional<std::string_view> XmlNode::attribute_view(std::string_view name) const {
   if (node_ == nullptr) return std::nullopt;
   for (pugi::xml_attribute a = as_node(node_).first_attribute(); a; a = a.next_attribute()) {
-    if (same_name(a.name(), name)) return std::string(a.value());
+    if (same_name(a.name(), name)) return terminated(a.value());
   }
   return std::nullopt;
 }
 
+std::optional<std::string> XmlNode::attribute(std::string_view name) const {
+  const auto value = attribute_view(name);
+  return value ? std::optional<std::string>(std::in_place, *value) : std::nullopt;
+}
+
+// Only elements carry names in the tree this reader builds (no declarations, processing
+// instructions or document types are kept; text has the empty name), so a name that matches is
+// an element's.
 XmlNode XmlNode::child(std::string_view name) const {
-  if (node_ == nullptr) return {};
+  if (node_ == nullptr || name.empty()) return {};
   for (pugi::xml_node c = as_node(node_).first_child(); c; c = c.next_sibling()) {
-    if (c.type() == pugi::node_element && same_name(c.name(), name)) return XmlNode(c.internal_object());
+    if (same_name(c.name(), name)) return XmlNode(c.internal_object());
   }
   return {};
+}
+
+void XmlNode::children(std::span<const std::string_view> names, std::span<XmlNode> out) const {
+  std::fill(out.begin(), out.end(), XmlNode());
+  const std::size_t wanted = std::min(names.size(), out.size());
+  if (node_ == nullptr || wanted == 0) return;
+  std::size_t found = 0;
+  for (pugi::xml_node c = as_node(node_).first_child(); c && found < wanted; c = c.next_sibling()) {
+    const char* stored = c.name();
+    if (stored[0] == '\0') continue;
+    for (std::size_t k = 0; k < wanted; ++k) {
+      if (!out[k] && same_name(stored, names[k])) {
+        out[k] = XmlNode(c.internal_object());
+        ++found;
+        break;
+      }
+    }
+  }
 }
 
 std::string XmlNode::inner_text() const {
@@ -529,9 +568,11 @@ void XmlNode::inner_text_to(std::string& out) const {
   const pugi::xml_node root = as_node(node_);
   pugi::xml_node n = root.first_child();
   // Most elements hold one run of text and nothing else.
-  if (n && !n.next_sibling() && (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)) {
-    out.assign(n.value());
-    return;
+  if (n && !n.next_sibling()) {
+    if (const pugi::xml_node_type type = n.type(); type == pugi::node_pcdata || type == pugi::node_cdata) {
+      out.assign(n.value());
+      return;
+    }
   }
   while (n) {
     if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) out += n.value();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +31,13 @@ class XmlNode {
   // The attribute's value with entities resolved, or nullopt when the element has none of
   // that name.
   [[nodiscard]] std::optional<std::string> attribute(std::string_view name) const;
+  // The same without a copy: the view points into the document and lives as long as it.
+  [[nodiscard]] std::optional<std::string_view> attribute_view(std::string_view name) const;
   // The first child element of that name, or the empty node.
   [[nodiscard]] XmlNode child(std::string_view name) const;
+  // For each of `names`, the first child element of that name (or the empty node) into the
+  // same place of `out`, in one pass over the children.
+  void children(std::span<const std::string_view> names, std::span<XmlNode> out) const;
   // All character data inside the node (text and CDATA of every descendant), markup removed,
   // concatenated in document order, entities resolved, nothing trimmed.
   [[nodiscard]] std::string inner_text() const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace pitlane {
@@ -98,6 +99,45 @@ TEST(XmlDocument, AttributesAndChildren) {
   EXPECT_FALSE(game.child("link")) << "names are case-sensitive";
   EXPECT_EQ(game.child("thumbURL").inner_text(), "");
   EXPECT_EQ(game.child("thumbURL").attribute("id"), std::nullopt);
+  // The copy-free read agrees with the copy, and a name holding NUL matches nothing stored.
+  for (const char* name : {"id", "ID", "note", "missing"}) {
+    const auto view = game.attribute_view(name);
+    const auto copy = game.attribute(name);
+    ASSERT_EQ(view.has_value(), copy.has_value()) << name;
+    if (view) {
+      EXPECT_EQ(*view, *copy) << name;
+    }
+  }
+  EXPECT_EQ(game.attribute_view(std::string_view("id\0x", 4)), std::nullopt);
+  EXPECT_FALSE(game.child(std::string_view("Link\0", 5)));
+  EXPECT_FALSE(game.child(""));
+}
+
+TEST(XmlDocument, ChildrenFindsTheFirstOfEachNameInOnePass) {
+  const XmlDocument doc = parse_ok(
+      "<g> <Link>l1</Link><?pi x?><promoText>p1</promoText>text<promoText>p2</promoText>"
+      "<Link>l2</Link><inner><thumbURL>deep</thumbURL></inner></g>");
+  const XmlNode g = doc.root().child("g");
+  const std::array<std::string_view, 5> names = {"promoText", "thumbURL", "Link", "pi", ""};
+  std::array<XmlNode, 5> found;
+  found.fill(g);  // whatever was there before is replaced
+  g.children(names, found);
+  EXPECT_EQ(found[0].inner_text(), "p1") << "the first of a name, not the last";
+  EXPECT_FALSE(found[1]) << "a grandchild is not a child";
+  EXPECT_EQ(found[2].inner_text(), "l1") << "the order of the names is not the document's";
+  EXPECT_FALSE(found[3]) << "a processing instruction is not an element";
+  EXPECT_FALSE(found[4]) << "text is not an element";
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    EXPECT_EQ(static_cast<bool>(found[k]), static_cast<bool>(g.child(names[k]))) << names[k];
+  }
+  // Fewer places than names: only the places given are filled.
+  std::array<XmlNode, 1> one;
+  g.children(names, one);
+  EXPECT_EQ(one[0].inner_text(), "p1");
+  // The empty node has no children.
+  std::array<XmlNode, 1> none = {g};
+  XmlNode().children(names, none);
+  EXPECT_FALSE(none[0]);
 }
 
 TEST(XmlDocument, InnerTextKeepsEverythingButMarkup) {
