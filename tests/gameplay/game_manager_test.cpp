@@ -8,10 +8,12 @@
 #include "platform/ads/ads_manager.h"
 #include "state/keys.h"
 #include "state/preferences.h"
+#include "support/store_file.h"
 
 namespace pitlane {
 namespace {
 
+using testing::file_rows;
 using testing::select_modes;
 
 class GameManagerTest : public ::testing::Test {
@@ -115,16 +117,21 @@ INSTANTIATE_TEST_SUITE_P(UnlockRule, GameManagerComplete,
                                   "Of" + std::to_string(p.param.levels) + "Unlocked" + std::to_string(p.param.unlocked);
                          });
 
-TEST_F(GameManagerTest, FirstCompletionWithoutCoinsGivesFiveHundredWithoutASave) {
+// Nothing unlocks, so the game asks for no save of its own: the 500 are on disk all the same
+// once the frame of the completion ends, and a kill right after it keeps them.
+TEST_F(GameManagerTest, FirstCompletionWithoutCoinsIsOnDiskByTheEndOfItsFrame) {
   Preferences::Instance().Levelm2(2);
-  Preferences::Instance().LevelUnlockm2(5);  // nothing unlocks, so the record does not save
+  Preferences::Instance().LevelUnlockm2(5);
   select_modes(2);
   start_run();
   ASSERT_FALSE(world.store().has_key(keys::kCoins));
   gm().LevelComplete();
-  EXPECT_EQ(coins(), 500);
+  EXPECT_EQ(coins(), 500) << "reads see the write at once";
+  EXPECT_EQ(file_rows(world.store_path()).count(keys::kCoins), 0u) << "not before its frame ends";
+  world.frame();
+  EXPECT_EQ(file_rows(world.store_path())[keys::kCoins], "int:500") << "as another program reads the file";
   world.crash_and_restart();
-  EXPECT_FALSE(world.store().has_key(keys::kCoins));
+  EXPECT_EQ(coins(), 500);
 }
 
 // The reward near the top of the 32-bit balance stops at the maximum; it used to wrap to a

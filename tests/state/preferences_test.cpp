@@ -2,18 +2,19 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/engine/runtime.h"
 #include "state/keys.h"
+#include "support/store_file.h"
 #include "support/world.h"
 
 namespace pitlane {
 namespace {
 
+using testing::file_rows;
 using testing::World;
 
 // One value of the record: its key, default, and accessors.
@@ -39,23 +40,6 @@ const Field kFields[] = {
     {"sword1Unlock", 0, &Preferences::Sword1Unlock, &Preferences::Sword1Unlock},
     {"sword2Unlock", 0, &Preferences::Sword2Unlock, &Preferences::Sword2Unlock},
 };
-
-// Rows of the store file, read with a separate connection.
-std::map<std::string, std::string> file_rows(const std::filesystem::path& path) {
-  std::map<std::string, std::string> rows;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return rows;
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT key, kind || ':' || value FROM prefs", -1, &st, nullptr) == SQLITE_OK) {
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      rows[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
-          reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-    }
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return rows;
-}
 
 TEST(Preferences, AFreshInstallationReadsEveryDefault) {
   World world;

@@ -349,5 +349,31 @@ TEST(StoreLocked, ASaveWhileAnotherProgramWritesFailsOnceAndLandsWithTheNextWrit
   EXPECT_EQ(world.store().get_int("other"), 1);
 }
 
+TEST(StoreLocked, TheExitSaveWaitsForAnotherProgramsLockAgain) {
+  World world;
+  world.store().set_int("Coins", 100);
+  world.frame();
+  auto other = std::make_unique<Holder>(world.store_path());
+  other->exec("BEGIN IMMEDIATE");
+  other->exec("INSERT INTO prefs VALUES('other', 'int', 1)");
+  // The frame that hits the lock waits for it and gives up; later saves of the session try
+  // once and go on.
+  world.store().set_int("Coins", 600);
+  world.frame();
+  ASSERT_TRUE(world.store().has_pending());
+  ASSERT_EQ(warnings(world.log()).size(), 1u);
+  // The other program finishes soon after the game starts to close: the exit save, the last
+  // chance to keep the 600, waits for it again.
+  std::thread finisher([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other->exec("COMMIT");
+  });
+  world.restart();
+  finisher.join();
+  other.reset();
+  EXPECT_EQ(world.store().get_int("Coins"), 600);
+  EXPECT_EQ(world.store().get_int("other"), 1);
+}
+
 }  // namespace
 }  // namespace pitlane
