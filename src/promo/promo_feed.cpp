@@ -100,7 +100,7 @@ Routine PromoFeed::fetchPromoFeed(double wait) {
   std::string why;
   const auto doc = XmlDocument::parse(www->body(), &why);
   if (!doc) {
-    log_error("feed is not readable XML: " + why);
+    log_error("feed is not readable XML: " + Log::printable(why));
     co_return;
   }
   if (!ProcessGamesCount(doc->select_nodes("games/count"))) co_return;
@@ -113,7 +113,7 @@ bool PromoFeed::ProcessGamesCount(const std::vector<XmlNode>& nodes) {
     const auto id = node.attribute_view("id");
     const auto value = id ? parse_int16(*id) : std::nullopt;
     if (!value) {
-      log_error(id ? "count id is not a 16-bit number: \"" + std::string(*id) + "\""
+      log_error(id ? "count id is not a 16-bit number: \"" + Log::printable(*id) + "\""
                    : std::string("count without an id"));
       return false;
     }
@@ -134,7 +134,7 @@ bool PromoFeed::ProcessGames(const std::vector<XmlNode>& nodes) {
     const auto id = node.attribute_view("id");
     const auto value = id ? parse_int16(*id) : std::nullopt;
     if (!value) {
-      log_error(id ? "game id is not a 16-bit number: \"" + std::string(*id) + "\""
+      log_error(id ? "game id is not a 16-bit number: \"" + Log::printable(*id) + "\""
                    : std::string("game without an id"));
       return false;
     }

@@ -419,6 +419,13 @@ TEST_F(PromoFeedTest, FailuresPartWayKeepWhatWasDone) {
       {"picked entry without thumbURL keeps its text",
        "<games><game id='1'><promoText>Half</promoText><Link>https://x/</Link></game></games>", 3, 1, "Half",
        "ICON ERROR: game 1 has no thumbURL"},
+      // Text from the feed cannot start a log line of its own, nor reach a terminal as a control.
+      {"game id with a line break", "<games><game id='1&#10;ICON ERROR: forged'/></games>", 3, 1, "",
+       "ICON ERROR: game id is not a 16-bit number: \"1\\x0aICON ERROR: forged\""},
+      {"count id with a line break", "<games><count id='2&#13;x'/></games>", 3, 0, "",
+       "ICON ERROR: count id is not a 16-bit number: \"2\\x0dx\""},
+      {"attribute name with a control character", "<games><g \x1b='1' \x1b='2'/></games>", 3, 0, "",
+       "ICON ERROR: feed is not readable XML: attribute \\x1b given twice at offset 7"},
   };
   for (const auto& c : cases) {
     World other(settings_for(server));
@@ -432,6 +439,7 @@ TEST_F(PromoFeedTest, FailuresPartWayKeepWhatWasDone) {
     EXPECT_EQ(other->service<PromoRotation>().PromoIcon, c.pick_after) << c.name;
     EXPECT_EQ(icon.promoText, c.text_after) << c.name;
     EXPECT_TRUE(other.log().contains(c.error)) << c.name;
+    EXPECT_FALSE(other.log().contains("ICON ERROR: forged")) << c.name;
   }
 }
 
