@@ -175,11 +175,8 @@ constexpr ByteSet kContentStops("<&");
 constexpr ByteSet kSpace(" \t\r\n");
 constexpr ByteSet kTagStops(">\"'");
 constexpr ByteSet kValueStops("\"'<&");
-constexpr ByteSet kTagEnd(">");
 
 // A template on the set, so its bytes are constants in the loop.
-// Inlined: it runs once or twice per tag and per run of text, and most runs end within the first
-// sixteen bytes, so a call would cost as much as the search.
 template <const ByteSet& Stops>
 std::size_t skip_while_not(std::string_view s, std::size_t i) {
 #if defined(__SSE2__)
@@ -346,7 +343,8 @@ MarkupScan scan_markup(std::string_view s, int deepest_allowed, int elements_all
       next = i + 2;  // not markup the reader accepts; keep scanning what follows
     } else if (kind == '/') {
       depth = std::max(0, depth - 1);
-      const std::size_t j = skip_while_not<kTagEnd>(s, i + 2);
+      std::size_t j = i + 2;
+      while (j < s.size() && s[j] != '>') ++j;  // end tags are short: a call would cost more
       if (j < s.size()) next = j + 1;
     } else {
       // A start tag: up to the first '>' outside a quoted attribute value.

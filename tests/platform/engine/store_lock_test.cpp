@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "support/temp_dir.h"
 #include "tests/platform/engine/store_read_only_folder.h"
 
 extern char** environ;
@@ -17,16 +18,12 @@ extern char** environ;
 namespace pitlane {
 namespace {
 
+// A data folder not made yet, inside a fresh directory of the test's own (mkdtemp), so two
+// users or two runs of the suite never share it.
 class StoreLockTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        std::filesystem::path(::testing::TempDir()) / ("pitlane-lock-" + std::to_string(::getpid()) + "-" +
-                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  testing::TempDir temp_;
+  std::filesystem::path dir_ = temp_ / "data";
 };
 
 TEST_F(StoreLockTest, OneHolderPerFolderUntilItLetsGo) {
