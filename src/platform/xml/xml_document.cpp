@@ -463,38 +463,6 @@ std::string XmlNode::name() const {
 
 namespace {
 
-// Appends to `out` the elements under `parent` reached by `path`, one step of it per level: no
-// list of the levels between is built (a feed's "games/game" holds thousands of entries).
-void collect(pugi::xml_node parent, std::string_view path, std::vector<XmlNode>& out, XmlNode (*wrap)(pugi::xml_node)) {
-  const auto slash = path.find('/');
-  const std::string step(path.substr(0, slash));
-  if (step.empty()) return;
-  const bool last = slash == std::string_view::npos;
-  const std::string_view rest = last ? std::string_view{} : path.substr(slash + 1);
-  if (!last && rest.empty()) return;
-  for (pugi::xml_node c = parent.child(step.c_str()); c; c = c.next_sibling(step.c_str())) {
-    if (last) {
-      out.push_back(wrap(c));
-    } else {
-      collect(c, rest, out, wrap);
-    }
-  }
-}
-
-}  // namespace
-
-std::vector<XmlNode> XmlNode::select_nodes(std::string_view path) const {
-  std::vector<XmlNode> out;
-  if (node_ == nullptr || path.empty()) return out;
-  out.reserve(8);  // a feed holds a handful of entries; growing from one costs a call each
-  // A path with an empty step ("a//b", "a/") selects nothing, wherever the empty step is.
-  if (path.front() == '/' || path.back() == '/' || path.find("//") != std::string_view::npos) return out;
-  collect(as_node(node_), path, out, [](pugi::xml_node n) { return XmlNode(n.internal_object()); });
-  return out;
-}
-
-namespace {
-
 // Whether the reader's NUL-terminated `stored` name is `name`, compared here rather than with a
 // library call: a feed's names are a few bytes, and a call costs more than the comparison.
 bool same_name(const char* stored, std::string_view name) {
@@ -510,7 +478,41 @@ std::string_view terminated(const char* text) {
   return {text, n};
 }
 
+// Appends to `out` the elements under `parent` reached by `path`, one step of it per level: no
+// list of the levels between is built (a feed's "games/game" holds thousands of entries).
+void collect(pugi::xml_node parent, std::string_view path, std::vector<XmlNode>& out, XmlNode (*wrap)(pugi::xml_node)) {
+  const auto slash = path.find('/');
+  const std::string step(path.substr(0, slash));
+  if (step.empty()) return;
+  const bool last = slash == std::string_view::npos;
+  const std::string_view rest = last ? std::string_view{} : path.substr(slash + 1);
+  if (!last && rest.empty()) return;
+  // The library's lookup by name walks the siblings inside the library, which measured cheaper
+  // than a walk out here that compares each name itself.
+  for (pugi::xml_node c = parent.child(step.c_str()); c; c = c.next_sibling(step.c_str())) {
+    if (last) {
+      out.push_back(wrap(c));
+    } else {
+      collect(c, rest, out, wrap);
+    }
+  }
+}
+
 }  // namespace
+
+std::vector<XmlNode> XmlNode::select_nodes(std::string_view path) const {
+  std::vector<XmlNode> out;
+  if (node_ == nullptr || path.empty()) return out;
+  out.reserve(8);  // a feed holds a handful of entries; growing from one costs a call each
+  // A path with an empty step ("a//b", "a/") selects nothing, wherever the empty step is; nor
+  // does one holding a NUL, which the library's lookup would take for the end of the name.
+  if (path.front() == '/' || path.back() == '/' || path.find("//") != std::string_view::npos ||
+      path.find('\0') != std::string_view::npos) {
+    return out;
+  }
+  collect(as_node(node_), path, out, [](pugi::xml_node n) { return XmlNode(n.internal_object()); });
+  return out;
+}
 
 std::optional<std::string_view> XmlNode::attribute_view(std::string_view name) const {
   if (node_ == nullptr) return std::nullopt;

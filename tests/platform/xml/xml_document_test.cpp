@@ -78,6 +78,8 @@ TEST(XmlDocument, SelectsByRelativePathInDocumentOrder) {
   EXPECT_TRUE(doc.select_nodes("game").empty());
   EXPECT_TRUE(doc.select_nodes("").empty());
   EXPECT_TRUE(doc.select_nodes("games//game").empty());
+  EXPECT_TRUE(doc.select_nodes(std::string_view("games\0/game", 11)).empty()) << "a NUL is no end of a name";
+  EXPECT_TRUE(doc.select_nodes(std::string_view("games/game\0", 11)).empty());
 }
 
 TEST(XmlDocument, OtherDocumentElementYieldsNoNodes) {
