@@ -70,6 +70,9 @@ extern "C" void count_sigio(int) { ++g_sigio_seen; }
 // would end the child with it (the default action), and the expectation names the signal.
 TEST_F(StoreRename, AnOpenWhileTheLeaseIsHeldNeitherEndsTheGameNorLetsTheFileMove) {
   if (!leases_granted()) GTEST_SKIP() << "this file system grants no leases";
+  // Threadsafe: the child starts afresh instead of forking a process that may hold other
+  // threads (the sanitizers' among them).
+  const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -97,6 +100,7 @@ TEST_F(StoreRename, AnOpenWhileTheLeaseIsHeldNeitherEndsTheGameNorLetsTheFileMov
         std::exit(code);
       },
       ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace
