@@ -6,11 +6,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <future>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "app/desktop/audio_mixer.h"
@@ -87,6 +89,10 @@ struct DesktopFrontend::Impl {
   FontAtlas font;
   std::unique_ptr<GlDevice> device;
   std::unique_ptr<AudioMixer> audio;
+  // The mixer whose device is being opened on another thread, and the opening's outcome (empty
+  // when it worked). Only the opening thread touches it until the future is ready.
+  std::unique_ptr<AudioMixer> opening_audio;
+  std::future<std::string> audio_opened;
   std::unique_ptr<WorldPainter> world;
   std::unique_ptr<UiPainter> ui;
   bool closed = false;
@@ -104,6 +110,8 @@ struct DesktopFrontend::Impl {
       SDL_GameControllerClose(pad);
       pad = nullptr;
     }
+    if (audio_opened.valid()) audio_opened.wait();  // SDL must not go while a device opens
+    opening_audio.reset();
     audio.reset();  // before SDL goes: its device thread reads our voices
     ui.reset();
     world.reset();
@@ -269,6 +277,28 @@ struct DesktopFrontend::Impl {
     }
   }
 
+  // Finding a sound device (or finding there is none) can take longer than drawing the first
+  // frame, and longer again than a frame: it runs on a thread of its own while the game plays
+  // on, and the sound joins in when the device is ready.
+  void start_opening_audio() {
+    if (audio || audio_opened.valid()) return;
+    opening_audio = std::make_unique<AudioMixer>();
+    audio_opened = std::async(std::launch::async, [mixer = opening_audio.get()] {
+      std::string error;
+      return mixer->open(error) ? std::string() : error;
+    });
+  }
+
+  void adopt_audio_when_open() {
+    if (!audio_opened.valid() || audio_opened.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    if (const std::string error = audio_opened.get(); error.empty()) {
+      audio = std::move(opening_audio);
+    } else {
+      runtime->log().info("frontend: " + error + "; playing without sound");
+      opening_audio.reset();
+    }
+  }
+
   static float pad_value(Sint16 raw) {
     constexpr float kDeadZone = 0.15f;  // sticks rest a little off centre
     const float v = std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
@@ -416,10 +446,9 @@ int DesktopFrontend::run_interactive() {
   if (s.window == nullptr) return 1;
   s.interactive = true;
   // Sound only for a person playing: scripted runs stay silent (and keep stderr free of the
-  // sound driver's complaints on machines without a sound card). The device opens after the
-  // first frame is on screen: finding one (or finding there is none) can take longer than
-  // drawing that frame.
-  bool sound_tried = s.audio != nullptr;
+  // sound driver's complaints on machines without a sound card). The device starts opening
+  // once the first frame is on screen, so its threads do not compete with that frame.
+  bool first_frame = true;
   Uint64 last = SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   while (true) {
@@ -430,16 +459,12 @@ int DesktopFrontend::run_interactive() {
     last = now;
     s.runtime->frame(std::min(static_cast<float>(elapsed), kMaxFrameSeconds));
     if (s.runtime->app().quit_requested()) break;
+    s.adopt_audio_when_open();
     s.draw();
     SDL_GL_SwapWindow(s.window);
-    if (!sound_tried) {
-      sound_tried = true;
-      s.audio = std::make_unique<AudioMixer>();
-      if (std::string audio_error; !s.audio->open(audio_error)) {
-        s.runtime->log().info("frontend: " + audio_error + "; playing without sound");
-        s.audio.reset();
-      }
-      last = SDL_GetPerformanceCounter();  // the wait for the device is not game time
+    if (first_frame) {
+      first_frame = false;
+      s.start_opening_audio();
     }
     // The cap holds with or without vsync: vsync alone would run menus at the display's rate.
     const double cap = frame_cap_seconds(*s.runtime);
