@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -79,10 +80,11 @@ std::optional<KeyCode> key_of(SDL_Keycode sym) {
 }  // namespace
 
 struct DesktopFrontend::Impl {
-  explicit Impl(Runtime& r) : runtime(&r) {}
+  explicit Impl(Runtime* r) : runtime(r) {}
   ~Impl() { close(); }
 
-  Runtime* runtime;
+  Runtime* runtime;                         // null until attached
+  std::vector<std::string> early_warnings;  // said while opening without a runtime
   bool video_started = false;
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
@@ -318,6 +320,14 @@ struct DesktopFrontend::Impl {
     while (SDL_PollEvent(&e) != 0) handle(e);
   }
 
+  void warn(std::string line) {
+    if (runtime != nullptr) {
+      runtime->log().warning(line);
+    } else {
+      early_warnings.push_back(std::move(line));
+    }
+  }
+
   void sync_screen_size() {
     int w = 1;
     int h = 1;
@@ -370,7 +380,9 @@ bool DesktopFrontend::display_available() {
   return ok;
 }
 
-DesktopFrontend::DesktopFrontend(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)) {}
+DesktopFrontend::DesktopFrontend() : impl_(std::make_unique<Impl>(nullptr)) {}
+
+DesktopFrontend::DesktopFrontend(Runtime& runtime) : impl_(std::make_unique<Impl>(&runtime)) {}
 
 DesktopFrontend::~DesktopFrontend() = default;
 
@@ -400,7 +412,7 @@ bool DesktopFrontend::open(int width, int height, std::string& error) {
   s.video_started = true;
   // Gamepads are a bonus: play on with the keyboard when they cannot be used.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-    s.runtime->log().warning(std::string("frontend: no gamepad support: ") + SDL_GetError());
+    s.warn(std::string("frontend: no gamepad support: ") + SDL_GetError());
   }
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -423,7 +435,7 @@ bool DesktopFrontend::open(int width, int height, std::string& error) {
 
   if (!font_loaded.get()) {
     // Still playable without labels; say why they are missing.
-    s.runtime->log().warning("frontend: " + font_error + " (install fonts-dejavu-core); text is not drawn");
+    s.warn("frontend: " + font_error + " (install fonts-dejavu-core); text is not drawn");
   }
   s.device = std::make_unique<GlDevice>();
   std::string gl_error;
@@ -437,13 +449,22 @@ bool DesktopFrontend::open(int width, int height, std::string& error) {
     s.world->paint_minimap(*s.runtime, x, y, w, h, screen_w, screen_h);
   });
   s.closed = false;
-  s.sync_screen_size();
+  if (s.runtime != nullptr) s.sync_screen_size();
   return true;
+}
+
+void DesktopFrontend::attach(Runtime& runtime) {
+  Impl& s = *impl_;
+  assert(s.runtime == nullptr && "a front end gets its runtime once");
+  s.runtime = &runtime;
+  for (const std::string& line : s.early_warnings) runtime.log().warning(line);
+  s.early_warnings.clear();
+  if (s.window != nullptr) s.sync_screen_size();
 }
 
 int DesktopFrontend::run_interactive() {
   Impl& s = *impl_;
-  if (s.window == nullptr) return 1;
+  if (s.window == nullptr || s.runtime == nullptr) return 1;
   s.interactive = true;
   // Sound only for a person playing: scripted runs stay silent (and keep stderr free of the
   // sound driver's complaints on machines without a sound card). The device starts opening
@@ -477,7 +498,7 @@ int DesktopFrontend::run_interactive() {
 
 int DesktopFrontend::run_bench(int frames, std::ostream& out) {
   Impl& s = *impl_;
-  if (s.window == nullptr) return 1;
+  if (s.window == nullptr || s.runtime == nullptr) return 1;
   (void)SDL_GL_SetSwapInterval(0);
   const auto frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   std::vector<double> times;
@@ -500,7 +521,7 @@ int DesktopFrontend::run_bench(int frames, std::ostream& out) {
 
 bool DesktopFrontend::present() {
   Impl& s = *impl_;
-  if (s.window == nullptr) return false;
+  if (s.window == nullptr || s.runtime == nullptr) return false;
   s.pump();
   if (s.closed) return false;
   s.draw();
@@ -512,6 +533,10 @@ bool DesktopFrontend::save_screenshot(const std::filesystem::path& png) {
   Impl& s = *impl_;
   if (s.window == nullptr) {
     s.error = "no window is open";
+    return false;
+  }
+  if (s.runtime == nullptr) {
+    s.error = "there is no game to draw";
     return false;
   }
   s.draw();

@@ -49,6 +49,11 @@ class DesktopFrontendTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(frontend.open(kWidth, kHeight, error)) << error;
     ASSERT_TRUE(frontend.save_screenshot(shot_)) << frontend.last_error();
+    read_shot();
+  }
+
+  // Keeps the picture last written to shot_.
+  void read_shot() {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     ASSERT_NE(png_image_begin_read_from_file(&image, shot_.c_str()), 0);
@@ -245,6 +250,28 @@ TEST_F(DesktopFrontendTest, InteractivePlayGoesOnWithoutASoundDeviceAndSaysSoOnc
   ASSERT_GT(quitter.frames_before_notice, 0) << "no line said the game plays without sound";
   const auto& lines = world_.log().entries();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(), QuitOnceSilent::is_notice), 1);
+}
+
+TEST_F(DesktopFrontendTest, AWindowOpenedBeforeItsGameDrawsOnceTheGameIsAttached) {
+  // The game sets itself up on another thread while the window opens: until the two meet,
+  // there is nothing to draw or play, and the calls say so instead of drawing garbage.
+  GameObject& cam = world_->create_object("MainCamera");
+  cam.add_component<Camera>().clear_color = {0, 1, 0, 1};
+  DesktopFrontend frontend;
+  std::string error;
+  ASSERT_TRUE(frontend.open(kWidth, kHeight, error)) << error;
+  EXPECT_FALSE(frontend.present());
+  EXPECT_EQ(frontend.run_interactive(), 1);
+  EXPECT_FALSE(frontend.save_screenshot(shot_));
+  EXPECT_FALSE(frontend.last_error().empty());
+
+  frontend.attach(world_.rt());
+  ASSERT_TRUE(frontend.save_screenshot(shot_)) << frontend.last_error();
+  read_shot();
+  EXPECT_EQ(width_, kWidth);
+  const Pixel p = at(kWidth / 2, kHeight / 2);
+  EXPECT_GT(p.g, 245);
+  EXPECT_LT(p.r + p.b, 20);
 }
 
 TEST_F(DesktopFrontendTest, SaveScreenshotFailsWithoutAWindowAndOnABadPath) {
