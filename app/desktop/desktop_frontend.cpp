@@ -410,10 +410,6 @@ bool DesktopFrontend::open(int width, int height, std::string& error) {
     return fail_after_font(std::string("cannot start video: ") + SDL_GetError());
   }
   s.video_started = true;
-  // Gamepads are a bonus: play on with the keyboard when they cannot be used.
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-    s.warn(std::string("frontend: no gamepad support: ") + SDL_GetError());
-  }
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -466,9 +462,11 @@ int DesktopFrontend::run_interactive() {
   Impl& s = *impl_;
   if (s.window == nullptr || s.runtime == nullptr) return 1;
   s.interactive = true;
-  // Sound only for a person playing: scripted runs stay silent (and keep stderr free of the
-  // sound driver's complaints on machines without a sound card). The device starts opening
-  // once the first frame is on screen, so its threads do not compete with that frame.
+  // Sound and gamepads only for a person playing: scripted runs stay silent (and keep stderr
+  // free of the sound driver's complaints on machines without a sound card) and are driven by
+  // their script alone. Both start once the first frame is on screen: the sound device opens on
+  // a thread of its own, and the gamepad scan, done here, walks the input devices. Pads found
+  // then arrive as device-added events like pads plugged in later.
   bool first_frame = true;
   Uint64 last = SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -486,6 +484,10 @@ int DesktopFrontend::run_interactive() {
     if (first_frame) {
       first_frame = false;
       s.start_opening_audio();
+      // Gamepads are a bonus: play on with the keyboard when they cannot be used.
+      if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0 && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        s.runtime->log().warning(std::string("frontend: no gamepad support: ") + SDL_GetError());
+      }
     }
     // The cap holds with or without vsync: vsync alone would run menus at the display's rate.
     const double cap = frame_cap_seconds(*s.runtime);
