@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -82,6 +84,17 @@ std::string check_writable(const std::filesystem::path& path) {
   std::fclose(f);
   return {};
 }
+
+#ifdef PITLANE_HAVE_DESKTOP
+// The run's status once the recorded sound (if any) is written out.
+int finish_sound(std::optional<pitlane::app::SoundRecorder>& recorder, int status) {
+  if (std::string err; recorder && !recorder->finish(err)) {
+    std::cerr << "pitlane: " << err << "\n";
+    return status == 0 ? 1 : status;
+  }
+  return status;
+}
+#endif
 
 bool window_possible() {
 #ifdef PITLANE_HAVE_DESKTOP
@@ -184,44 +197,51 @@ int run(const AppOptions& options) {
     return 2;
   }
 
-  pitlane::Runtime runtime(std::move(ro));
-  pitlane::content::install_modules(runtime);
-  runtime.add_hook(pitlane::FramePhase::EndFrame, "stop signal", [&runtime](float) {
-    if (g_stop_signal != 0) runtime.app().quit();
-  });
-  // Headless runs never start a browser: links are only recorded (the game logs them).
-  if (!windowed) runtime.app().set_url_opener([](const std::string&) {});
-  pitlane::content::register_scenes(runtime, std::move(levels));
-  runtime.load_scene_now(pitlane::content::first_scene());
-
-  pitlane::app::ScriptRunner runner(runtime, options.frame_dt, std::cerr);
-#ifdef PITLANE_HAVE_DESKTOP
-  std::optional<pitlane::app::SoundRecorder> recorder;
-  if (!options.sound_file.empty()) {
-    recorder.emplace(runtime);
-    if (std::string err; !recorder->open(options.sound_file, err)) {
-      std::cerr << "pitlane: " << err << "\n";
-      return 2;
-    }
-  }
-  auto finish_sound = [&recorder](int status) {
-    if (std::string err; recorder && !recorder->finish(err)) {
-      std::cerr << "pitlane: " << err << "\n";
-      return status == 0 ? 1 : status;
-    }
-    return status;
+  // The store, the modules and the first scene: the game up to its first frame.
+  auto build_game = [&ro, &levels, windowed] {
+    auto game = std::make_unique<pitlane::Runtime>(std::move(ro));
+    pitlane::Runtime& rt = *game;
+    pitlane::content::install_modules(rt);
+    rt.add_hook(pitlane::FramePhase::EndFrame, "stop signal", [&rt](float) {
+      if (g_stop_signal != 0) rt.app().quit();
+    });
+    // Headless runs never start a browser: links are only recorded (the game logs them).
+    if (!windowed) rt.app().set_url_opener([](const std::string&) {});
+    pitlane::content::register_scenes(rt, std::move(levels));
+    rt.load_scene_now(pitlane::content::first_scene());
+    return game;
   };
+
+#ifdef PITLANE_HAVE_DESKTOP
   if (windowed) {
-    pitlane::app::DesktopFrontend frontend(runtime);
+    // The window, its GL context and the driver behind them take several times longer to start
+    // than the game's own setting up (a first start also creates the save), so the game is set
+    // up on another thread meanwhile. It touches nothing the window does; the front end takes
+    // the runtime once both are done.
+    std::future<std::unique_ptr<pitlane::Runtime>> setting_up = std::async(std::launch::async, build_game);
+    std::unique_ptr<pitlane::Runtime> runtime;  // before the front end: it must outlive it
+    pitlane::app::DesktopFrontend frontend;
     std::string error;
-    if (!frontend.open(1280, 720, error)) {
+    const bool opened = frontend.open(1280, 720, error);
+    runtime = setting_up.get();
+    if (!opened) {
       std::cerr << "pitlane: cannot open a window: " << error << "\n";
       return 1;
+    }
+    frontend.attach(*runtime);
+    std::optional<pitlane::app::SoundRecorder> recorder;
+    if (!options.sound_file.empty()) {
+      recorder.emplace(*runtime);
+      if (std::string err; !recorder->open(options.sound_file, err)) {
+        std::cerr << "pitlane: " << err << "\n";
+        return 2;
+      }
     }
     int status = 0;
     if (options.script_file.empty()) {
       status = frontend.run_interactive();
     } else {
+      pitlane::app::ScriptRunner runner(*runtime, options.frame_dt, std::cerr);
       runner.set_frame_observer([&frontend] { (void)frontend.present(); });
       status = runner.run(parsed.script);
     }
@@ -231,10 +251,23 @@ int run(const AppOptions& options) {
                 << "\n";
       if (status == 0) status = 1;
     }
-    return finish_sound(status);
+    return finish_sound(recorder, status);
+  }
+#endif
+
+  const std::unique_ptr<pitlane::Runtime> runtime = build_game();
+  pitlane::app::ScriptRunner runner(*runtime, options.frame_dt, std::cerr);
+#ifdef PITLANE_HAVE_DESKTOP
+  std::optional<pitlane::app::SoundRecorder> recorder;
+  if (!options.sound_file.empty()) {
+    recorder.emplace(*runtime);
+    if (std::string err; !recorder->open(options.sound_file, err)) {
+      std::cerr << "pitlane: " << err << "\n";
+      return 2;
+    }
   }
   // Pending store writes are committed when the runtime closes, as on a normal exit.
-  return finish_sound(runner.run(parsed.script));
+  return finish_sound(recorder, runner.run(parsed.script));
 #else
   if (!options.sound_file.empty()) {
     std::cerr << "pitlane: --record-sound needs the desktop build\n";

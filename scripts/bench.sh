@@ -2,7 +2,8 @@
 # Builds the release preset with the benchmarks, runs every benchmark program and prints one
 # table: the figures of bench/figures.txt (figure, goal, value, ratio to a reference where the
 # row names one), then every other benchmark under its own name.
-# When xvfb-run and taskset are here, the race frame rate (scripts/bench-race.sh) follows.
+# When xvfb-run and taskset are here, the race frame rate (scripts/bench-race.sh) follows; with
+# xvfb-run, the cold start (bench/startup/cold_start.py, beside its floor) after it.
 # Usage: bash scripts/bench.sh [JOBS]   (build jobs; default: the number of cores)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +17,7 @@ programs=()
 for src in bench/*_bench.cpp; do programs+=("$(basename "$src" .cpp)"); done
 # Build output goes to stderr: stdout is the table.
 cmake --preset release -DPITLANE_BUILD_BENCH=ON >&2
-cmake --build --preset release -j "$jobs" --target "${programs[@]}" >&2
+cmake --build --preset release -j "$jobs" --target "${programs[@]}" pitlane startup_probe startup_floor >&2
 
 # program<TAB>name<TAB>value<TAB>unit, one line per benchmark of every program (read from the
 # console report: the CSV one refuses benchmarks with different counters).
@@ -66,5 +67,13 @@ if command -v xvfb-run >/dev/null && command -v taskset >/dev/null; then
   bash scripts/bench-race.sh || failed=1
 else
   echo "race frame rate: not measured (needs xvfb-run and taskset)" >&2
+fi
+if command -v xvfb-run >/dev/null; then
+  echo
+  echo "cold start (the floor: a window, a GL context and one clear, run in turn with the game):"
+  xvfb-run -a -s "-screen 0 1280x720x24" python3 bench/startup/cold_start.py build/release/app/pitlane \
+    build/release/bench/libstartup_probe.so build/release/bench/startup_floor || failed=1
+else
+  echo "cold start: not measured (needs xvfb-run)" >&2
 fi
 exit "$failed"

@@ -6,11 +6,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cassert>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <future>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "app/desktop/audio_mixer.h"
@@ -77,16 +80,21 @@ std::optional<KeyCode> key_of(SDL_Keycode sym) {
 }  // namespace
 
 struct DesktopFrontend::Impl {
-  explicit Impl(Runtime& r) : runtime(&r) {}
+  explicit Impl(Runtime* r) : runtime(r) {}
   ~Impl() { close(); }
 
-  Runtime* runtime;
+  Runtime* runtime;                         // null until attached
+  std::vector<std::string> early_warnings;  // said while opening without a runtime
   bool video_started = false;
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   FontAtlas font;
   std::unique_ptr<GlDevice> device;
   std::unique_ptr<AudioMixer> audio;
+  // The mixer whose device is being opened on another thread, and the opening's outcome (empty
+  // when it worked). Only the opening thread touches it until the future is ready.
+  std::unique_ptr<AudioMixer> opening_audio;
+  std::future<std::string> audio_opened;
   std::unique_ptr<WorldPainter> world;
   std::unique_ptr<UiPainter> ui;
   bool closed = false;
@@ -104,6 +112,8 @@ struct DesktopFrontend::Impl {
       SDL_GameControllerClose(pad);
       pad = nullptr;
     }
+    if (audio_opened.valid()) audio_opened.wait();  // SDL must not go while a device opens
+    opening_audio.reset();
     audio.reset();  // before SDL goes: its device thread reads our voices
     ui.reset();
     world.reset();
@@ -269,6 +279,28 @@ struct DesktopFrontend::Impl {
     }
   }
 
+  // Finding a sound device (or finding there is none) can take longer than drawing the first
+  // frame, and longer again than a frame: it runs on a thread of its own while the game plays
+  // on, and the sound joins in when the device is ready.
+  void start_opening_audio() {
+    if (audio || audio_opened.valid()) return;
+    opening_audio = std::make_unique<AudioMixer>();
+    audio_opened = std::async(std::launch::async, [mixer = opening_audio.get()] {
+      std::string error;
+      return mixer->open(error) ? std::string() : error;
+    });
+  }
+
+  void adopt_audio_when_open() {
+    if (!audio_opened.valid() || audio_opened.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    if (const std::string error = audio_opened.get(); error.empty()) {
+      audio = std::move(opening_audio);
+    } else {
+      runtime->log().info("frontend: " + error + "; playing without sound");
+      opening_audio.reset();
+    }
+  }
+
   static float pad_value(Sint16 raw) {
     constexpr float kDeadZone = 0.15f;  // sticks rest a little off centre
     const float v = std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
@@ -286,6 +318,14 @@ struct DesktopFrontend::Impl {
   void pump() {
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) handle(e);
+  }
+
+  void warn(std::string line) {
+    if (runtime != nullptr) {
+      runtime->log().warning(line);
+    } else {
+      early_warnings.push_back(std::move(line));
+    }
   }
 
   void sync_screen_size() {
@@ -340,7 +380,9 @@ bool DesktopFrontend::display_available() {
   return ok;
 }
 
-DesktopFrontend::DesktopFrontend(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)) {}
+DesktopFrontend::DesktopFrontend() : impl_(std::make_unique<Impl>(nullptr)) {}
+
+DesktopFrontend::DesktopFrontend(Runtime& runtime) : impl_(std::make_unique<Impl>(&runtime)) {}
 
 DesktopFrontend::~DesktopFrontend() = default;
 
@@ -368,10 +410,6 @@ bool DesktopFrontend::open(int width, int height, std::string& error) {
     return fail_after_font(std::string("cannot start video: ") + SDL_GetError());
   }
   s.video_started = true;
-  // Gamepads are a bonus: play on with the keyboard when they cannot be used.
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-    s.runtime->log().warning(std::string("frontend: no gamepad support: ") + SDL_GetError());
-  }
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -393,7 +431,7 @@ bool DesktopFrontend::open(int width, int height, std::string& error) {
 
   if (!font_loaded.get()) {
     // Still playable without labels; say why they are missing.
-    s.runtime->log().warning("frontend: " + font_error + " (install fonts-dejavu-core); text is not drawn");
+    s.warn("frontend: " + font_error + " (install fonts-dejavu-core); text is not drawn");
   }
   s.device = std::make_unique<GlDevice>();
   std::string gl_error;
@@ -407,19 +445,29 @@ bool DesktopFrontend::open(int width, int height, std::string& error) {
     s.world->paint_minimap(*s.runtime, x, y, w, h, screen_w, screen_h);
   });
   s.closed = false;
-  s.sync_screen_size();
+  if (s.runtime != nullptr) s.sync_screen_size();
   return true;
+}
+
+void DesktopFrontend::attach(Runtime& runtime) {
+  Impl& s = *impl_;
+  assert(s.runtime == nullptr && "a front end gets its runtime once");
+  s.runtime = &runtime;
+  for (const std::string& line : s.early_warnings) runtime.log().warning(line);
+  s.early_warnings.clear();
+  if (s.window != nullptr) s.sync_screen_size();
 }
 
 int DesktopFrontend::run_interactive() {
   Impl& s = *impl_;
-  if (s.window == nullptr) return 1;
+  if (s.window == nullptr || s.runtime == nullptr) return 1;
   s.interactive = true;
-  // Sound only for a person playing: scripted runs stay silent (and keep stderr free of the
-  // sound driver's complaints on machines without a sound card). The device opens after the
-  // first frame is on screen: finding one (or finding there is none) can take longer than
-  // drawing that frame.
-  bool sound_tried = s.audio != nullptr;
+  // Sound and gamepads only for a person playing: scripted runs stay silent (and keep stderr
+  // free of the sound driver's complaints on machines without a sound card) and are driven by
+  // their script alone. Both start once the first frame is on screen: the sound device opens on
+  // a thread of its own, and the gamepad scan, done here, walks the input devices. Pads found
+  // then arrive as device-added events like pads plugged in later.
+  bool first_frame = true;
   Uint64 last = SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   while (true) {
@@ -430,16 +478,16 @@ int DesktopFrontend::run_interactive() {
     last = now;
     s.runtime->frame(std::min(static_cast<float>(elapsed), kMaxFrameSeconds));
     if (s.runtime->app().quit_requested()) break;
+    s.adopt_audio_when_open();
     s.draw();
     SDL_GL_SwapWindow(s.window);
-    if (!sound_tried) {
-      sound_tried = true;
-      s.audio = std::make_unique<AudioMixer>();
-      if (std::string audio_error; !s.audio->open(audio_error)) {
-        s.runtime->log().info("frontend: " + audio_error + "; playing without sound");
-        s.audio.reset();
+    if (first_frame) {
+      first_frame = false;
+      s.start_opening_audio();
+      // Gamepads are a bonus: play on with the keyboard when they cannot be used.
+      if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0 && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        s.runtime->log().warning(std::string("frontend: no gamepad support: ") + SDL_GetError());
       }
-      last = SDL_GetPerformanceCounter();  // the wait for the device is not game time
     }
     // The cap holds with or without vsync: vsync alone would run menus at the display's rate.
     const double cap = frame_cap_seconds(*s.runtime);
@@ -452,7 +500,7 @@ int DesktopFrontend::run_interactive() {
 
 int DesktopFrontend::run_bench(int frames, std::ostream& out) {
   Impl& s = *impl_;
-  if (s.window == nullptr) return 1;
+  if (s.window == nullptr || s.runtime == nullptr) return 1;
   (void)SDL_GL_SetSwapInterval(0);
   const auto frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   std::vector<double> times;
@@ -475,7 +523,7 @@ int DesktopFrontend::run_bench(int frames, std::ostream& out) {
 
 bool DesktopFrontend::present() {
   Impl& s = *impl_;
-  if (s.window == nullptr) return false;
+  if (s.window == nullptr || s.runtime == nullptr) return false;
   s.pump();
   if (s.closed) return false;
   s.draw();
@@ -487,6 +535,10 @@ bool DesktopFrontend::save_screenshot(const std::filesystem::path& png) {
   Impl& s = *impl_;
   if (s.window == nullptr) {
     s.error = "no window is open";
+    return false;
+  }
+  if (s.runtime == nullptr) {
+    s.error = "there is no game to draw";
     return false;
   }
   s.draw();

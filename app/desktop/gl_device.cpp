@@ -8,6 +8,7 @@
 #include <map>
 
 #include "app/desktop/font_atlas.h"
+#include "app/desktop/mip_chain.h"
 
 namespace pitlane::app {
 
@@ -451,8 +452,13 @@ unsigned GlDevice::texture(const Texture& picture) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture->width, picture->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                picture->rgba.data());
+  const std::vector<MipLevel> levels = mip_chain(picture->width, picture->height, picture->rgba.data());
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i + 1), GL_RGBA8, levels[i].width, levels[i].height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, levels[i].rgba.data());
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size()));
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glGenerateMipmap(GL_TEXTURE_2D);
   cache_.emplace(picture.get(), CachedTexture{picture, name});
   return name;
 }

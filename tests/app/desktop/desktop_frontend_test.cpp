@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/render/camera.h"
@@ -46,6 +49,11 @@ class DesktopFrontendTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(frontend.open(kWidth, kHeight, error)) << error;
     ASSERT_TRUE(frontend.save_screenshot(shot_)) << frontend.last_error();
+    read_shot();
+  }
+
+  // Keeps the picture last written to shot_.
+  void read_shot() {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     ASSERT_NE(png_image_begin_read_from_file(&image, shot_.c_str()), 0);
@@ -193,6 +201,77 @@ TEST_F(DesktopFrontendTest, HorizontalFillDrawsOnlyItsShare) {
   capture();
   EXPECT_GT(at(20, 10).g, 245);  // reference x 40: inside the first quarter
   EXPECT_LT(at(80, 10).g, 10);   // reference x 160: past it
+}
+
+// Ends interactive play once the front end has said the sound device is missing, or after
+// `limit` frames.
+class QuitOnceSilent : public Component {
+ public:
+  static constexpr const char* kSuffix = "; playing without sound";
+  int frames = 0;
+  int frames_before_notice = -1;  // frames played before the line was seen
+  int limit = 600;
+  static bool is_notice(const LogEntry& e) {
+    const std::string_view text = e.text;
+    return text.size() >= std::strlen(kSuffix) && text.substr(text.size() - std::strlen(kSuffix)) == kSuffix;
+  }
+  void update() override {
+    ++frames;
+    const auto& lines = runtime().log().entries();
+    if (std::any_of(lines.begin(), lines.end(), is_notice)) {
+      frames_before_notice = frames;
+      runtime().app().quit();
+    } else if (frames >= limit) {
+      runtime().app().quit();
+    }
+  }
+};
+
+TEST_F(DesktopFrontendTest, InteractivePlayGoesOnWithoutASoundDeviceAndSaysSoOnce) {
+  // A sound driver that cannot be found: the device fails to open while the game plays.
+  const char* before = std::getenv("SDL_AUDIODRIVER");
+  const std::string kept = before != nullptr ? before : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  world_.rt().app().settings().set("display.menu_fps", "0");  // no frame cap: a quick test
+  auto& quitter = world_->create_object("Quitter").add_component<QuitOnceSilent>();
+  int status = -1;
+  {
+    DesktopFrontend frontend(world_.rt());
+    std::string error;
+    ASSERT_TRUE(frontend.open(kWidth, kHeight, error)) << error;
+    status = frontend.run_interactive();
+  }
+  if (before != nullptr) {
+    setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
+  } else {
+    unsetenv("SDL_AUDIODRIVER");
+  }
+  EXPECT_EQ(status, 0);
+  ASSERT_GT(quitter.frames_before_notice, 0) << "no line said the game plays without sound";
+  const auto& lines = world_.log().entries();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), QuitOnceSilent::is_notice), 1);
+}
+
+TEST_F(DesktopFrontendTest, AWindowOpenedBeforeItsGameDrawsOnceTheGameIsAttached) {
+  // The game sets itself up on another thread while the window opens: until the two meet,
+  // there is nothing to draw or play, and the calls say so instead of drawing garbage.
+  GameObject& cam = world_->create_object("MainCamera");
+  cam.add_component<Camera>().clear_color = {0, 1, 0, 1};
+  DesktopFrontend frontend;
+  std::string error;
+  ASSERT_TRUE(frontend.open(kWidth, kHeight, error)) << error;
+  EXPECT_FALSE(frontend.present());
+  EXPECT_EQ(frontend.run_interactive(), 1);
+  EXPECT_FALSE(frontend.save_screenshot(shot_));
+  EXPECT_FALSE(frontend.last_error().empty());
+
+  frontend.attach(world_.rt());
+  ASSERT_TRUE(frontend.save_screenshot(shot_)) << frontend.last_error();
+  read_shot();
+  EXPECT_EQ(width_, kWidth);
+  const Pixel p = at(kWidth / 2, kHeight / 2);
+  EXPECT_GT(p.g, 245);
+  EXPECT_LT(p.r + p.b, 20);
 }
 
 TEST_F(DesktopFrontendTest, SaveScreenshotFailsWithoutAWindowAndOnABadPath) {
