@@ -43,7 +43,7 @@ MarkLook look_of(Surface s) {
     case Surface::Sand:
       return {4, {0.48f, 0.36f, 0.22f, 0.55f}, 0.015f};
     case Surface::Snow:
-      return {5, {0.6f, 0.66f, 0.78f, 0.75f}, 0.015f};
+      return {5, {0.42f, 0.47f, 0.6f, 0.6f}, 0.015f};
   }
   return {0, {0.04f, 0.04f, 0.045f, 0.72f}, 0.045f};
 }
