@@ -243,6 +243,21 @@ TEST(CoinSparkle, EveryCoinARewardedVideoSendsFlyingGlintsOnItsWay) {
     seeds.push_back(sparkle->seed);
   }
   EXPECT_EQ(seeds.size(), coins.size());
+  // Their glints fly with them, over each coin wherever it is.
+  int lit = 0;
+  for (int frame = 0; frame < 20; ++frame) {
+    world.frame();
+    for (Transform* c : layer->transform().children()) {
+      const Rect coin = c->game_object().get_component<RectTransform>()->screen_rect();
+      const GameObject& glint = *c->game_object().get_component<CoinSparkle>()->glint_objects().front();
+      if (!glint.get_component<Image>()->enabled()) continue;
+      ++lit;
+      const Vec2 at = glint.get_component<RectTransform>()->screen_rect().center();
+      EXPECT_TRUE(coin.contains(at)) << "glint at " << at.x << ", " << at.y << " off its coin at " << coin.x << ", "
+                                     << coin.y;
+    }
+  }
+  EXPECT_GT(lit, 50);
   std::sort(seeds.begin(), seeds.end());
   EXPECT_EQ(std::unique(seeds.begin(), seeds.end()), seeds.end()) << "each coin glints its own way";
   // Landed coins take their glints with them.

@@ -215,6 +215,48 @@ TEST_F(SkidScenario, AStraightDriveLeavesNoMarks) {
   EXPECT_EQ(world->find("SkidMarks"), nullptr) << "a car that never slid made nothing to draw";
 }
 
+// From 4 s at full throttle, what the driver does next (or what flings the car sideways, metres
+// per second to its right) and exactly which tyres leave a mark.
+struct SlideCase {
+  const char* name;
+  float throttle, steer, brake;
+  bool handbrake;
+  float fling;
+  bool marks[CarController::kWheelCount];  // the wheels that lay a strip
+};
+
+class SkidWheels : public SkidScenario, public ::testing::WithParamInterface<SlideCase> {};
+
+TEST_P(SkidWheels, TheTyresThatSlideLeaveMarksAndOnlyThey) {
+  const SlideCase& c = GetParam();
+  ASSERT_FALSE(drive(1, 0, false, 4.0));
+  car->set_input(c.throttle, c.steer, c.brake);
+  car->set_handbrake(c.handbrake);
+  if (c.fling != 0) {
+    auto& body = *car->game_object().get_component<Rigidbody>();
+    body.set_velocity(body.velocity() + car->transform().right() * c.fling);
+  }
+  bool marked[CarController::kWheelCount] = {};
+  for (double t = 0; t < 1.2; t += testing::World::kFrame) {
+    world.frame();
+    for (int i = 0; i < CarController::kWheelCount; ++i) marked[i] = marked[i] || marks->marking(i);
+  }
+  const bool any_expected = c.marks[0] || c.marks[1] || c.marks[2] || c.marks[3];
+  for (int i = 0; i < CarController::kWheelCount; ++i) {
+    EXPECT_EQ(marked[i], c.marks[i]) << "wheel " << i;
+  }
+  EXPECT_EQ(live() > 0, any_expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Driving, SkidWheels,
+                         ::testing::Values(SlideCase{"GentleBend", 0.4f, 0.1f, 0, false, 0, {}},
+                                           SlideCase{"Coasting", 0, 0, 0, false, 0, {}},
+                                           SlideCase{"HandbrakeTurn", 0.3f, 1, 0, true, 0, {false, false, true, true}},
+                                           SlideCase{"HandbrakeStraight", 0, 0, 0, true, 0, {false, false, true, true}},
+                                           SlideCase{"LockedBrakes", 0, 0, 1, false, 0, {true, true, true, true}},
+                                           SlideCase{"FlungSideways", 0.5f, 0, 0, false, 9, {true, true, true, true}}),
+                         testing::CaseName{});
+
 TEST_F(SkidScenario, AHandbrakeTurnLeavesStripsUnderTheRearWheelsThatEndWhenGripReturnsAndFade) {
   ASSERT_FALSE(drive(1, 0, false, 4.0));
   ASSERT_GT(car->speed_kmh(), 40.0f);
