@@ -146,6 +146,7 @@ void build_car_shop(Runtime& rt) {
   auto& flying = layer.add_component<CoinSparkle>();
   flying.each_child = true;
   flying.seed = 29;
+  flying.size = 0.75f;  // one glint to a coin, and the coins small and quick: a bigger one
   shop.parent = layer;
   Image& coin = make_image(root, "rewardprefab", art::coin(), {{0, 0}, {0, 0}, {48, 48}, {0, 0}});
   coin.raycast_target = false;

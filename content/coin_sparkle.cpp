@@ -1,5 +1,6 @@
 #include "content/coin_sparkle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -41,7 +42,9 @@ float draw(unsigned seed, std::uint32_t a, std::uint32_t b) {
 CoinSparkle::Glint CoinSparkle::glint_at(unsigned seed, int index, int count, double t, float size) {
   const auto i = static_cast<std::uint32_t>(index);
   const double beat = kShortestBeat + kBeatSpread * draw(seed, 0, 0);
-  const double turn = static_cast<double>(index) / std::max(count, 1) + kTurnJitter * draw(seed, i, 1);
+  // The coin's own phase keeps coins of different seeds (a shower of them) from flashing as one.
+  const double turn =
+      draw(seed, 0, 5) + static_cast<double>(index) / std::max(count, 1) + kTurnJitter * draw(seed, i, 1);
   const double s = std::max(t, 0.0) + turn * beat;
   const double cycle = std::floor(s / beat);
   const auto u = static_cast<float>((s - cycle * beat) / beat);
@@ -56,7 +59,8 @@ CoinSparkle::Glint CoinSparkle::glint_at(unsigned seed, int index, int count, do
   if (u < kFlashShare) {
     const float w = std::sin(std::numbers::pi_v<float> * u / kFlashShare);
     g.size = peak * w;
-    g.alpha = w;
+    // Bright for most of the flash: a pale glint over a gold coin needs it to show.
+    g.alpha = std::min(1.0f, 1.5f * w);
   }
   return g;
 }

@@ -243,10 +243,11 @@ TEST(CoinSparkle, EveryCoinARewardedVideoSendsFlyingGlintsOnItsWay) {
     seeds.push_back(sparkle->seed);
   }
   EXPECT_EQ(seeds.size(), coins.size());
-  // Their glints fly with them, over each coin wherever it is.
-  int lit = 0;
-  for (int frame = 0; frame < 20; ++frame) {
+  // Their glints fly with them, over each coin wherever it is, and the coins flash each on
+  // their own beat, not all at once.
+  for (int frame = 0; frame < 40; ++frame) {
     world.frame();
+    int lit = 0;
     for (Transform* c : layer->transform().children()) {
       const Rect coin = c->game_object().get_component<RectTransform>()->screen_rect();
       const GameObject& glint = *c->game_object().get_component<CoinSparkle>()->glint_objects().front();
@@ -256,8 +257,9 @@ TEST(CoinSparkle, EveryCoinARewardedVideoSendsFlyingGlintsOnItsWay) {
       EXPECT_TRUE(coin.contains(at)) << "glint at " << at.x << ", " << at.y << " off its coin at " << coin.x << ", "
                                      << coin.y;
     }
+    EXPECT_GT(lit, 8) << "frame " << frame;
+    EXPECT_LT(lit, 42) << "frame " << frame;
   }
-  EXPECT_GT(lit, 50);
   std::sort(seeds.begin(), seeds.end());
   EXPECT_EQ(std::unique(seeds.begin(), seeds.end()), seeds.end()) << "each coin glints its own way";
   // Landed coins take their glints with them.
