@@ -13,6 +13,7 @@
 
 #include "content/level_world.h"
 #include "content/skid_ring.h"
+#include "platform/physics/box_collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/mesh.h"
 #include "platform/render/renderer.h"
@@ -317,6 +318,50 @@ TEST_F(SkidScenario, TheMarksGoWithTheirCar) {
   world.frame();
   world.frame();
   EXPECT_EQ(world->find("SkidMarks"), nullptr);
+}
+
+TEST(SkidMarksOnASlope, TheMarksFollowTheGroundHeightAHairAboveIt) {
+  testing::World world;
+  Vec3 normal;
+  Vec3 surface;
+  CarController* car = nullptr;
+  SkidMarks* marks = nullptr;
+  world->build([&] {
+    GameObject& floor = world->create_object("Hillside");
+    floor.transform().set_position({0, -0.5f, 0});
+    floor.transform().set_rotation(Quat::euler(-7, 0, 0));
+    floor.add_component<BoxCollider>().size = {400, 1, 400};
+    normal = floor.transform().up();
+    surface = floor.transform().position() + normal * 0.5f;
+    GameObject& o = world->create_object("Car");
+    o.transform().set_position({0, 1.2f, 0});
+    o.transform().set_rotation(Quat::euler(-7, 0, 0));
+    car = &o.add_component<CarController>();
+    car->player_input = false;
+    marks = &o.add_component<SkidMarks>();
+  });
+  world.run_seconds(1.0);
+  car->set_input(1, 0, 0);
+  world.run_seconds(4.0);
+  car->set_input(0.3f, 1, 0);
+  car->set_handbrake(true);
+  world.run_seconds(1.5);
+  const SkidRing* ring = marks->ring();
+  ASSERT_NE(ring, nullptr);
+  ASSERT_GT(ring->live(), 8);
+  float lowest = 1e9f;
+  float highest = -1e9f;
+  for (int i = 0; i < ring->slots(); ++i) {
+    if (!ring->live(i)) continue;
+    for (const Vec3 p : {ring->from(i), ring->to(i)}) {
+      const float above = dot(p - surface, normal);
+      EXPECT_GT(above, 0.0f) << "at " << p.x << ", " << p.y << ", " << p.z;
+      EXPECT_LT(above, 0.08f) << "at " << p.x << ", " << p.y << ", " << p.z;
+      lowest = std::min(lowest, p.y);
+      highest = std::max(highest, p.y);
+    }
+  }
+  EXPECT_GT(highest - lowest, 1.0f) << "the marks climb with the hill";
 }
 
 }  // namespace
