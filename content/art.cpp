@@ -126,6 +126,21 @@ Sprite star() {
   });
 }
 
+Sprite glint() {
+  return once([] {
+    return sprite_of(paint(48, 48, "glint", [](float u, float v) {
+      // Two thin crossed rays that taper to points, over a small bright core.
+      const float x = std::fabs(u - 0.5f) * 2;
+      const float y = std::fabs(v - 0.5f) * 2;
+      const float ray = std::max(std::clamp(1 - x, 0.0f, 1.0f) * cover(y - 0.12f * (1 - x), 0.06f),
+                                 std::clamp(1 - y, 0.0f, 1.0f) * cover(x - 0.12f * (1 - y), 0.06f));
+      const float core = cover(std::hypot(x, y) - 0.3f, 0.2f);
+      const float a = std::max(ray, core);
+      return Color{1, 1, 1, a};
+    }));
+  });
+}
+
 Texture road() {
   return once([] {
     return paint(64, 128, "road", [](float u, float v) {

@@ -20,6 +20,7 @@ Sprite disc();   // a white disc (tinted by the image colour)
 Sprite ring();   // a white ring: a steering wheel's rim
 Sprite arrow();  // a chevron pointing up
 Sprite star();
+Sprite glint();  // a soft four-pointed twinkle, white (tinted by the image colour)
 Texture road();  // asphalt with a dashed centre line; scrolls along v
 Texture grass();
 Texture stripes();  // warning stripes for barriers

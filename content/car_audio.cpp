@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/sounds.h"
+#include "content/tyre_slip.h"
 #include "gameplay/collisiondetectionscript.h"
 #include "gameplay/endlevel.h"
 #include "gameplay/newcheckpoint.h"
@@ -97,7 +98,6 @@ void CarAudio::update() {
   // slips and the pedal alone sets them.
   float target_rpm = idle_rpm;
   float pedal = 0;
-  bool grounded = false;
   if (car_) {
     const float kmh = std::fabs(car_->forward_speed()) * kMsToKmh;
     while (gear_ < kGears - 1 && kmh > gear_top_kmh[gear_]) ++gear_;
@@ -106,7 +106,6 @@ void CarAudio::update() {
     pedal = std::clamp(std::fabs(car_->throttle()), 0.0f, 1.0f);
     const float free_rev = idle_rpm + pedal * (0.45f * redline_rpm - idle_rpm);
     target_rpm = std::clamp(std::max({idle_rpm, wheel_rpm, gear_ == 0 ? free_rev : 0.0f}), idle_rpm, redline_rpm);
-    for (int i = 0; i < CarController::kWheelCount; ++i) grounded = grounded || car_->wheel_on_ground(i);
   }
   rpm_ = follow(rpm_, target_rpm, kRevSeconds, dt);
   throttle_ = follow(throttle_, pedal, kThrottleSeconds, dt);
@@ -117,21 +116,8 @@ void CarAudio::update() {
     engine->patch.noise_cutoff_hz = 500.0f + rpm_ * 0.25f;
   }
 
-  // Squeal: how fast the tyres slide across their own heading, at either axle (a yawing car
-  // slides at the ends more than at its centre), or how fast they are dragged when locked.
-  slip_ = 0;
-  if (body_ && car_ && grounded) {
-    const Transform& t = game_object().transform();
-    const Vec3 right = t.right();
-    const Vec3 v = body_->velocity();
-    const Vec3 w = body_->angular_velocity();
-    const float lever = car_->axle_half_distance;
-    const float front = std::fabs(dot(v + cross(w, t.forward() * lever), right));
-    const float rear = std::fabs(dot(v + cross(w, t.forward() * -lever), right));
-    slip_ = std::max(front, rear);
-    const float speed = std::fabs(car_->forward_speed());
-    if (car_->brake() > 0.6f && speed > 4.0f) slip_ = std::max(slip_, speed * 0.5f * car_->brake());
-  }
+  // Squeal: the fastest-sliding tyre, sideways or locked.
+  slip_ = body_ && car_ ? tyre_slip(*car_, *body_).fastest() : 0.0f;
   squeal_amount_ = smoothstep(slip_start, slip_full, slip_);
   if (squeal) {
     squeal->patch.gain = running ? 0.2f * squeal_amount_ : 0.0f;

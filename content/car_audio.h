@@ -4,7 +4,7 @@
 //  - the engine: revs from the wheel speed through a five-speed box (a free-revving clutch at
 //    a standstill), pitch from the revs (four cylinders: two firings per turn), louder with
 //    throttle;
-//  - tyre squeal while the tyres slide sideways or lock under hard braking;
+//  - tyre squeal while the tyres slide sideways or are dragged locked (TyreSlip);
 //  - an impact for each hit the damage sensor counts and for each hard contact (a change of
 //    velocity within one physics step far beyond what brakes and engine can do);
 //  - a chime at each checkpoint and another at the goal.
@@ -44,7 +44,7 @@ class CarAudio : public Component {
 
   [[nodiscard]] float rpm() const { return rpm_; }
   [[nodiscard]] int gear() const { return gear_ + 1; }
-  // Sideways sliding speed of the faster-sliding axle, m/s (0 in the air).
+  // Sliding speed of the fastest-sliding tyre, m/s (0 in the air).
   [[nodiscard]] float slip() const { return slip_; }
   [[nodiscard]] int impacts() const { return impacts_; }
   // The fundamental the engine note has at `rpm`, hertz.

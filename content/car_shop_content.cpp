@@ -7,6 +7,7 @@
 
 #include "content/art.h"
 #include "content/car_table.h"
+#include "content/coin_sparkle.h"
 #include "content/scene_builders.h"
 #include "content/ui_kit.h"
 #include "menus/bindings.h"
@@ -128,7 +129,10 @@ void build_car_shop(Runtime& rt) {
   // The coin counter, and the layer the flying coins cross (positions in reference units). It
   // sits in the top-right corner: the top middle is the banner's strip.
   constexpr float kIconX = Canvas::kReferenceWidth - 260;
-  make_image(root, "CoinIcon", art::coin(), Place::at({1, 1}, {56, 56}, {-260, -50}));
+  make_image(root, "CoinIcon", art::coin(), Place::at({1, 1}, {56, 56}, {-260, -50}))
+      .game_object()
+      .add_component<CoinSparkle>()
+      .seed = 23;
   Text& counter = make_label(root, "CoinCounter", "0", Place::at({1, 1}, {200, 56}, {-120, -50}), 36, palette::kAccent,
                              TextAnchor::MiddleLeft);
   counter.game_object().add_component<showcoins>();
@@ -138,6 +142,11 @@ void build_car_shop(Runtime& rt) {
 
   GameObject& layer = make_panel(root, "parent", Place::fill(), Color{0, 0, 0, 0});
   layer.get_component<Image>()->raycast_target = false;
+  // Each coin a video pays glints on its way to the counter.
+  auto& flying = layer.add_component<CoinSparkle>();
+  flying.each_child = true;
+  flying.seed = 29;
+  flying.size = 0.75f;  // one glint to a coin, and the coins small and quick: a bigger one
   shop.parent = layer;
   Image& coin = make_image(root, "rewardprefab", art::coin(), {{0, 0}, {0, 0}, {48, 48}, {0, 0}});
   coin.raycast_target = false;

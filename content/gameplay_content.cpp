@@ -7,6 +7,7 @@
 #include "content/art.h"
 #include "content/car_body.h"
 #include "content/chase_camera.h"
+#include "content/coin_sparkle.h"
 #include "content/course_feedback.h"
 #include "content/gameplay_keys.h"
 #include "content/layers.h"
@@ -15,6 +16,7 @@
 #include "content/mobile_controls_content.h"
 #include "content/player_car.h"
 #include "content/scene_builders.h"
+#include "content/skid_marks.h"
 #include "content/speedometer.h"
 #include "content/time_stop_notice.h"
 #include "content/ui_kit.h"
@@ -150,6 +152,11 @@ Hud build_hud(Runtime& rt) {
 
   GameObject& complete = make_window(root, "pnLevelComplete", Place::centre({700, 460}), "Level complete!");
   make_label(complete.transform(), "Reward", "+500 coins", Place::centre({400, 60}, {0, 90}), 36);
+  // The panel shows while time stands still: the coin twinkles in unscaled time.
+  make_image(complete.transform(), "RewardCoin", art::coin(), Place::centre({52, 52}, {-140, 90}))
+      .game_object()
+      .add_component<CoinSparkle>()
+      .seed = 37;
   Button& next =
       panel_button(complete.transform(), "btn_Next", "Next level", {0, 0}, gm, &GameManager::btn_Next, "nextButton");
   panel_button(complete.transform(), "btn_Replay", "Replay", {-150, -100}, gm, &GameManager::btn_Replay);
@@ -320,6 +327,8 @@ void build_gameplay(Runtime& rt, const LevelTable& table) {
     box.is_trigger = true;
     // Off the road the rear wheels throw up the ground (the car's own sounds are its CarAudio).
     car->add_component<WheelDust>().car = car->get_component<CarController>();
+    // Where its tyres slide they leave marks.
+    car->add_component<SkidMarks>().car = car->get_component<CarController>();
 
     sensor.add_component<HitFeedback>();
     auto& damage = sensor.add_component<collisiondetectionscript>();

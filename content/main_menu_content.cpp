@@ -8,6 +8,7 @@
 #include "ads/ad_manager_testing.h"
 #include "ads/privacy_policy_controller.h"
 #include "content/art.h"
+#include "content/coin_sparkle.h"
 #include "content/promo_content.h"
 #include "content/scene_builders.h"
 #include "content/sound_toggle.h"
@@ -177,7 +178,10 @@ void build_main_menu(Runtime& rt) {
   // The top middle of every menu is the banner's strip: the corners hold the counter and the
   // small buttons, and nothing is laid out under the strip.
   // The coin counter: an icon and the label that shows the balance every frame.
-  make_image(root, "CoinIcon", art::coin(), Place::at({0, 1}, {56, 56}, {60, -50}));
+  make_image(root, "CoinIcon", art::coin(), Place::at({0, 1}, {56, 56}, {60, -50}))
+      .game_object()
+      .add_component<CoinSparkle>()
+      .seed = 11;
   Text& coins = make_label(root, "showcoins", "0", Place::at({0, 1}, {220, 56}, {200, -50}), 36, palette::kAccent,
                            TextAnchor::MiddleLeft);
   coins.game_object().add_component<showcoins>();

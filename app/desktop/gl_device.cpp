@@ -535,21 +535,12 @@ void GlDevice::draw_custom(const MeshHandle& mesh, const SurfaceParams& p) {
   if (it == mesh_cache_.end()) {
     CachedMesh c;
     c.mesh = mesh;
-    std::vector<Vertex3D> v;
-    v.reserve(mesh->vertices.size());
-    for (const MeshVertex& mv : mesh->vertices) {
-      v.push_back(
-          {mv.position.x, mv.position.y, mv.position.z, mv.normal.x, mv.normal.y, mv.normal.z, mv.uv.x, mv.uv.y});
-    }
     glGenVertexArrays(1, &c.vao);
     glGenBuffers(1, &c.vbo);
     glGenBuffers(1, &c.ibo);
     glBindVertexArray(c.vao);
     glBindBuffer(GL_ARRAY_BUFFER, c.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex3D)), v.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)),
-                 mesh->indices.data(), GL_STATIC_DRAW);
     const auto stride = static_cast<GLsizei>(sizeof(Vertex3D));
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex3D, px)));
@@ -558,13 +549,44 @@ void GlDevice::draw_custom(const MeshHandle& mesh, const SurfaceParams& p) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex3D, u)));
     glBindVertexArray(0);
-    c.count = static_cast<int>(mesh->indices.size());
     it = mesh_cache_.emplace(mesh.get(), c).first;
+    upload(it->second, *mesh);
+  } else if (it->second.revision != mesh->revision) {
+    upload(it->second, *mesh);
   }
   set_surface(p);
   glBindVertexArray(it->second.vao);
   glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_INT, nullptr);
   glBindVertexArray(0);
+}
+
+void GlDevice::upload(CachedMesh& c, const pitlane::Mesh& mesh) {
+  // A mesh rewritten every frame (skid marks) comes through here each time: the staging copy
+  // is kept, so once it has grown an upload allocates nothing.
+  static_assert(sizeof(Vertex3D) == 8 * sizeof(float));
+  upload_scratch_.resize(mesh.vertices.size() * 8);
+  float* out = upload_scratch_.data();
+  for (const MeshVertex& mv : mesh.vertices) {
+    *out++ = mv.position.x;
+    *out++ = mv.position.y;
+    *out++ = mv.position.z;
+    *out++ = mv.normal.x;
+    *out++ = mv.normal.y;
+    *out++ = mv.normal.z;
+    *out++ = mv.uv.x;
+    *out++ = mv.uv.y;
+  }
+  const GLenum usage = mesh.revision == 0 ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW;
+  glBindVertexArray(c.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, c.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(upload_scratch_.size() * sizeof(float)), upload_scratch_.data(),
+               usage);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
+               mesh.indices.data(), usage);
+  glBindVertexArray(0);
+  c.count = static_cast<int>(mesh.indices.size());
+  c.revision = mesh.revision;
 }
 
 void GlDevice::set_surface(const SurfaceParams& p) {

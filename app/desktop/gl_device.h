@@ -85,7 +85,8 @@ class GlDevice {
   // --- 3D ------------------------------------------------------------------------------------
   void begin_3d(const Mat4& view_projection, Vec3 eye, const SceneLighting& lighting);
   void draw_mesh(MeshShape shape, const SurfaceParams& params);
-  // A mesh made by content, uploaded on first use and cached like pictures.
+  // A mesh made by content, uploaded on first use and cached like pictures; uploaded again
+  // when its revision has changed since.
   void draw_custom(const MeshHandle& mesh, const SurfaceParams& params);
   // Blending costs a read of every pixel written: on for see-through draws only.
   void set_blending(bool on);
@@ -125,6 +126,7 @@ class GlDevice {
     unsigned vbo = 0;
     unsigned ibo = 0;
     int count = 0;
+    std::uint64_t revision = 0;  // of the mesh as it was uploaded
   };
   struct CachedTexture {
     std::weak_ptr<const Picture> picture;
@@ -158,6 +160,8 @@ class GlDevice {
   std::unordered_map<const Picture*, CachedTexture> cache_;
   std::unordered_map<const pitlane::Mesh*, CachedMesh> mesh_cache_;
   void set_surface(const SurfaceParams& p);
+  void upload(CachedMesh& cached, const pitlane::Mesh& mesh);
+  std::vector<float> upload_scratch_;  // vertices on their way to GL
 
   // Uniform locations.
   int u3_mvp_ = -1, u3_model_ = -1, u3_normal_ = -1, u3_color_ = -1, u3_tex_ = -1, u3_uv_ = -1, u3_light_dir_ = -1,

@@ -184,6 +184,15 @@ INSTANTIATE_TEST_SUITE_P(Driving, Squeal,
                                                         c.set_input(0, 0, 1);
                                                         w.run_fixed_steps(3);
                                                       },
+                                                      true},
+                                           SquealCase{"RearPairDraggedByTheHandbrake",
+                                                      [](CarController& c, Rigidbody&, World& w) {
+                                                        c.set_input(1, 0, 0);
+                                                        w.run_seconds(3.0);
+                                                        c.set_input(0, 0, 0);
+                                                        c.set_handbrake(true);
+                                                        w.run_fixed_steps(3);
+                                                      },
                                                       true}),
                          CaseName{});
 

@@ -1,7 +1,9 @@
 #pragma once
 // Mesh: triangles made by content code (road ribbons, kerbs) for a Renderer whose mesh kind is
 // Custom. Positions are in the renderer's local space, drawn at its transform (its size and
-// scale do not apply). Immutable once handed to a renderer; shared by handle, like a Texture.
+// scale do not apply). Shared by handle, like a Texture. Most meshes never change once handed
+// to a renderer; one that its owner rewrites in place (skid marks) bumps `revision` after each
+// change, and the front end uploads it again.
 
 #include <cstdint>
 #include <memory>
@@ -22,6 +24,7 @@ struct Mesh {
   std::vector<std::uint32_t> indices;  // three per triangle
   Vec3 bounds_centre;                  // a sphere around every vertex, for culling
   float bounds_radius = 0;
+  std::uint64_t revision = 0;  // changed by the owner after every change of the triangles
 
   // Sets the bounds from the vertices.
   void compute_bounds();

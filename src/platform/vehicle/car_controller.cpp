@@ -318,4 +318,15 @@ bool CarController::wheel_on_ground(int i) const {
   return vehicle_->vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact;
 }
 
+CarController::WheelContact CarController::wheel_contact(int i) const {
+  WheelContact c;
+  c.point = wheel_position(i);
+  if (!wheel_on_ground(i)) return c;
+  const btWheelInfo::RaycastInfo& ray = vehicle_->vehicle->getWheelInfo(i).m_raycastInfo;
+  c.on_ground = true;
+  c.point = to_vec(ray.m_contactPointWS);
+  c.normal = to_vec(ray.m_contactNormalWS);
+  return c;
+}
+
 }  // namespace pitlane

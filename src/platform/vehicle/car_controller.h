@@ -88,6 +88,14 @@ class CarController : public Component {
   [[nodiscard]] Vec3 wheel_position(int i) const;
   [[nodiscard]] Quat wheel_rotation(int i) const;
   [[nodiscard]] bool wheel_on_ground(int i) const;
+  // Where wheel i touched the ground at the last step (world space) and the ground's normal
+  // there; on_ground false (and point its centre) while it hangs in the air.
+  struct WheelContact {
+    bool on_ground = false;
+    Vec3 point;
+    Vec3 normal{0, 1, 0};
+  };
+  [[nodiscard]] WheelContact wheel_contact(int i) const;
   // What wheel i stood on at the last step (asphalt when in the air).
   [[nodiscard]] Surface wheel_surface(int i) const;
   [[nodiscard]] bool is_ready() const;  // the vehicle has been built
