@@ -136,7 +136,8 @@ async function serveFeed({cors = true} = {}) {
 // window needed), the rasterizer the desktop build draws with; it draws the game about twice as
 // fast as chromium's own SwiftShader (gl: 'swiftshader'). `env` adds to the browser's
 // environment (LP_NUM_THREADS for llvmpipe). The sandbox needs an unprivileged user: only as root
-// is it turned off. `autoplay: false` keeps the browser's rule that sound waits for a gesture.
+// is it turned off. `autoplay: false` holds the page to the rule of phones' browsers: no sound
+// before a gesture.
 const GL_FLAGS = {
   llvmpipe: ['--use-gl=angle', '--use-angle=gl-egl'],
   swiftshader: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
@@ -144,7 +145,7 @@ const GL_FLAGS = {
 async function launch({userDataDir, width = 1280, height = 720, extraArgs = [], gl = 'llvmpipe', env = {},
                        autoplay = true} = {}) {
   const args = [...extraArgs, ...GL_FLAGS[gl], '--ignore-gpu-blocklist', `--window-size=${width},${height}`];
-  if (autoplay) args.push('--autoplay-policy=no-user-gesture-required');
+  args.push(`--autoplay-policy=${autoplay ? 'no-user-gesture-required' : 'document-user-activation-required'}`);
   if (typeof process.getuid === 'function' && process.getuid() === 0) args.push('--no-sandbox');
   return puppeteer.launch({
     executablePath: process.env.PITLANE_CHROMIUM || '/usr/bin/chromium',

@@ -166,9 +166,10 @@
     listenToOrientation();
   }
 
-  // Full screen, landscape and an awake screen need a tap first.
+  // Sound, full screen, landscape and an awake screen need a tap first.
   let wakeLock = null;
   async function firstTap() {
+    if (window.Module && window.Module.pitlaneResumeSound) window.Module.pitlaneResumeSound();
     listenToOrientation();
     try {
       if (!document.fullscreenElement && document.documentElement.requestFullscreen) {
