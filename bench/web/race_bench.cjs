@@ -14,6 +14,7 @@
 // half the rate here.) Frames are paced by the browser's 60 Hz animation frames: lifting that cap
 // (--disable-frame-rate-limit) makes the compositor spin and take half of one of the two cores.
 // Run it pinned to two cores to match CI: taskset -c 0,1 bash scripts/web-bench.sh
+// (BENCH_ROUNDS, BENCH_FRAMES and BENCH_GL change the rounds, the frames and the rasterizer).
 const {spawnSync} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -26,6 +27,8 @@ const dist = path.join(root, 'build', 'web', 'dist');
 const RACE = path.join(root, 'bench', 'scripts', 'race_countryside.txt');
 const FRAMES = Number(process.env.BENCH_FRAMES || 600);
 const ROUNDS = Number(process.env.BENCH_ROUNDS || 3);
+// BENCH_GL=swiftshader measures chromium's own software WebGL instead.
+const GL = process.env.BENCH_GL || 'llvmpipe';
 const BENCH_LINE = /^bench: (\d+) frames, ([\d.]+) fps, mean ([\d.]+) ms, median ([\d.]+) ms, p99 ([\d.]+) ms$/;
 
 function transferSize(dir) {
@@ -47,7 +50,7 @@ function benchFigures(lines, who) {
 async function browserRun() {
   const site = await serveDist(dist, {'/bench.script': {body: fs.readFileSync(RACE)}});
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pitlane-bench-'));
-  const browser = await launch({userDataDir: profile, env: {LP_NUM_THREADS: '2'}});
+  const browser = await launch({userDataDir: profile, gl: GL, env: {LP_NUM_THREADS: '2'}});
   try {
     const page = await browser.newPage();
     const result = await visit(page, site.origin, {script: 'bench.script', frames_per_draw: '8', bench_frames: FRAMES});
@@ -88,7 +91,7 @@ async function main() {
   }
   const fps = median(browser.map((r) => r.fps));
   const lines = [
-    `browser race 1280x720 (ANGLE on llvmpipe): ${fps.toFixed(1)} frames per second (median of ${ROUNDS}: ` +
+    `browser race 1280x720 (${GL}): ${fps.toFixed(1)} frames per second (median of ${ROUNDS}: ` +
         `${browser.map((r) => r.fps.toFixed(1)).join(', ')}), median frame ${median(browser.map((r) => r.median)).toFixed(1)} ms, ` +
         `p99 ${median(browser.map((r) => r.p99)).toFixed(1)} ms`,
     `page load to the splash: ${Math.min(...browser.map((r) => r.splashMs))} ms`,
@@ -99,7 +102,11 @@ async function main() {
     const nfps = median(desktop.map((r) => r.fps));
     lines.push(`desktop race 1280x720 (Xvfb, llvmpipe): ${nfps.toFixed(1)} frames per second (median of ${ROUNDS}: ` +
                `${desktop.map((r) => r.fps.toFixed(1)).join(', ')})`);
-    lines.push(`browser / desktop: ${(fps / nfps).toFixed(2)}`);
+    // Each round's two runs are minutes apart at most: their ratio is the steadier figure on a
+    // machine whose load comes and goes.
+    const ratios = browser.map((r, i) => r.fps / desktop[i].fps);
+    lines.push(`browser / desktop: ${median(ratios).toFixed(2)} (median of the rounds' ratios: ` +
+               `${ratios.map((r) => r.toFixed(2)).join(', ')}; ratio of the medians ${(fps / nfps).toFixed(2)})`);
   }
   console.log(lines.join('\n'));
 }

@@ -232,7 +232,7 @@ function mockGamepad() {
   Object.defineProperty(navigator, 'getGamepads', {value: () => [pad, null, null, null]});
 }
 
-test('the car is driven through the bend by the browser\'s own input', async (t) => {
+test('the car is driven through the bend by the browser\'s own input', {timeout: 1800000}, async (t) => {
   for (const style of STYLES) {
     await t.test(style.name, async () => {
       const stretches = bend(style.inputs);

@@ -60,7 +60,8 @@ function listenToWebAudio() {
   }, 10);
 }
 
-test('the sound starts with the first touch and the car is heard', async () => {
+// A page that stops reporting fails the test instead of holding the run up.
+test('the sound starts with the first touch and the car is heard', {timeout: 600000}, async () => {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pitlane-browser-'));
   const site = await serveDist(dist, {'/sound.script': {body: SCRIPT.join('\n') + '\n'}});
   const browser = await launch({userDataDir: profile, autoplay: false});
