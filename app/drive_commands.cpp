@@ -55,6 +55,15 @@ Vec2 to_screen(Runtime& rt, Vec2 reference) { return rt.module<UiSystem>().refer
 
 }  // namespace
 
+std::optional<Rect> on_screen_control(Runtime& rt, const std::string& name) {
+  const RectTransform* rect = control_rect(rt, name);
+  if (rect == nullptr) return std::nullopt;
+  const Rect r = rect->screen_rect();
+  const Vec2 a = to_screen(rt, {r.x, r.y});
+  const Vec2 b = to_screen(rt, {r.x + r.width, r.y + r.height});
+  return Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
 bool drive_verb_shape(const std::string& verb, int& words) {
   auto it = shapes().find(verb);
   if (it == shapes().end()) return false;

@@ -9,9 +9,11 @@
 // The fingers go through the input layer's touches, as a touch screen's would.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/script.h"
+#include "platform/ui/rect_transform.h"
 
 namespace pitlane {
 class Runtime;
@@ -28,6 +30,11 @@ struct DriveResult {
   std::string expected;  // empty: success
   std::string got;
 };
+
+// Where an active on-screen control (gas, brake, left, right, handbrake, Wheel, StickBase) is,
+// in screen pixels (origin bottom-left), as the fingers of the commands above reach it; nullopt
+// while none by that name shows. A browser's test puts real touches there.
+std::optional<Rect> on_screen_control(Runtime& rt, const std::string& name);
 
 // Runs one driving command; `step_seconds` and `step_frames` run frames as the runner does.
 DriveResult run_drive_command(Runtime& rt, const ScriptCommand& cmd, const std::function<void(double)>& step_seconds,

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages of the browser build and its tests: emscripten (with the
 # sysroot the build uses), dpkg-dev (apt-get source unpacks with it), chromium (the browser the
-# tests drive), node and npm (the test driver), python3 (the icons), the font the game draws with.
+# tests drive) with Mesa's EGL and llvmpipe (its software WebGL), node and npm (the test driver),
+# python3 (the icons), the font the game draws with.
 # Safe to run again: it only calls apt-get when something is missing.
 set -euo pipefail
 
-packages=(emscripten dpkg-dev chromium python3 fonts-dejavu-core cmake make)
+packages=(emscripten dpkg-dev chromium libegl-mesa0 libgl1-mesa-dri python3 fonts-dejavu-core cmake make)
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 

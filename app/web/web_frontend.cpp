@@ -28,6 +28,11 @@ namespace pitlane::app {
 namespace {
 
 constexpr double kMaxFrameSeconds = 0.1;
+// glGetError waits for the GPU process to run every command sent before it: asked each frame,
+// it turns the browser's pipelined drawing into a stall per frame (with software WebGL the
+// frame rate halves). Asked on the first frame and then now and then, it still catches a
+// renderer that draws nothing.
+constexpr long kErrorCheckEvery = 1024;
 
 // KeyboardEvent.code (the key's place, whatever the layout) to the game's keys.
 std::optional<KeyCode> key_of(std::string_view code) {
@@ -98,6 +103,7 @@ struct WebFrontend::Impl {
   long touch_id = -1;                    // the touch that acts as the pointer
   std::vector<KeyCode> held;             // let go when the page is hidden, so no key sticks
   bool gl_error_logged = false;
+  long frames_drawn = 0;
   std::size_t flushed_saves = 0;
 
   // CSS pixels inside the canvas (top-left origin) to drawing-buffer pixels (bottom-left).
@@ -268,7 +274,8 @@ struct WebFrontend::Impl {
     world->paint(*runtime, width, height);
     ui->paint(*runtime, width, height);
     device->collect_garbage();
-    if (const GLenum e = glGetError(); e != GL_NO_ERROR && !gl_error_logged) {
+    if (frames_drawn++ % kErrorCheckEvery != 0 || gl_error_logged) return;
+    if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
       runtime->log().warning("frontend: WebGL error " + std::to_string(e) + " while drawing");
       gl_error_logged = true;
     }
@@ -366,10 +373,24 @@ void WebFrontend::tick(double elapsed) {
   s.flush();
 }
 
+void WebFrontend::read_gamepad() { impl_->poll_gamepad(); }
+
 void WebFrontend::present() {
   Impl& s = *impl_;
   s.draw();
+  if (s.audio) s.audio->update(*s.runtime);
   s.flush();
+}
+
+Vec2 WebFrontend::to_css(Vec2 screen) const {
+  const Impl& s = *impl_;
+  double css_w = 1;
+  double css_h = 1;
+  emscripten_get_element_css_size(s.options.canvas, &css_w, &css_h);
+  const double sx = css_w / static_cast<double>(std::max(s.width, 1));
+  const double sy = css_h / static_cast<double>(std::max(s.height, 1));
+  return {static_cast<float>(static_cast<double>(screen.x) * sx),
+          static_cast<float>((static_cast<double>(s.height) - static_cast<double>(screen.y)) * sy)};
 }
 
 void WebFrontend::set_tilt(std::optional<float> degrees) { impl_->runtime->input().set_tilt(degrees); }

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/engine/math.h"
+
 namespace pitlane {
 class Runtime;
 }
@@ -35,17 +37,25 @@ class WebFrontend {
   // the browser has no WebGL 2 (the page then says so).
   [[nodiscard]] bool open(std::string& error);
 
-  // Plays the game's sound (not in scripted runs, as on the desktop). Without audio the game
-  // plays on silently, and the log says why.
+  // Plays the game's sound (not in scripted runs, as on the desktop, unless the page asks for
+  // it). Without audio the game plays on silently, and the log says why.
   void enable_sound();
 
   // One frame with `elapsed` seconds of real time: input, a runtime frame, drawing. A stall
   // (a tab in the background) counts as at most 0.1 s, so the car is not flung.
   void tick(double elapsed);
 
-  // Reads input and draws the current state without stepping the runtime (scripted runs step it
-  // themselves).
+  // Draws the current state and plays its sound without stepping the runtime (scripted runs
+  // step it themselves).
   void present();
+
+  // Samples the first gamepad (Gamepad API) into the runtime's input. tick() does it before each
+  // frame; a scripted run, which steps frames itself, calls it between them.
+  void read_gamepad();
+
+  // A point of the drawing buffer (pixels, origin bottom-left) in CSS pixels from the canvas's
+  // top-left corner, where the page's pointer and touch events say they are.
+  [[nodiscard]] Vec2 to_css(Vec2 screen) const;
 
   // The device's tilt to the right in degrees, from the page's orientation events (the gyro
   // steering style); nullopt when the device has no sensor or the player did not allow it.

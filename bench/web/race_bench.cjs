@@ -1,13 +1,21 @@
 'use strict';
 // The browser build's figures, measured in Debian's chromium (headless, software WebGL 2):
-//   - frames per second of a race at 1280x720 (ten seconds of driving, one frame drawn per game
-//     frame, the browser's frame cap lifted), and the same race drawn by the desktop build under
-//     Xvfb when --native PITLANE is given, for the ratio;
+//   - the race at 1280x720: the frame benchmark of scripts/bench-race.sh (the same script, then
+//     the same number of frames of 1/60 s each drawn as fast as they are presented), and, with
+//     --native PITLANE, the desktop build's run of it under Xvfb in the same run, for the ratio;
+//     the two take turns, ROUNDS times (median of each);
 //   - time from the page's first byte to the game's first frame (the splash);
 //   - wasm memory at the end of the race;
 //   - transfer size: the gzip -9 total of dist/.
+//
+// The browser draws WebGL through ANGLE on Mesa's llvmpipe (EGL, no window), the rasterizer the
+// desktop build draws with, on as many threads (LP_NUM_THREADS=2): the ratio then compares the
+// two front ends, not two rasterizers. (SwiftShader, chromium's own, draws the same race at about
+// half the rate here.) Frames are paced by the browser's 60 Hz animation frames: lifting that cap
+// (--disable-frame-rate-limit) makes the compositor spin and take half of one of the two cores.
 // Run it pinned to two cores to match CI: taskset -c 0,1 bash scripts/web-bench.sh
-const {execFileSync, spawnSync} = require('node:child_process');
+// (BENCH_ROUNDS, BENCH_FRAMES and BENCH_GL change the rounds, the frames and the rasterizer).
+const {spawnSync} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -16,9 +24,12 @@ const {serveDist, launch, visit} = require('../../tests/web/harness.cjs');
 
 const root = path.resolve(__dirname, '..', '..');
 const dist = path.join(root, 'build', 'web', 'dist');
-const start = fs.readFileSync(path.join(root, 'tests', 'web', 'scripts', 'race_start.script'), 'utf8');
-const DRIVE_FRAMES = 600;
-const drive = start + 'hold Up 10\nexpect-scene GamePlay\n';
+const RACE = path.join(root, 'bench', 'scripts', 'race_countryside.txt');
+const FRAMES = Number(process.env.BENCH_FRAMES || 600);
+const ROUNDS = Number(process.env.BENCH_ROUNDS || 3);
+// BENCH_GL=swiftshader measures chromium's own software WebGL instead.
+const GL = process.env.BENCH_GL || 'llvmpipe';
+const BENCH_LINE = /^bench: (\d+) frames, ([\d.]+) fps, mean ([\d.]+) ms, median ([\d.]+) ms, p99 ([\d.]+) ms$/;
 
 function transferSize(dir) {
   let total = 0;
@@ -30,19 +41,23 @@ function transferSize(dir) {
   return total;
 }
 
-async function browserRun(body) {
-  const site = await serveDist(dist, {'/bench.script': {body}});
+function benchFigures(lines, who) {
+  const m = lines.map((l) => BENCH_LINE.exec(l.trim())).find(Boolean);
+  if (!m) throw new Error(`${who}: no bench line in its output:\n${lines.slice(-20).join('\n')}`);
+  return {fps: Number(m[2]), mean: Number(m[3]), median: Number(m[4]), p99: Number(m[5])};
+}
+
+async function browserRun() {
+  const site = await serveDist(dist, {'/bench.script': {body: fs.readFileSync(RACE)}});
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pitlane-bench-'));
-  const browser = await launch({userDataDir: profile, extraArgs: ['--disable-gpu-vsync', '--disable-frame-rate-limit']});
+  const browser = await launch({userDataDir: profile, gl: GL, env: {LP_NUM_THREADS: '2'}});
   try {
     const page = await browser.newPage();
-    const t0 = Date.now();
-    const result = await visit(page, site.origin, {script: 'bench.script', frames_per_draw: '1'});
-    const seconds = (Date.now() - t0) / 1000;
+    const result = await visit(page, site.origin, {script: 'bench.script', frames_per_draw: '8', bench_frames: FRAMES});
     if (result.status !== 0) throw new Error('the bench script failed:\n' + result.log.slice(-20).join('\n'));
     const memory = await page.evaluate(() => Module.HEAP8.length);
     const splash = result.log.map((l) => /game started (\d+) ms/.exec(l)).find(Boolean);
-    return {seconds, memory, splashMs: splash ? Number(splash[1]) : NaN};
+    return {...benchFigures(result.log, 'browser'), memory, splashMs: splash ? Number(splash[1]) : NaN};
   } finally {
     await browser.close();
     await site.close();
@@ -50,37 +65,48 @@ async function browserRun(body) {
   }
 }
 
-function nativeRun(pitlane, body) {
+function nativeRun(pitlane) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'pitlane-bench-native-'));
-  const script = path.join(dir, 'bench.script');
-  fs.writeFileSync(script, body);
-  const t0 = Date.now();
   const run = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1280x720x24', pitlane, '--data-dir', path.join(dir, 'data'),
-                                     '--script', script], {encoding: 'utf8'});
-  const seconds = (Date.now() - t0) / 1000;
+                                     '--script', RACE, '--bench-frames', String(FRAMES)],
+                        {encoding: 'utf8', env: {...process.env, LP_NUM_THREADS: '2'}});
   fs.rmSync(dir, {recursive: true, force: true});
   if (run.status !== 0) throw new Error('the native bench run failed: ' + run.stderr);
-  return seconds;
+  return benchFigures(run.stdout.split('\n'), 'desktop');
 }
+
+const median = (values) => {
+  const s = [...values].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
 
 async function main() {
   const native = process.argv.indexOf('--native');
   const pitlane = native >= 0 ? process.argv[native + 1] : null;
-  const a = await browserRun(start);
-  const b = await browserRun(drive);
-  const fps = DRIVE_FRAMES / Math.max(b.seconds - a.seconds, 1e-3);
+  const browser = [];
+  const desktop = [];
+  for (let i = 0; i < ROUNDS; i++) {
+    browser.push(await browserRun());
+    if (pitlane) desktop.push(nativeRun(pitlane));
+  }
+  const fps = median(browser.map((r) => r.fps));
   const lines = [
-    `browser race 1280x720: ${fps.toFixed(1)} frames per second`,
-    `page load to the splash: ${Math.min(a.splashMs, b.splashMs)} ms`,
-    `wasm memory after the race: ${(b.memory / (1 << 20)).toFixed(0)} MiB`,
+    `browser race 1280x720 (${GL}): ${fps.toFixed(1)} frames per second (median of ${ROUNDS}: ` +
+        `${browser.map((r) => r.fps.toFixed(1)).join(', ')}), median frame ${median(browser.map((r) => r.median)).toFixed(1)} ms, ` +
+        `p99 ${median(browser.map((r) => r.p99)).toFixed(1)} ms`,
+    `page load to the splash: ${Math.min(...browser.map((r) => r.splashMs))} ms`,
+    `wasm memory after the race: ${(Math.max(...browser.map((r) => r.memory)) / (1 << 20)).toFixed(0)} MiB`,
     `transfer size (gzip -9 of dist/): ${(transferSize(dist) / (1 << 20)).toFixed(2)} MiB`,
   ];
   if (pitlane) {
-    const na = nativeRun(pitlane, start);
-    const nb = nativeRun(pitlane, drive);
-    const nfps = DRIVE_FRAMES / Math.max(nb - na, 1e-3);
-    lines.push(`desktop race 1280x720 (Xvfb, llvmpipe): ${nfps.toFixed(1)} frames per second`);
-    lines.push(`browser / desktop: ${(fps / nfps).toFixed(2)}`);
+    const nfps = median(desktop.map((r) => r.fps));
+    lines.push(`desktop race 1280x720 (Xvfb, llvmpipe): ${nfps.toFixed(1)} frames per second (median of ${ROUNDS}: ` +
+               `${desktop.map((r) => r.fps.toFixed(1)).join(', ')})`);
+    // Each round's two runs are minutes apart at most: their ratio is the steadier figure on a
+    // machine whose load comes and goes.
+    const ratios = browser.map((r, i) => r.fps / desktop[i].fps);
+    lines.push(`browser / desktop: ${median(ratios).toFixed(2)} (median of the rounds' ratios: ` +
+               `${ratios.map((r) => r.toFixed(2)).join(', ')}; ratio of the medians ${(fps / nfps).toFixed(2)})`);
   }
   console.log(lines.join('\n'));
 }

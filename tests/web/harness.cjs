@@ -132,16 +132,26 @@ async function serveFeed({cors = true} = {}) {
   return served;
 }
 
-// Debian's chromium, headless, with software WebGL 2 (SwiftShader). The sandbox needs an
-// unprivileged user: only as root is it turned off.
-async function launch({userDataDir, width = 1280, height = 720, extraArgs = []} = {}) {
-  const args = [...extraArgs, '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
-                '--autoplay-policy=no-user-gesture-required', `--window-size=${width},${height}`];
+// Debian's chromium, headless, with software WebGL 2: ANGLE on Mesa's llvmpipe through EGL (no
+// window needed), the rasterizer the desktop build draws with; it draws the game about twice as
+// fast as chromium's own SwiftShader (gl: 'swiftshader'). `env` adds to the browser's
+// environment (LP_NUM_THREADS for llvmpipe). The sandbox needs an unprivileged user: only as root
+// is it turned off. `autoplay: false` holds the page to the rule of phones' browsers: no sound
+// before a gesture.
+const GL_FLAGS = {
+  llvmpipe: ['--use-gl=angle', '--use-angle=gl-egl'],
+  swiftshader: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
+};
+async function launch({userDataDir, width = 1280, height = 720, extraArgs = [], gl = 'llvmpipe', env = {},
+                       autoplay = true} = {}) {
+  const args = [...extraArgs, ...GL_FLAGS[gl], '--ignore-gpu-blocklist', `--window-size=${width},${height}`];
+  args.push(`--autoplay-policy=${autoplay ? 'no-user-gesture-required' : 'document-user-activation-required'}`);
   if (typeof process.getuid === 'function' && process.getuid() === 0) args.push('--no-sandbox');
   return puppeteer.launch({
     executablePath: process.env.PITLANE_CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args,
+    env: {...process.env, ...env},
     userDataDir,
     defaultViewport: {width, height},
     protocolTimeout: 600000,

@@ -5,7 +5,10 @@
 // goes to the background, and a service worker for offline play.
 //
 // Page parameters: log=1 (the log also on the page), script=FILE (play a script and report its
-// exit status in window.pitlane.status), seed=N, frame_dt=S, frames_per_draw=N.
+// exit status in window.pitlane.status), seed=N, frame_dt=S, frames_per_draw=N, bench_frames=N
+// (after the script, draw N timed frames and log their figures), stepped=1 (the script runs only
+// when Module._pitlane_step(frames) is called, for tests that act between frames), sound=1 (sound
+// in a scripted run too).
 (function () {
   'use strict';
   const started = performance.now();
@@ -78,8 +81,12 @@
       files['/script.txt'] = text;
       args.push('--script', '/script.txt');
     }
-    for (const [name, flag] of [['seed', '--seed'], ['frame_dt', '--frame-dt'], ['frames_per_draw', '--frames-per-draw']]) {
+    for (const [name, flag] of [['seed', '--seed'], ['frame_dt', '--frame-dt'], ['frames_per_draw', '--frames-per-draw'],
+                                ['bench_frames', '--bench-frames']]) {
       if (params.has(name)) args.push(flag, params.get(name));
+    }
+    for (const [name, flag] of [['stepped', '--stepped'], ['sound', '--with-sound']]) {
+      if (params.get(name) === '1') args.push(flag);
     }
 
     window.Module = {
@@ -138,6 +145,7 @@
     else if (angle === 270 || angle === -90) tilt = -e.beta;
     else if (angle === 180) tilt = -e.gamma;
     lastTilt = tilt;
+    state.tilt = tilt;
     passTilt();
   }
   let orientationAsked = false;
@@ -158,9 +166,10 @@
     listenToOrientation();
   }
 
-  // Full screen, landscape and an awake screen need a tap first.
+  // Sound, full screen, landscape and an awake screen need a tap first.
   let wakeLock = null;
   async function firstTap() {
+    if (window.Module && window.Module.pitlaneResumeSound) window.Module.pitlaneResumeSound();
     listenToOrientation();
     try {
       if (!document.fullscreenElement && document.documentElement.requestFullscreen) {

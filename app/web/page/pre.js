@@ -48,3 +48,12 @@ Module['preRun'].push(function () {
     return new Promise(function (resolve) { waiters.push(resolve); });
   };
 })();
+
+// Browsers let a page's sound start only from a gesture that counts as one (a touch's end, a
+// click, a key), and OpenAL asks on a touch's start, which does not count: on a phone the game
+// would stay silent. The page asks again on each gesture until the sound runs.
+Module['pitlaneResumeSound'] = function () {
+  if (typeof AL === 'undefined' || !AL.currentCtx || !AL.currentCtx.audioCtx) return;
+  var audio = AL.currentCtx.audioCtx;
+  if (audio.state === 'suspended') audio.resume().catch(function () {});
+};
