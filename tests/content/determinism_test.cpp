@@ -128,9 +128,9 @@ struct StoredHash {
 };
 constexpr StoredHash kStored[] = {
     // Each level has its own spawn and generated road, so the three drives differ.
-    {1, 0x9dbf88327e463b50ull},
-    {2, 0x4dc3f89dfff69145ull},
-    {3, 0x8e218cabbafd5aa5ull},
+    {1, 0x6232242114d55cc7ull},
+    {2, 0x1802449b66e65eb4ull},
+    {3, 0x014aa09b9619165aull},
 };
 
 class Determinism : public ::testing::TestWithParam<int> {};

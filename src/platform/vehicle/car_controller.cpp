@@ -221,6 +221,7 @@ void CarController::fixed_update() {
   const btVector3 velocity = v.body->getLinearVelocity();
   v.body->applyCentralForce(-velocity * velocity.length() * drag_coefficient);
   apply_anti_roll();
+  if (standing && engine == 0) hold_sideways(dt);
   v.raycaster->begin_step();
   v.vehicle->updateVehicle(dt);
   read_surfaces();
@@ -244,6 +245,26 @@ void CarController::read_surfaces() {
       surfaces_[i] = s->at(to_vec(w.m_raycastInfo.m_contactPointWS));
     }
   }
+}
+
+void CarController::hold_sideways(float dt) {
+  // Bullet's side friction takes only a fifth of a wheel's sideways slip off per step, so a
+  // parked car creeps down the fall line of a slope (about 1 km/h on 11 degrees). Standing
+  // tyres hold it there, as far as their grip allows: the sideways speed and what gravity adds
+  // to it in this step are taken off.
+  btRigidBody& body = *vehicle_->body;
+  float grip = 0;
+  for (int i = 0; i < kWheelCount; ++i) {
+    const btWheelInfo& w = vehicle_->vehicle->getWheelInfo(i);
+    if (!w.m_raycastInfo.m_isInContact) return;
+    grip += w.m_frictionSlip / kWheelCount;
+  }
+  const btVector3 right = body.getWorldTransform().getBasis().getColumn(0);
+  const btVector3 gravity = PhysicsNative::world(runtime().module<PhysicsWorld>()).getGravity();
+  const float mass = mass_of(body);
+  const float slip = body.getLinearVelocity().dot(right) + gravity.dot(right) * dt;
+  const float most = grip * mass * gravity.length() * dt;
+  body.applyCentralImpulse(right * -std::clamp(slip * mass, -most, most));
 }
 
 void CarController::apply_anti_roll() {
