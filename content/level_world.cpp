@@ -34,8 +34,8 @@ constexpr float kSampleStep = 2.0f;
 constexpr int kSamplesPerChunk = 20;  // 40 m of road per renderer, so what is behind is culled
 constexpr float kGroundChunk = 160.0f;
 constexpr float kGroundMargin = 260.0f;
-constexpr int kTerrainChunkCells = 32;  // 128 m pieces, so what is behind the camera is culled
-constexpr int kTerrainTexture = 1024;   // texels a side over the whole ground: 1.5 to 2.5 m each
+constexpr int kTerrainChunkCells = 16;  // 128 m pieces, so what is behind the camera is culled
+constexpr int kTerrainTexture = 512;    // texels a side over the whole ground: 3 to 5 m each
 
 // A small deterministic generator: the same seed lays out the same scenery on every machine
 // (the standard distributions are not the same everywhere).

@@ -27,7 +27,7 @@ enum class TerrainMaterial { Grass, Dirt, Rock, Sand, Snow };
 
 class Terrain {
  public:
-  static constexpr float kCell = 4.0f;  // metres between height samples
+  static constexpr float kCell = 8.0f;  // metres between height samples
   // Height samples this close to the middle line are at road height: every cell that the road
   // or its 11 m of kerb and verge touch is flat.
   static constexpr float kFlat = 11.0f + kCell * 1.5f;

@@ -128,9 +128,9 @@ struct StoredHash {
 };
 constexpr StoredHash kStored[] = {
     // Each level has its own spawn and generated road, so the three drives differ.
-    {1, 0x6232242114d55cc7ull},
-    {2, 0x1802449b66e65eb4ull},
-    {3, 0x014aa09b9619165aull},
+    {1, 0xe4fc6543cf223dacull},
+    {2, 0xfd28470d3e5af088ull},
+    {3, 0xcf3fc217674499c4ull},
 };
 
 class Determinism : public ::testing::TestWithParam<int> {};

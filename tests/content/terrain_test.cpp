@@ -65,7 +65,8 @@ TEST_P(TerrainOfTheme, IsFlatAtRoadHeightUnderTheRoadItsVergesAndTheSpawn) {
     }
   }
   for (float angle = 0; angle < 6.28f; angle += 0.4f) {
-    const Vec3 p = kRoute.front() + Vec3{std::cos(angle), 0, std::sin(angle)} * (Terrain::kSpawnPad - 6);
+    const Vec3 p =
+        kRoute.front() + Vec3{std::cos(angle), 0, std::sin(angle)} * (Terrain::kSpawnPad - Terrain::kCell * 1.5f);
     EXPECT_EQ(terrain.height_at(p), 0.0f) << "around the spawn";
   }
 }
