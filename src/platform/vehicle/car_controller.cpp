@@ -221,7 +221,7 @@ void CarController::fixed_update() {
   const btVector3 velocity = v.body->getLinearVelocity();
   v.body->applyCentralForce(-velocity * velocity.length() * drag_coefficient);
   apply_anti_roll();
-  if (standing && engine == 0) hold_sideways(dt);
+  if (standing && engine == 0) hold_still(dt);
   v.raycaster->begin_step();
   v.vehicle->updateVehicle(dt);
   read_surfaces();
@@ -247,11 +247,11 @@ void CarController::read_surfaces() {
   }
 }
 
-void CarController::hold_sideways(float dt) {
-  // Bullet's side friction takes only a fifth of a wheel's sideways slip off per step, so a
-  // parked car creeps down the fall line of a slope (about 1 km/h on 11 degrees). Standing
-  // tyres hold it there, as far as their grip allows: the sideways speed and what gravity adds
-  // to it in this step are taken off.
+void CarController::hold_still(float dt) {
+  // Bullet's tyres take only a fraction of a wheel's slip off per step, sideways and under the
+  // brake alike, so a stopped car creeps down the fall line of a slope (about 1 km/h on 11
+  // degrees). Standing tyres hold it there, as far as their grip allows: its speed along the
+  // ground and what gravity adds to it in this step are taken off.
   btRigidBody& body = *vehicle_->body;
   float grip = 0;
   for (int i = 0; i < kWheelCount; ++i) {
@@ -259,12 +259,14 @@ void CarController::hold_sideways(float dt) {
     if (!w.m_raycastInfo.m_isInContact) return;
     grip += w.m_frictionSlip / kWheelCount;
   }
-  const btVector3 right = body.getWorldTransform().getBasis().getColumn(0);
+  const btMatrix3x3& basis = body.getWorldTransform().getBasis();
   const btVector3 gravity = PhysicsNative::world(runtime().module<PhysicsWorld>()).getGravity();
   const float mass = mass_of(body);
-  const float slip = body.getLinearVelocity().dot(right) + gravity.dot(right) * dt;
   const float most = grip * mass * gravity.length() * dt;
-  body.applyCentralImpulse(right * -std::clamp(slip * mass, -most, most));
+  for (const btVector3& axis : {basis.getColumn(0), basis.getColumn(2)}) {  // across and along
+    const float slip = body.getLinearVelocity().dot(axis) + gravity.dot(axis) * dt;
+    body.applyCentralImpulse(axis * -std::clamp(slip * mass, -most, most));
+  }
 }
 
 void CarController::apply_anti_roll() {
