@@ -13,6 +13,8 @@ namespace {
 
 constexpr float kPivotHeight = 1.6f;  // above the car's origin: over its roof
 constexpr float kStandOff = 0.4f;     // metres kept clear of what the camera is pulled in front of
+constexpr float kGroundClear = 0.6f;  // the least height over the ground under the camera
+constexpr float kLookDown = 120.0f;   // higher than any hill rises over a camera in it
 
 bool hit_is_the_car(const RaycastHit& hit, const GameObject& car) {
   if (hit.collider == nullptr) return false;
@@ -45,9 +47,22 @@ void ChaseCamera::late_update() {
     wanted = pivot + to_camera * (std::max(hit.distance - kStandOff, 0.5f) / reach);
     placed_ = false;  // straight there: easing would cross the obstacle
   }
+  // Far behind (the car was put back on the road, or the level moved it): straight there, as
+  // easing would sweep the camera across the hills between.
+  if ((wanted - transform().position()).length() > 4 * (distance + height)) placed_ = false;
   // Unscaled: the camera still settles while the game is paused or slowed down.
   const float k = placed_ ? std::clamp(stiffness * runtime().time().unscaled_delta_time, 0.0f, 1.0f) : 1.0f;
   transform().set_position(transform().position() + (wanted - transform().position()) * k);
+  // Easing from where it was can cut under a crest or a hillside the line to the car clears:
+  // kept above the ground under it (or the roof it would be inside). The ray starts well above,
+  // so it finds the ground's face even from under it.
+  const Vec3 at = transform().position();
+  const float top = std::max(at.y, pivot.y) + kLookDown;
+  RaycastHit below;
+  if (runtime().service<PhysicsWorld>().raycast({at.x, top, at.z}, {0, -1, 0}, top - at.y + kGroundClear, &below) &&
+      !hit_is_the_car(below, *car)) {
+    transform().set_position({at.x, std::max(at.y, below.point.y + kGroundClear), at.z});
+  }
   transform().look_at(t.position() + Vec3::up() * 1.0f);
   if (shake_ > 0.001f) {
     // A jolt that dies away: two unrelated wobbles across and up, on top of the settled place.

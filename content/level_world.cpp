@@ -9,10 +9,12 @@
 #include "content/art.h"
 #include "content/layers.h"
 #include "content/road_path.h"
+#include "content/terrain.h"
 #include "content/theme.h"
 #include "content/world_kit.h"
 #include "platform/engine/runtime.h"
 #include "platform/physics/box_collider.h"
+#include "platform/physics/heightfield_collider.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh.h"
@@ -31,8 +33,9 @@ using content::Theme;
 constexpr float kSampleStep = 2.0f;
 constexpr int kSamplesPerChunk = 20;  // 40 m of road per renderer, so what is behind is culled
 constexpr float kGroundChunk = 160.0f;
-constexpr int kGroundCells = 6;
 constexpr float kGroundMargin = 260.0f;
+constexpr int kTerrainChunkCells = 16;  // 128 m pieces, so what is behind the camera is culled
+constexpr int kTerrainTexture = 512;    // texels a side over the whole ground: 3 to 5 m each
 
 // A small deterministic generator: the same seed lays out the same scenery on every machine
 // (the standard distributions are not the same everywhere).
@@ -116,6 +119,7 @@ Surface LevelWorld::surface_at(Vec3 p) const {
     if (d <= kRoadHalfWidth + kKerbWidth) return Surface::Kerb;
     if (d <= kRoadHalfWidth + 5) return Surface::Verge;
   }
+  if (terrain_) return terrain_->surface_at(p);
   if (theme == nullptr) return Surface::Grass;
   switch (theme->scenery) {
     case Scenery::Canyon:
@@ -127,6 +131,8 @@ Surface LevelWorld::surface_at(Vec3 p) const {
   }
   return Surface::Grass;
 }
+
+float LevelWorld::ground_height(Vec3 p) const { return terrain_ ? terrain_->height_at(p) : 0.0f; }
 
 void LevelWorld::awake() {
   if (theme == nullptr || route.size() < 2) return;
@@ -145,6 +151,13 @@ void LevelWorld::take_floor(bool take) {
   if (!path_) return;  // nothing built: the floor keeps its own surface and area
   GameObject* floor = runtime().find("Ground");
   if (floor == nullptr) return;
+  // The terrain is the ground while this world is active; the flat tiles would stand above its
+  // valleys and cut through its hills' feet.
+  if (terrain_) {
+    for (Collider* tile : floor->get_components_in_children<Collider>(/*include_inactive=*/true)) {
+      tile->set_enabled(!take);
+    }
+  }
   for (GroundSurface* surface : floor->get_components_in_children<GroundSurface>()) {
     const auto* asking = surface->surface_at.target<WorldSurface>();
     if (take) {
@@ -167,6 +180,8 @@ void LevelWorld::take_floor(bool take) {
   }
   area->min = lo;
   area->max = hi;
+  // A car in the deepest valley is still in the world.
+  if (terrain_) area->floor_y = std::min(area->floor_y, terrain_->grid()->min_height() - 10.0f);
 }
 
 void LevelWorld::dress_scene() {
@@ -210,27 +225,20 @@ void LevelWorld::build_ground() {
   ground_min_ = {x0, z0};
   ground_max_ = {std::ceil((x1 - x0) / kGroundChunk) * kGroundChunk + x0,
                  std::ceil((z1 - z0) / kGroundChunk) * kGroundChunk + z0};
-  GameObject& ground = content::make_point(&transform(), "Terrain", {0, 0, 0});
-  constexpr float kCell = kGroundChunk / kGroundCells;
-  for (float cz = z0; cz < z1; cz += kGroundChunk) {
-    for (float cx = x0; cx < x1; cx += kGroundChunk) {
-      auto mesh = std::make_shared<Mesh>();
-      for (int j = 0; j <= kGroundCells; ++j) {
-        for (int i = 0; i <= kGroundCells; ++i) {
-          const float x = cx + static_cast<float>(i) * kCell;
-          const float z = cz + static_cast<float>(j) * kCell;
-          mesh->vertices.push_back({{x, 0, z}, {0, 1, 0}, {x / 8.0f, z / 8.0f}});
-        }
-      }
-      for (int j = 0; j < kGroundCells; ++j) {
-        for (int i = 0; i < kGroundCells; ++i) {
-          const auto a = static_cast<std::uint32_t>(j * (kGroundCells + 1) + i);
-          const auto b = a + kGroundCells + 1;
-          mesh->indices.insert(mesh->indices.end(), {a, b, b + 1, a, b + 1, a + 1});
-        }
-      }
-      mesh_object(ground.transform(), "GroundChunk", std::move(mesh), content::art::ground(), theme->ground);
-    }
+  terrain_ =
+      std::make_shared<const content::Terrain>(RoadPath(route, kSampleStep), *theme, seed, ground_min_, ground_max_);
+  const Vec2 corner = terrain_->corner();
+  GameObject& ground = content::make_point(&transform(), "Terrain", {corner.x, 0, corner.y});
+  ground.set_layer(content::layers::kCourse);
+  ground.add_component<HeightfieldCollider>().grid = terrain_->grid();
+  ground.add_component<GroundSurface>().surface_at = WorldSurface{this};
+  // One texture over the whole ground: the materials blended once here, so drawing it costs
+  // what any textured mesh costs.
+  const Texture texture = terrain_->bake_texture(kTerrainTexture);
+  for (auto& mesh : terrain_->chunk_meshes(kTerrainChunkCells)) {
+    // The chunks' vertices are in world coordinates; their renderers sit at the origin.
+    GameObject& chunk = mesh_object(ground.transform(), "TerrainChunk", std::move(mesh), texture, Color::white());
+    chunk.transform().set_position({0, 0, 0});
   }
 }
 
@@ -279,12 +287,18 @@ void LevelWorld::build_scenery() {
   Transform& at = group.transform();
   constexpr float kClear = kRoadHalfWidth + kKerbWidth + 4.0f;  // nothing stands closer to the road
 
+  // Down onto the lowest ground under its footprint: a thing on a slope is buried a little on the
+  // uphill side rather than floating on the downhill one.
+  auto on_ground = [&](Vec3 p, float radius) {
+    p.y = terrain_ ? terrain_->base_under(p, radius) : 0.0f;
+    return p;
+  };
   auto place = [&](float along, float side, float offset) -> std::optional<Vec3> {
     const PathSample& p = path.at(along);
     const Vec3 spot = p.position + p.right * (side * offset);
     // A bend can bring the road back near a spot beside another part of it.
     if (path.distance_to(spot) < kClear) return std::nullopt;
-    return spot;
+    return on_ground(spot, 0.3f);  // a trunk's or a rock's middle; wider things look again
   };
 
   const float length = path.length();
@@ -308,12 +322,13 @@ void LevelWorld::build_scenery() {
         } else if (kind < 0.85f) {
           // A fence beside the road, along it.
           const PathSample& q = path.at(d);
-          const Vec3 f = q.position + q.right * (side * (kClear + 1));
+          const Vec3 f = on_ground(q.position + q.right * (side * (kClear + 1)), 5.0f);
           solid(at, "Fence", f + Vec3{0, 0.6f, 0}, {0.12f, 1.2f, 10},
                 content::plain(MeshKind::Box, {0.62f, 0.5f, 0.35f, 1}), heading_of(q.forward));
         } else {
           const Vec3 size{dice.range(6, 10), dice.range(4, 6), dice.range(6, 10)};
-          GameObject& house = solid(at, "House", p + Vec3{0, size.y * 0.5f, 0}, size,
+          const Vec3 site = on_ground(p, std::max(size.x, size.z) * 0.7f);
+          GameObject& house = solid(at, "House", site + Vec3{0, size.y * 0.5f, 0}, size,
                                     content::plain(MeshKind::Box, {0.9f, 0.86f, 0.76f, 1}), dice.range(0, 90));
           content::make_shape(&house.transform(), "Roof", {0, size.y * 0.5f + 0.8f, 0},
                               {size.x + 0.6f, 1.6f, size.z + 0.6f},
@@ -333,10 +348,14 @@ void LevelWorld::build_scenery() {
                               content::plain(MeshKind::Capsule, {0.25f, 0.5f, 0.22f, 1}));
         } else {
           // A canyon wall: a tall slab of rock further out.
-          const Vec3 size{dice.range(12, 24), dice.range(18, 40), dice.range(12, 30)};
+          Vec3 size{dice.range(12, 24), dice.range(18, 40), dice.range(12, 30)};
           const auto far = place(d, side, offset + 25);
           if (far) {
-            solid(at, "CanyonWall", *far + Vec3{0, size.y * 0.5f, 0}, size,
+            // Down to the foot of the slope it stands on, and as much taller, so none of it
+            // floats and all of its height shows on the uphill side.
+            const Vec3 site = on_ground(*far, std::max(size.x, size.z) * 0.5f);
+            size.y += far->y - site.y;
+            solid(at, "CanyonWall", site + Vec3{0, size.y * 0.5f, 0}, size,
                   content::plain(MeshKind::Box, {0.7f, 0.45f, 0.3f, 1}), dice.range(0, 60));
           }
         }
@@ -362,7 +381,7 @@ void LevelWorld::build_scenery() {
   // A sign by the road every few hundred metres: the level's way on.
   for (float d = 120; d < length - 40; d += 260) {
     const PathSample& q = path.at(d);
-    const Vec3 base = q.position + q.right * (kRoadHalfWidth + kKerbWidth + 2.5f);
+    const Vec3 base = on_ground(q.position + q.right * (kRoadHalfWidth + kKerbWidth + 2.5f), 0.2f);
     solid(at, "SignPost", base + Vec3{0, 1.5f, 0}, {0.15f, 3, 0.15f},
           content::plain(MeshKind::Box, {0.4f, 0.4f, 0.42f, 1}));
     GameObject& board = content::make_shape(&at, "Sign", base + Vec3{0, 3.2f, 0}, {2.4f, 1.2f, 0.1f},
@@ -377,7 +396,7 @@ void LevelWorld::build_scenery() {
       const PathSample& q = path.at(d);
       const float side = left ? -1.0f : 1.0f;
       left = !left;
-      const Vec3 base = q.position + q.right * (side * (kRoadHalfWidth + kKerbWidth + 1.2f));
+      const Vec3 base = on_ground(q.position + q.right * (side * (kRoadHalfWidth + kKerbWidth + 1.2f)), 0.2f);
       // The head hangs out over the kerb from its post.
       GameObject& post = solid(at, "LampPost", base + Vec3{0, 3, 0}, {0.2f, 6, 0.2f},
                                content::plain(MeshKind::Cylinder, {0.25f, 0.25f, 0.28f, 1}));

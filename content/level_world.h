@@ -5,9 +5,11 @@
 // scene never pay for theirs) and is deterministic for a given curve, theme and seed.
 //
 // Everything it adds that can be touched sits on the course layer, so the damage sensor never
-// counts driving the course. The cars drive on the scene's shared floor ("Ground", in tiles): while its
-// level is active the world answers the floor's GroundSurface for every wheel (road, kerb,
-// verge, the theme's open ground) and sizes the floor's DrivableArea to the ground it made.
+// counts driving the course. Its ground is a generated terrain (flat under the road, hills away
+// from it) with a heightfield collider the cars drive on. While its level is active it stands in
+// for the scene's shared flat floor ("Ground", in tiles): the floor's tiles leave the physics
+// world, the world answers the wheels' surface (road, kerb, verge, the terrain's material) and
+// it sizes the floor's DrivableArea to the ground it made.
 
 #include <memory>
 #include <vector>
@@ -21,6 +23,7 @@ namespace pitlane {
 namespace content {
 struct Theme;
 class RoadPath;
+class Terrain;
 }  // namespace content
 
 class LevelWorld : public Component {
@@ -36,6 +39,10 @@ class LevelWorld : public Component {
   // The surface at a ground point (y ignored): road (asphalt), kerb or verge by the distance
   // from the road's middle line, else the theme's ground. Before the world is built: its ground.
   [[nodiscard]] Surface surface_at(Vec3 p) const;
+  // The ground's height under a point (y ignored): 0 on the road, the terrain's elsewhere.
+  [[nodiscard]] float ground_height(Vec3 p) const;
+  // The generated ground, once built.
+  [[nodiscard]] const content::Terrain* terrain() const { return terrain_.get(); }
 
   // Road geometry, shared with the level builder and the tests.
   static constexpr float kRoadHalfWidth = 6.0f;
@@ -48,7 +55,8 @@ class LevelWorld : public Component {
 
  private:
   std::shared_ptr<const content::RoadPath> path_;  // the middle line, for surface queries
-  Vec2 ground_min_{0, 0};                          // the generated ground's corners (x, z); equal: none built
+  std::shared_ptr<const content::Terrain> terrain_;
+  Vec2 ground_min_{0, 0};  // the generated ground's corners (x, z); equal: none built
   Vec2 ground_max_{0, 0};
   void dress_scene();
   void take_floor(bool take);

@@ -128,9 +128,9 @@ struct StoredHash {
 };
 constexpr StoredHash kStored[] = {
     // Each level has its own spawn and generated road, so the three drives differ.
-    {1, 0x9dbf88327e463b50ull},
-    {2, 0x4dc3f89dfff69145ull},
-    {3, 0x8e218cabbafd5aa5ull},
+    {1, 0xe4fc6543cf223dacull},
+    {2, 0xfd28470d3e5af088ull},
+    {3, 0xcf3fc217674499c4ull},
 };
 
 class Determinism : public ::testing::TestWithParam<int> {};

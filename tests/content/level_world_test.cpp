@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,12 +16,16 @@
 #include "content/level_world.h"
 #include "content/road_path.h"
 #include "content/scenes.h"
+#include "content/terrain.h"
 #include "flow/scene_names.h"
 #include "platform/ads/ads_manager.h"
 #include "platform/engine/runtime.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/renderer.h"
 #include "platform/ui/button.h"
 #include "platform/vehicle/car_controller.h"
+#include "platform/vehicle/car_recovery.h"
 #include "platform/vehicle/drivable_area.h"
 #include "platform/vehicle/ground_surface.h"
 #include "state/preferences.h"
@@ -202,12 +208,24 @@ TEST(LevelWorlds, TheSurfaceUnderAWheelFollowsTheRoadAndTheTheme) {
       float offset;
       Surface kind;
     };
-    const Across across[] = {{0, Surface::Asphalt}, {5.5f, Surface::Asphalt}, {-6.6f, Surface::Kerb},
-                             {6.6f, Surface::Kerb}, {9.0f, Surface::Verge},   {40.0f, c.open_ground}};
+    const Across across[] = {{0, Surface::Asphalt},
+                             {5.5f, Surface::Asphalt},
+                             {-6.6f, Surface::Kerb},
+                             {6.6f, Surface::Kerb},
+                             {9.0f, Surface::Verge}};
     for (const Across& a : across) {
       const Vec3 p = s.position + s.right * a.offset;
-      if (std::abs(a.offset) > 20 && path.distance_to(p) < 20) continue;  // a bend came back near
       EXPECT_EQ(generated->surface_at(p), a.kind) << a.offset << " m across";
+    }
+    // Off the road: what the terrain is made of there, the theme's ground or the dirt of its
+    // slopes.
+    ASSERT_NE(generated->terrain(), nullptr);
+    for (float offset : {-60.0f, -40.0f, 40.0f, 60.0f}) {
+      const Vec3 p = s.position + s.right * offset;
+      if (path.distance_to(p) < 20) continue;  // a bend came back near
+      const Surface there = generated->surface_at(p);
+      EXPECT_EQ(there, generated->terrain()->surface_at(p)) << offset << " m across";
+      EXPECT_TRUE(there == c.open_ground || there == Surface::Dirt) << offset << " m across";
     }
   }
 }
@@ -234,7 +252,7 @@ TEST(LevelWorlds, TheWheelsStandOnWhatTheWorldLaidOut) {
     const RoadPath path(generated->route);
     const content::PathSample& s = path.at(path.length() * 0.5f);
     auto wheels_at = [&](Vec3 p) {
-      car->transform().set_position(p + Vec3{0, 1.0f, 0});
+      car->transform().set_position(p + Vec3{0, generated->ground_height(p) + 1.0f, 0});
       car->transform().set_rotation(Quat::look_rotation(s.forward));
       drive->stop();
       world.run_seconds(0.5);
@@ -243,11 +261,218 @@ TEST(LevelWorlds, TheWheelsStandOnWhatTheWorldLaidOut) {
       return under;
     };
     EXPECT_EQ(wheels_at(s.position), std::vector<Surface>(4, Surface::Asphalt)) << "on the road";
-    Vec3 off = s.position + s.right * 40.0f;
-    if (path.distance_to(off) < 20) off = s.position - s.right * 40.0f;  // a bend came back near
-    ASSERT_GT(path.distance_to(off), 20.0f);
-    EXPECT_EQ(wheels_at(off), std::vector<Surface>(4, c.open_ground)) << "off it";
+    // Off it: the nearest gentle stretch of the theme's own ground beside the road.
+    const content::Terrain& terrain = *generated->terrain();
+    std::optional<Vec3> off;
+    for (float offset = 25; offset < 120 && !off; offset += 5) {
+      for (float side : {1.0f, -1.0f}) {
+        const Vec3 p = s.position + s.right * (side * offset);
+        if (path.distance_to(p) > 20 && terrain.surface_at(p) == c.open_ground && terrain.normal_at(p).y > 0.985f &&
+            terrain.surface_at(p + s.forward * 3) == c.open_ground) {
+          off = p;
+          break;
+        }
+      }
+    }
+    ASSERT_TRUE(off.has_value()) << "no gentle open ground beside the road";
+    EXPECT_EQ(wheels_at(*off), std::vector<Surface>(4, c.open_ground)) << "off it";
   }
+}
+
+}  // namespace
+}  // namespace pitlane
+
+namespace pitlane {
+namespace {
+
+const content::Terrain& terrain_of(World& world) {
+  const auto* generated = world->find_object_of_type<LevelWorld>();
+  EXPECT_NE(generated, nullptr);
+  EXPECT_NE(generated->terrain(), nullptr);
+  return *generated->terrain();
+}
+
+// A gentle slope well away from the road and the world's edge, in the hills of the level.
+std::optional<Vec3> hillside(const content::Terrain& terrain, const RoadPath& path, float min_up, float max_up) {
+  for (float along = path.length() * 0.5f; along < path.length(); along += 40) {
+    const content::PathSample& s = path.at(along);
+    for (float offset = 40; offset < 200; offset += 4) {
+      for (float side : {1.0f, -1.0f}) {
+        const Vec3 p = s.position + s.right * (side * offset);
+        const float up = terrain.normal_at(p).y;
+        // The same slope a few metres around, so a car's four wheels all stand on it.
+        const float around = terrain.normal_at(p + s.forward * 3).y;
+        if (path.distance_to(p) > 35 && up > min_up && up < max_up && std::abs(around - up) < 0.02f) return p;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// What a wheel's ray meets is what is drawn: the ground's collider and its meshes agree at
+// every vertex, and the road is at its own height all along.
+TEST(LevelTerrain, TheColliderIsWhereTheGroundIsDrawn) {
+  for (int mode = 1; mode <= 3; ++mode) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    World world;
+    enter_level(world, mode, 2);
+    const content::Terrain& terrain = terrain_of(world);
+    auto& physics = world->service<PhysicsWorld>();
+    GameObject* ground = world->find_any("Terrain");
+    ASSERT_NE(ground, nullptr);
+    const auto* collider = ground->get_component<Collider>();
+    ASSERT_NE(collider, nullptr);
+    EXPECT_EQ(ground->layer(), content::layers::kCourse) << "driving over it is free";
+    const std::vector<Renderer*> chunks = ground->get_components_in_children<Renderer>();
+    ASSERT_GT(chunks.size(), 4u) << "in pieces, so what is off screen is culled";
+    int checked = 0;
+    for (const Renderer* chunk : chunks) {
+      const Mesh& mesh = *chunk->custom_mesh;
+      for (std::size_t k = 0; k < mesh.vertices.size(); k += 97) {
+        // A ray exactly along the ground's outer border may slip past it in float: a millimetre in.
+        Vec3 v = mesh.vertices[k].position;
+        v.x = std::clamp(v.x, terrain.corner().x + 1e-3f, terrain.far_corner().x - 1e-3f);
+        v.z = std::clamp(v.z, terrain.corner().y + 1e-3f, terrain.far_corner().y - 1e-3f);
+        v.y = terrain.height_at(v);
+        RaycastHit hit;
+        ASSERT_TRUE(physics.raycast(v + Vec3{0, 200, 0}, {0, -1, 0}, 400, &hit));
+        if (hit.collider != collider) {
+          // Scenery standing over the spot; never the flat floor, which the terrain replaces.
+          ASSERT_NE(hit.collider->game_object().name(), "GroundTile") << "at " << v.x << "," << v.z;
+          ASSERT_GT(hit.point.y, v.y) << "at " << v.x << "," << v.z;
+          continue;
+        }
+        ASSERT_NEAR(hit.point.y, v.y, 2e-3f) << "at " << v.x << "," << v.z;
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 100);
+    const auto* generated = world->find_object_of_type<LevelWorld>();
+    const RoadPath path(generated->route, 2.0f);
+    for (const content::PathSample& s : path.samples()) {
+      for (float across : {-10.0f, -3.0f, 0.0f, 4.5f, 10.0f}) {
+        const Vec3 p = s.position + s.right * across;
+        RaycastHit hit;
+        ASSERT_TRUE(physics.raycast(p + Vec3{0, 0.5f, 0}, {0, -1, 0}, 2, &hit, false));
+        ASSERT_NEAR(hit.point.y, 0.0f, 1e-3f) << s.distance << " m along, " << across << " m across";
+        ASSERT_NEAR(terrain.height_at(p), 0.0f, 1e-6f);
+      }
+    }
+  }
+}
+
+TEST(LevelTerrain, ACarDroppedOnASlopeSettlesOnIt) {
+  World world;
+  world.store().set_int("CarNumber1", 1);
+  enter_level(world, 1, 3);
+  world->find("btnCloseBriefing")->get_component<Button>()->press();
+  const content::Terrain& terrain = terrain_of(world);
+  const RoadPath path(world->find_object_of_type<LevelWorld>()->route);
+  const std::optional<Vec3> spot = hillside(terrain, path, 0.95f, 0.985f);
+  ASSERT_TRUE(spot.has_value()) << "no gentle slope in the level";
+  GameObject* car = world->find_with_tag("Car");
+  auto* drive = car->get_component<CarController>();
+  // Across the slope, handbrake on: it should stand where it lands.
+  const Vec3 n = terrain.normal_at(*spot);
+  const Vec3 across = cross(n, Vec3{n.x, 0, n.z}.normalized()).normalized();
+  car->transform().set_position(*spot + Vec3{0, terrain.height_at(*spot) + 1.5f, 0});
+  car->transform().set_rotation(Quat::look_rotation(across));
+  drive->stop();
+  drive->set_input(0, 0, 1);
+  world.run_seconds(3.0);
+  const Vec3 p = car->transform().position();
+  for (int i = 0; i < CarController::kWheelCount; ++i) EXPECT_TRUE(drive->wheel_on_ground(i)) << "wheel " << i;
+  EXPECT_LT(drive->speed_kmh(), 0.2f) << "at rest, not creeping down the slope";
+  EXPECT_GT(dot(car->transform().up(), terrain.normal_at(p)), 0.99f) << "lying along the slope";
+  const float above = p.y - terrain.height_at(p);
+  EXPECT_GT(above, 0.1f) << "not sunk into the hill";
+  EXPECT_LT(above, 1.2f) << "standing on it";
+  EXPECT_LT((Vec3{p.x, 0, p.z} - Vec3{spot->x, 0, spot->z}).length(), 3.0f) << "it did not slide away";
+}
+
+// The chase camera looks at the car from behind whichever way the car faces on a hillside,
+// and is never inside the hill.
+TEST(LevelTerrain, TheCameraIsNeverInsideTheGround) {
+  for (int mode = 1; mode <= 3; ++mode) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    World world;
+    world.store().set_int("CarNumber1", 1);
+    enter_level(world, mode, 1);
+    world->find("btnCloseBriefing")->get_component<Button>()->press();
+    const content::Terrain& terrain = terrain_of(world);
+    const RoadPath path(world->find_object_of_type<LevelWorld>()->route);
+    const std::optional<Vec3> spot = hillside(terrain, path, 0.8f, 0.95f);
+    ASSERT_TRUE(spot.has_value()) << "no hillside in the level";
+    GameObject* car = world->find_with_tag("Car");
+    GameObject* camera = world->find("MainCamera");
+    ASSERT_NE(camera, nullptr);
+    const Vec3 downhill = Vec3{terrain.normal_at(*spot).x, 0, terrain.normal_at(*spot).z}.normalized();
+    for (float sign : {1.0f, -1.0f}) {  // facing down the hill (camera uphill), then up it
+      SCOPED_TRACE(sign > 0 ? "facing downhill" : "facing uphill");
+      car->transform().set_position(*spot + Vec3{0, terrain.height_at(*spot) + 1.0f, 0});
+      car->transform().set_rotation(Quat::look_rotation(downhill * sign));
+      car->get_component<CarController>()->stop();
+      for (int frame = 0; frame < 90; ++frame) {
+        world.run_frames(1);
+        const Vec3 c = camera->transform().position();
+        ASSERT_GT(c.y, terrain.height_at(c) + 0.3f) << "frame " << frame;
+      }
+      EXPECT_GT(dot(camera->transform().forward(), car->transform().position() - camera->transform().position()), 0)
+          << "looking at the car";
+    }
+  }
+}
+
+// Trees, rocks, houses and walls stand on the ground: not floating over a slope's foot, and
+// not sunk into it past half their height.
+TEST(LevelTerrain, SceneryStandsOnTheGround) {
+  for (int mode = 1; mode <= 3; ++mode) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    World world;
+    enter_level(world, mode, 4);
+    const content::Terrain& terrain = terrain_of(world);
+    int checked = 0;
+    GameObject* root = world->find("Level_" + std::to_string(mode) + "_4");
+    ASSERT_NE(root, nullptr);
+    for (GameObject* scenery : named_under(*root, "Scenery")) {
+      for (Transform* item : scenery->transform().children()) {
+        const auto* r = item->game_object().get_component<Renderer>();
+        if (r == nullptr || item->game_object().name() == "Sign") continue;  // a board up on its post
+        const float half = r->size.y * item->lossy_scale().y * 0.5f;
+        const Vec3 p = item->position();
+        const float base = p.y - half;
+        const float ground = terrain.height_at(p);
+        EXPECT_LE(base, ground + 0.05f) << item->game_object().name() << " floats";
+        // On a slope the uphill side is sunk into it; at least half of it still shows.
+        EXPECT_GE(base + 2 * half - ground, half) << item->game_object().name() << " is buried";
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 20);
+  }
+}
+
+// Driving up into the hills at the world's edge ends with the car back on the road.
+TEST(LevelTerrain, ACarThatClimbsOutOfTheWorldIsPutBack) {
+  World world;
+  world.store().set_int("CarNumber1", 1);
+  enter_level(world, 2, 1);
+  world->find("btnCloseBriefing")->get_component<Button>()->press();
+  const content::Terrain& terrain = terrain_of(world);
+  const auto* area = world->find("Ground")->get_component<DrivableArea>();
+  ASSERT_NE(area, nullptr);
+  // The area lies inside the ground, and its floor below the deepest valley.
+  EXPECT_GE(area->min.x, terrain.corner().x);
+  EXPECT_LE(area->max.y, terrain.far_corner().y);
+  EXPECT_LT(area->floor_y, terrain.grid()->min_height());
+  GameObject* car = world->find_with_tag("Car");
+  world.run_seconds(0.5);  // it has started: the spawn is where it is put back to
+  const Vec3 past{area->max.x + 5, 0, (area->min.y + area->max.y) * 0.5f};
+  car->transform().set_position(past + Vec3{0, terrain.height_at(past) + 1.0f, 0});
+  world.run_seconds(1.0);
+  const RoadPath path(world->find_object_of_type<LevelWorld>()->route);
+  EXPECT_LT(path.distance_to(car->transform().position()), LevelWorld::kRoadHalfWidth) << "back on the road";
+  EXPECT_EQ(car->get_component<CarRecovery>()->reset_count(), 1);
 }
 
 }  // namespace

@@ -331,14 +331,19 @@ TEST(SteeringPanel, TheSteeringWheelButtonShowsTheWheelInTheNextLevelAndAfterARe
 
 // Off the road the wheels stand on grass, which drags: the same coast from 50 km/h ends sooner.
 TEST(Ground, TheRoadIsAsphaltAndTheFieldBesideItIsGrass) {
-  auto coast = [](float x_offset, Surface& under) {
+  auto coast = [](float x_offset, Surface& under, float& distance) {
     World world;
     play_level(world, 1, 2, 1);
     world->find("btnCloseBriefing")->get_component<Button>()->press();
     GameObject* car = world->find_with_tag("Car");
     auto* drive = car->get_component<CarController>();
-    car->transform().set_position({x_offset, 1.2f, -60});
-    car->transform().set_rotation(Quat::euler(0, 180, 0));  // away from the course, over open ground
+    // Behind the start, on the flat ground around it, away from the course.
+    const Vec3 spawn = world->find("Spawn_1_2")->transform().position();
+    const Vec3 at{spawn.x + x_offset, 0, spawn.z - 14};
+    const auto* generated = world->find_object_of_type<LevelWorld>();
+    ASSERT_NE(generated, nullptr);
+    car->transform().set_position(at + Vec3{0, generated->ground_height(at) + 1.2f, 0});
+    car->transform().set_rotation(Quat::euler(0, 180, 0));
     drive->stop();
     world.run_seconds(0.5);
     car->get_component<Rigidbody>()->set_velocity({0, 0, -50 / 3.6f});
@@ -346,10 +351,11 @@ TEST(Ground, TheRoadIsAsphaltAndTheFieldBesideItIsGrass) {
     under = drive->wheel_surface(0);
     const float from = car->transform().position().z;
     world.run_until([&] { return drive->speed_kmh() < 0.5f; }, 30);
-    return from - car->transform().position().z;
+    distance = from - car->transform().position().z;
   };
   Surface on_grass = Surface::Asphalt;
-  const float grass = coast(60, on_grass);
+  float grass = 0;
+  coast(0, on_grass, grass);
   EXPECT_EQ(on_grass, Surface::Grass);
   EXPECT_LT(grass, 40.0f) << "grass drags hard (asphalt: about 65 m from 50 km/h)";
   EXPECT_GT(grass, 5.0f);

@@ -9,22 +9,26 @@
 // The collider enters the world when it is enabled on an active object and leaves it at once
 // when it is disabled, its object is deactivated, or it is destroyed.
 
+#include <memory>
+
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 
 namespace pitlane {
 
+struct HeightGrid;
 class PhysicsWorld;
 class Rigidbody;
 
 // Bullet-free description of a collider's shape, in the collider's own (unscaled) units.
 struct ColliderShape {
-  enum class Kind { Box, Sphere, Capsule };
+  enum class Kind { Box, Sphere, Capsule, Heightfield };
   Kind kind = Kind::Box;
-  Vec3 size{1, 1, 1};   // Box: full edge lengths
-  float radius = 0.5f;  // Sphere, Capsule
-  float height = 2.0f;  // Capsule: total height along the local Y axis, caps included
-  constexpr bool operator==(const ColliderShape&) const = default;
+  Vec3 size{1, 1, 1};                         // Box: full edge lengths
+  float radius = 0.5f;                        // Sphere, Capsule
+  float height = 2.0f;                        // Capsule: total height along the local Y axis, caps included
+  std::shared_ptr<const HeightGrid> heights;  // Heightfield: the same grid is the same shape
+  bool operator==(const ColliderShape&) const = default;
 };
 
 class Collider : public Component {

@@ -12,6 +12,7 @@
 // Bullet side is rebuilt lazily (refresh) when a component's fields, hierarchy or scale change.
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "platform/engine/runtime.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/height_grid.h"
 #include "platform/physics/rigidbody.h"
 
 namespace pitlane {
@@ -46,6 +48,33 @@ constexpr float kMinExtent = 1e-3f;
 
 Vec3 abs_vec(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
+// Bullet centres a heightfield on the middle of its bounds and reads the heights in place; this
+// keeps the grid alive for as long as the shape and moves the grid's corner sample to the
+// collider's origin, where HeightfieldCollider promises it.
+class GridShape : public btCompoundShape {
+ public:
+  GridShape(std::shared_ptr<const HeightGrid> grid, Vec3 scale)
+      : btCompoundShape(false, 1),
+        grid_(std::move(grid)),
+        low_(grid_->min_height()),
+        high_(std::max(grid_->max_height(), low_ + kMinExtent)),
+        terrain_(grid_->columns, grid_->rows, grid_->heights.data(), low_, high_, 1, false) {
+    terrain_.setLocalScaling(btVector3(grid_->cell * scale.x, scale.y, grid_->cell * scale.z));
+    terrain_.buildAccelerator();  // a wheel's ray visits only the chunks it crosses
+    const btVector3 middle(grid_->width() * 0.5f * scale.x, (low_ + high_) * 0.5f * scale.y,
+                           grid_->depth() * 0.5f * scale.z);
+    addChildShape(btTransform(btQuaternion::getIdentity(), middle), &terrain_);
+  }
+  GridShape(const GridShape&) = delete;
+  GridShape& operator=(const GridShape&) = delete;
+
+ private:
+  std::shared_ptr<const HeightGrid> grid_;
+  float low_;
+  float high_;
+  btHeightfieldTerrainShape terrain_;
+};
+
 std::unique_ptr<btCollisionShape> make_shape(const ColliderShape& s, Vec3 scale) {
   const Vec3 a = abs_vec(scale);
   switch (s.kind) {
@@ -64,6 +93,11 @@ std::unique_ptr<btCollisionShape> make_shape(const ColliderShape& s, Vec3 scale)
       const float cylinder = h - 2 * r;
       if (cylinder <= kMinExtent) return std::make_unique<btSphereShape>(r);
       return std::make_unique<btCapsuleShape>(r, cylinder);
+    }
+    case ColliderShape::Kind::Heightfield: {
+      // Without a usable grid: an empty shape, which meets nothing.
+      if (!s.heights || !s.heights->valid()) return std::make_unique<btCompoundShape>();
+      return std::make_unique<GridShape>(s.heights, a);
     }
   }
   return std::make_unique<btSphereShape>(0.5f);

@@ -221,6 +221,7 @@ void CarController::fixed_update() {
   const btVector3 velocity = v.body->getLinearVelocity();
   v.body->applyCentralForce(-velocity * velocity.length() * drag_coefficient);
   apply_anti_roll();
+  if (standing && engine == 0) hold_still(dt);
   v.raycaster->begin_step();
   v.vehicle->updateVehicle(dt);
   read_surfaces();
@@ -243,6 +244,28 @@ void CarController::read_surfaces() {
     if (const auto* s = ground->game_object().get_component<GroundSurface>()) {
       surfaces_[i] = s->at(to_vec(w.m_raycastInfo.m_contactPointWS));
     }
+  }
+}
+
+void CarController::hold_still(float dt) {
+  // Bullet's tyres take only a fraction of a wheel's slip off per step, sideways and under the
+  // brake alike, so a stopped car creeps down the fall line of a slope (about 1 km/h on 11
+  // degrees). Standing tyres hold it there, as far as their grip allows: its speed along the
+  // ground and what gravity adds to it in this step are taken off.
+  btRigidBody& body = *vehicle_->body;
+  float grip = 0;
+  for (int i = 0; i < kWheelCount; ++i) {
+    const btWheelInfo& w = vehicle_->vehicle->getWheelInfo(i);
+    if (!w.m_raycastInfo.m_isInContact) return;
+    grip += w.m_frictionSlip / kWheelCount;
+  }
+  const btMatrix3x3& basis = body.getWorldTransform().getBasis();
+  const btVector3 gravity = PhysicsNative::world(runtime().module<PhysicsWorld>()).getGravity();
+  const float mass = mass_of(body);
+  const float most = grip * mass * gravity.length() * dt;
+  for (const btVector3& axis : {basis.getColumn(0), basis.getColumn(2)}) {  // across and along
+    const float slip = body.getLinearVelocity().dot(axis) + gravity.dot(axis) * dt;
+    body.applyCentralImpulse(axis * -std::clamp(slip * mass, -most, most));
   }
 }
 

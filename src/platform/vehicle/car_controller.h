@@ -112,6 +112,7 @@ class CarController : public Component {
   void build_vehicle(void* body);
   void read_surfaces();
   void apply_anti_roll();
+  void hold_still(float dt);
   std::unique_ptr<Vehicle> vehicle_;
   float input_throttle_ = 0;
   float input_steer_ = 0;

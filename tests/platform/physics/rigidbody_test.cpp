@@ -42,6 +42,8 @@ TEST_P(RestOnFloor, FallingBodyComesToRestOnTheFloor) {
       cap.height = c.shape.height;
       break;
     }
+    case ColliderShape::Kind::Heightfield:
+      GTEST_FAIL() << "ground, not a body's shape";
   }
   auto& rb = o.add_component<Rigidbody>();
 

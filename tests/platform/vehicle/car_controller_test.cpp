@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "platform/physics/physics_test_util.h"
 #include "platform/vehicle/ground_surface.h"
@@ -385,6 +386,54 @@ TEST(CarController, ScriptInputIsClampedAndNonFiniteIgnored) {
   EXPECT_FLOAT_EQ(car.throttle(), 0);
   EXPECT_FLOAT_EQ(car.brake(), 0);
 }
+
+}  // namespace
+}  // namespace pitlane::testing
+
+namespace pitlane::testing {
+namespace {
+
+// Held on the brake on a slope, across it or facing down it, the car stays where it stopped
+// instead of creeping down the fall line (sideways, Bullet's tyres alone let it slip).
+struct SlopeCase {
+  const char* name;
+  float slope_degrees;
+  float heading_degrees;  // 0: across the slope (its fall line runs to the car's side)
+};
+
+class CarOnSlope : public ::testing::TestWithParam<SlopeCase> {};
+
+TEST_P(CarOnSlope, BrakedItStaysPut) {
+  const SlopeCase& c = GetParam();
+  World world;
+  GameObject* car_object = nullptr;
+  world->build([&] {
+    GameObject& slope = world->create_object("Slope");
+    slope.transform().set_position({0, -0.5f, 0});
+    slope.transform().set_rotation(Quat::euler(0, 0, c.slope_degrees));  // falls along x
+    slope.add_component<BoxCollider>().size = {400, 1, 400};
+    car_object = &world->create_object("Car");
+    car_object->transform().set_position({0, 1.2f, 0});
+    car_object->transform().set_rotation(Quat::euler(0, c.heading_degrees, 0));
+    auto& drive = car_object->add_component<CarController>();
+    drive.player_input = false;
+    drive.set_input(0, 0, 1);
+  });
+  world.run_seconds(1.5);  // dropped and settled
+  const Vec3 parked = car_object->transform().position();
+  world.run_seconds(5.0);
+  auto* car = car_object->get_component<CarController>();
+  for (int i = 0; i < CarController::kWheelCount; ++i) EXPECT_TRUE(car->wheel_on_ground(i)) << "wheel " << i;
+  EXPECT_LT((car_object->transform().position() - parked).length(), 0.15f) << "metres crept in 5 s";
+  EXPECT_LT(car->speed_kmh(), 0.2f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slopes, CarOnSlope,
+                         ::testing::Values(SlopeCase{"across_6_degrees", 6, 0}, SlopeCase{"across_12_degrees", 12, 0},
+                                           SlopeCase{"facing_down_12_degrees", 12, 90}),
+                         [](const ::testing::TestParamInfo<SlopeCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace pitlane::testing

@@ -1,0 +1,148 @@
+// A heightfield collider is ground the size of a level: a ray onto it lands on the same
+// triangles the grid describes (to the millimetre, corners and cell middles alike, on either
+// side of each cell's diagonal), bodies come to rest on its slopes, and a new grid reshapes it.
+
+#include "platform/physics/heightfield_collider.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "physics_test_util.h"
+#include "support/world.h"
+
+namespace pitlane::testing {
+namespace {
+
+// Uneven ground: no two neighbouring cells lie in one plane, so a wrong diagonal or a shifted
+// corner shows as a wrong height.
+std::shared_ptr<HeightGrid> bumpy_grid(int columns, int rows, float cell) {
+  auto g = std::make_shared<HeightGrid>();
+  g->columns = columns;
+  g->rows = rows;
+  g->cell = cell;
+  g->heights.resize(static_cast<std::size_t>(columns * rows));
+  for (int j = 0; j < rows; ++j) {
+    for (int i = 0; i < columns; ++i) {
+      g->at(i, j) = 0.3f * static_cast<float>(i * j % 7) - 0.8f * static_cast<float>(i % 3) +
+                    1.5f * std::sin(static_cast<float>(j) * 0.9f);
+    }
+  }
+  return g;
+}
+
+class HeightfieldGround : public ::testing::Test {
+ protected:
+  static constexpr Vec3 kCorner{-10, 1, -8};
+
+  void SetUp() override {
+    grid = bumpy_grid(9, 7, 2.5f);
+    GameObject& o = world->create_object("Hills");
+    o.transform().set_position(kCorner);
+    collider = &o.add_component<HeightfieldCollider>();
+    collider->grid = grid;
+  }
+
+  // Where a ray straight down onto (x, z) of the grid meets the collider, in world space.
+  bool ray_down(float x, float z, RaycastHit& hit) {
+    const Vec3 from{kCorner.x + x, 50, kCorner.z + z};
+    return world->service<PhysicsWorld>().raycast(from, {0, -1, 0}, 100, &hit);
+  }
+
+  World world;
+  std::shared_ptr<HeightGrid> grid;
+  HeightfieldCollider* collider = nullptr;
+};
+
+TEST_F(HeightfieldGround, EveryCornerSampleIsWhereTheGridSays) {
+  for (int j = 0; j < grid->rows; ++j) {
+    for (int i = 0; i < grid->columns; ++i) {
+      SCOPED_TRACE("sample " + std::to_string(i) + "," + std::to_string(j));
+      // A ray exactly along the grid's far border may slip past it in float: a millimetre inside.
+      const float x = std::min(static_cast<float>(i) * grid->cell, grid->width() - 1e-3f);
+      const float z = std::min(static_cast<float>(j) * grid->cell, grid->depth() - 1e-3f);
+      RaycastHit hit;
+      ASSERT_TRUE(ray_down(x, z, hit));
+      EXPECT_EQ(hit.collider, collider);
+      EXPECT_NEAR(hit.point.y, kCorner.y + grid->at(i, j), 1e-3f);
+    }
+  }
+}
+
+TEST_F(HeightfieldGround, InsideACellTheRayAndTheGridAgreeOnBothTriangles) {
+  struct Spot {
+    const char* name;
+    float fx;  // position inside the cell, 0..1 along x and z
+    float fz;
+  };
+  const Spot spots[] = {
+      {"near the first corner", 0.2f, 0.15f},  {"just before the diagonal", 0.45f, 0.5f},
+      {"just past the diagonal", 0.55f, 0.5f}, {"near the far corner", 0.85f, 0.9f},
+      {"on the diagonal", 0.3f, 0.7f},         {"along an edge", 0.5f, 0.0f},
+  };
+  for (const Spot& s : spots) {
+    for (int j = 0; j + 1 < grid->rows; j += 2) {
+      for (int i = 0; i + 1 < grid->columns; i += 3) {
+        SCOPED_TRACE(std::string(s.name) + " of cell " + std::to_string(i) + "," + std::to_string(j));
+        const float x = (static_cast<float>(i) + s.fx) * grid->cell;
+        const float z = (static_cast<float>(j) + s.fz) * grid->cell;
+        RaycastHit hit;
+        ASSERT_TRUE(ray_down(x, z, hit));
+        EXPECT_NEAR(hit.point.y, kCorner.y + grid->height_at(x, z), 1e-3f);
+        const Vec3 n = grid->normal_at(x, z);
+        if (s.fx + s.fz != 1.0f) {  // on the diagonal either triangle's normal is right
+          EXPECT_GT(dot(hit.normal, n), 0.9999f)
+              << "normal " << hit.normal.x << "," << hit.normal.y << "," << hit.normal.z;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(HeightfieldGround, ANewGridReshapesTheGroundAndNoGridMeetsNothing) {
+  auto flat = std::make_shared<HeightGrid>(*grid);
+  for (float& h : flat->heights) h = 4.0f;
+  collider->grid = flat;
+  RaycastHit hit;
+  ASSERT_TRUE(ray_down(6.0f, 6.0f, hit));
+  EXPECT_NEAR(hit.point.y, kCorner.y + 4.0f, 1e-3f);
+  EXPECT_EQ(hit.normal, Vec3::up());
+
+  collider->grid = std::make_shared<HeightGrid>();  // empty
+  EXPECT_FALSE(ray_down(6.0f, 6.0f, hit));
+}
+
+// A box dropped onto a gentle slope slides to a stop lying flat on it.
+TEST(HeightfieldSlope, ABoxDroppedOnASlopeSettlesOnIt) {
+  World world;
+  auto slope = std::make_shared<HeightGrid>();
+  slope->columns = 21;
+  slope->rows = 21;
+  slope->cell = 2.0f;
+  for (int j = 0; j < slope->rows; ++j) {
+    for (int i = 0; i < slope->columns; ++i) slope->heights.push_back(0.12f * static_cast<float>(i) * slope->cell);
+  }
+  GameObject& ground = world->create_object("Slope");
+  ground.transform().set_position({-20, 0, -20});
+  ground.add_component<HeightfieldCollider>().grid = slope;
+
+  GameObject& box = world->create_object("Box");
+  box.transform().set_position({0, 5, 0});
+  box.add_component<BoxCollider>().size = {1, 1, 1};
+  auto& rb = box.add_component<Rigidbody>();
+  world.run_seconds(4.0);
+
+  const Vec3 p = box.transform().position();
+  const Vec3 normal = slope->normal_at(p.x + 20, p.z + 20);
+  const float ground_y = slope->height_at(p.x + 20, p.z + 20);
+  EXPECT_LT(rb.velocity().length(), 0.05f) << "at rest";
+  EXPECT_GT(dot(box.transform().up(), normal), 0.995f) << "lying flat on the slope";
+  // Its centre half its height off the slope, measured along the slope's normal.
+  EXPECT_NEAR((p.y - ground_y) * normal.y, 0.5f, 0.05f);
+}
+
+}  // namespace
+}  // namespace pitlane::testing
