@@ -20,6 +20,7 @@ const std::vector<SettingBounds>& numeric_settings() {
       {"physics.fixed_step", 0.001, 1},
       {"display.max_fps", 0, 1000},
       {"display.menu_fps", 0, 1000},
+      {"display.quality", 0, 3},
   };
   return table;
 }

@@ -189,6 +189,7 @@ void LevelWorld::dress_scene() {
   for (Camera* cam : rt.find_objects_of_type<Camera>()) {
     if (cam->orthographic) continue;
     cam->clear_color = theme->sky;
+    cam->sky_zenith = theme->zenith;
     cam->fog_start = theme->fog_start;
     cam->fog_end = theme->fog_end;
   }

@@ -22,8 +22,9 @@ struct Theme {
   float sun_pitch;  // degrees below the horizon the sunlight comes down at
   Color ambient;
   Color ground;
-  Color verge;  // a band of the ground beside the road
-  bool lamps;   // lamp posts along the road, lit (the dusk theme)
+  Color verge;   // a band of the ground beside the road
+  bool lamps;    // lamp posts along the road, lit (the dusk theme)
+  Color zenith;  // the sky straight up (it fades into `sky`, the fog's colour, at the horizon)
 };
 
 // The theme called `name`; an empty or unknown name gives the mode's (1 countryside, 2 canyon,

@@ -14,12 +14,29 @@ namespace pitlane::app {
 
 namespace {
 
+// The lit shader, one source for its variants: INSTANCED takes the model matrix and colour per
+// instance (scenery drawn many at a time), SHADOWS reads the sun's shadow map.
+//
+// Light and fog are worked out per vertex, not per pixel: under a software rasterizer the
+// fragment shader runs for every pixel of every layer drawn and dominates the frame, so it only
+// samples the texture (and the shadow map) and mixes in what the vertices handed it. The colour
+// rides in the light, so the fragment shader has no colour of its own to multiply.
 constexpr const char* kVertex3d = R"(layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
+#ifdef INSTANCED
+layout(location = 3) in vec4 a_model0;
+layout(location = 4) in vec4 a_model1;
+layout(location = 5) in vec4 a_model2;
+layout(location = 6) in vec4 a_model3;
+layout(location = 7) in vec4 a_color;
+uniform mat4 u_view_projection;
+#else
 uniform mat4 u_mvp;
 uniform mat4 u_model;
 uniform mat3 u_normal_matrix;
+uniform vec4 u_color;
+#endif
 uniform vec4 u_uv;  // xy scale, zw offset
 uniform vec3 u_light_dir;
 uniform vec3 u_light_color;
@@ -32,50 +49,159 @@ uniform int u_point_count;
 uniform vec4 u_point_pos[4];    // xyz position, w range
 uniform vec3 u_point_color[4];  // colour times intensity
 out vec2 v_uv;
-out vec3 v_light;
-out vec3 v_highlight;
-out float v_fog;
+out vec4 v_light;      // colour times the light that reaches everywhere; alpha
+out vec4 v_highlight;  // the sun's highlight; a: the fog
+#ifdef SHADOWS
+uniform mat4 u_shadow_matrix;
+uniform float u_shadow_offset;  // metres: a texel or two, along the normal
+out vec3 v_sun;     // colour times the sun's light, where the map says the sun reaches
+out vec3 v_shadow;  // the map's coordinates and depth
+#endif
 void main() {
-  vec3 world = (u_model * vec4(a_pos, 1.0)).xyz;
+#ifdef INSTANCED
+  mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
+  vec4 color = a_color;
+  // Instances are placed, turned and scaled, never sheared: dividing by the squared scale of
+  // each axis gives the normal what the inverse transpose would.
+  mat3 m3 = mat3(model);
+  vec3 n_local = a_normal / vec3(dot(m3[0], m3[0]), dot(m3[1], m3[1]), dot(m3[2], m3[2]));
+  vec3 n_world = m3 * n_local;
+  vec4 world4 = model * vec4(a_pos, 1.0);
+  gl_Position = u_view_projection * world4;
+#else
+  vec4 color = u_color;
+  vec3 n_world = u_normal_matrix * a_normal;
+  vec4 world4 = u_model * vec4(a_pos, 1.0);
+  gl_Position = u_mvp * vec4(a_pos, 1.0);
+#endif
+  vec3 world = world4.xyz;
   v_uv = a_uv * u_uv.xy + u_uv.zw;
   vec3 to_eye = u_eye - world;
   float d = length(to_eye);
-  v_fog = clamp((d - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
-  v_light = vec3(1.0);
-  v_highlight = vec3(0.0);
+  float fog = clamp((d - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
+  vec3 light = vec3(1.0);
+  vec3 sun = vec3(0.0);
+  vec3 highlight = vec3(0.0);
   if (u_unlit == 0) {
-    vec3 n = normalize(u_normal_matrix * a_normal);
+    vec3 n = normalize(n_world);
     float diffuse = max(dot(n, -u_light_dir), 0.0);
     // A little light from the sky side keeps faces turned away from the sun readable.
     float sky = 0.5 + 0.5 * n.y;
-    vec3 light = u_ambient * (0.7 + 0.3 * sky) + u_light_color * diffuse;
+    light = u_ambient * (0.7 + 0.3 * sky);
+    sun = u_light_color * diffuse;
     for (int i = 0; i < u_point_count; ++i) {
       vec3 to_light = u_point_pos[i].xyz - world;
       float dl = length(to_light);
       float fall = clamp(1.0 - dl / max(u_point_pos[i].w, 0.001), 0.0, 1.0);
       light += u_point_color[i] * fall * fall * (0.35 + 0.65 * max(dot(n, to_light / max(dl, 0.001)), 0.0));
     }
-    v_light = light;
     if (u_specular > 0.0) {
       vec3 h = normalize(-u_light_dir + to_eye / max(d, 0.001));
-      v_highlight = u_light_color * (u_specular * pow(max(dot(n, h), 0.0), 24.0));
+      highlight = u_light_color * (u_specular * pow(max(dot(n, h), 0.0), 24.0));
     }
   }
-  gl_Position = u_mvp * vec4(a_pos, 1.0);
+#ifdef SHADOWS
+  v_sun = color.rgb * sun;
+  // Looked up a little off the surface, towards where it faces: a surface does not shadow
+  // itself in stripes where the map's texels slant across it.
+  v_shadow = (u_shadow_matrix * vec4(world + normalize(n_world) * u_shadow_offset, 1.0)).xyz;
+  v_light = vec4(color.rgb * light, color.a);
+#else
+  v_light = vec4(color.rgb * (light + sun), color.a);
+#endif
+  v_highlight = vec4(highlight, fog);
 }
 )";
 
 constexpr const char* kFragment3d = R"(in vec2 v_uv;
-in vec3 v_light;
-in vec3 v_highlight;
-in float v_fog;
+in vec4 v_light;
+in vec4 v_highlight;
 uniform sampler2D u_tex;
-uniform vec4 u_color;
 uniform vec3 u_fog_color;
+#ifdef SHADOWS
+in vec3 v_sun;
+in vec3 v_shadow;
+uniform highp sampler2DShadow u_shadow_map;
+uniform float u_shadow_texel;
+#endif
 out vec4 frag;
 void main() {
-  vec4 base = texture(u_tex, v_uv) * u_color;
-  frag = vec4(mix(base.rgb * v_light + v_highlight, u_fog_color, v_fog), base.a);
+  vec4 base = texture(u_tex, v_uv);
+  vec3 light = v_light.rgb;
+  vec3 shine = v_highlight.rgb;
+#ifdef SHADOWS
+  // Each lookup compares four texels and blends them (the sampler filters linearly); four
+  // lookups a texel apart soften the edge further.
+#if SHADOW_TAPS > 1
+  float t = u_shadow_texel;
+  float lit = 0.25 * (texture(u_shadow_map, v_shadow + vec3(-t, -t, 0.0)) +
+                      texture(u_shadow_map, v_shadow + vec3(t, -t, 0.0)) +
+                      texture(u_shadow_map, v_shadow + vec3(-t, t, 0.0)) +
+                      texture(u_shadow_map, v_shadow + vec3(t, t, 0.0)));
+#else
+  float lit = texture(u_shadow_map, v_shadow);
+#endif
+  // Past the map's edge the sun reaches everything: fade into that instead of a hard line.
+  vec2 edge = abs(v_shadow.xy - 0.5);
+  lit = mix(lit, 1.0, smoothstep(0.44, 0.5, max(edge.x, edge.y)));
+  light += v_sun * lit;
+  shine *= lit;
+#endif
+  frag = vec4(mix(base.rgb * light + shine, u_fog_color, v_highlight.a), base.a * v_light.a);
+}
+)";
+
+// The shadow pass writes depth only.
+constexpr const char* kVertexDepth = R"(layout(location = 0) in vec3 a_pos;
+#ifdef INSTANCED
+layout(location = 3) in vec4 a_model0;
+layout(location = 4) in vec4 a_model1;
+layout(location = 5) in vec4 a_model2;
+layout(location = 6) in vec4 a_model3;
+uniform mat4 u_view_projection;
+void main() { gl_Position = u_view_projection * (mat4(a_model0, a_model1, a_model2, a_model3) * vec4(a_pos, 1.0)); }
+#else
+uniform mat4 u_mvp;
+void main() { gl_Position = u_mvp * vec4(a_pos, 1.0); }
+#endif
+)";
+
+constexpr const char* kFragmentDepth = R"(void main() {}
+)";
+
+// The sky: a dome around the eye drawn at the far plane, after everything opaque, so only the
+// pixels nothing else covers are shaded. Its colour is worked out per vertex (horizon to
+// zenith); SUN draws the sun's disc and glow on a quad, the one part that needs a per-pixel
+// shape.
+constexpr const char* kVertexSky = R"(layout(location = 0) in vec3 a_pos;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_mvp;  // no translation: the sky moves with the eye
+uniform vec3 u_horizon;
+uniform vec3 u_zenith;
+out vec3 v_color;
+out vec2 v_uv;
+void main() {
+  vec3 d = normalize(a_pos);
+  // Most of the change happens low down, as in a real sky.
+  v_color = mix(u_horizon, u_zenith, sqrt(clamp(d.y, 0.0, 1.0)));
+  v_uv = a_uv * 2.0 - 1.0;
+  gl_Position = (u_mvp * vec4(a_pos, 1.0)).xyww;
+}
+)";
+
+constexpr const char* kFragmentSky = R"(in vec3 v_color;
+in vec2 v_uv;
+uniform vec3 u_sun;
+out vec4 frag;
+void main() {
+#ifdef SUN
+  float r = length(v_uv);
+  float disc = 1.0 - smoothstep(0.11, 0.13, r);
+  float glow = pow(max(1.0 - r, 0.0), 3.0) * 0.6;
+  frag = vec4(u_sun * (disc + glow), 1.0);
+#else
+  frag = vec4(v_color, 1.0);
+#endif
 }
 )";
 
@@ -106,10 +232,10 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum kind, const char* source, std::string& error) {
+GLuint compile(GLenum kind, const char* defines, const char* source, std::string& error) {
   GLuint shader = glCreateShader(kind);
-  const char* parts[] = {kShaderDialect, source};
-  glShaderSource(shader, 2, parts, nullptr);
+  const char* parts[] = {kShaderDialect, defines, source};
+  glShaderSource(shader, 3, parts, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -123,10 +249,10 @@ GLuint compile(GLenum kind, const char* source, std::string& error) {
   return shader;
 }
 
-GLuint link(const char* vs, const char* fs, std::string& error) {
-  const GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+GLuint link(const char* vs, const char* fs, std::string& error, const char* defines = "") {
+  const GLuint v = compile(GL_VERTEX_SHADER, defines, vs, error);
   if (v == 0) return 0;
-  const GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+  const GLuint f = compile(GL_FRAGMENT_SHADER, defines, fs, error);
   if (f == 0) {
     glDeleteShader(v);
     return 0;
@@ -296,41 +422,32 @@ GlDevice::~GlDevice() {
   glDeleteSamplers(1, &sampler_repeat_);
   glDeleteSamplers(1, &sampler_clamp_);
   glDeleteSamplers(1, &sampler_font_);
-  glDeleteProgram(program_3d_);
+  for (LitProgram& p : lit_) glDeleteProgram(p.id);
+  glDeleteProgram(depth_.id);
+  glDeleteProgram(depth_instanced_.id);
+  glDeleteProgram(program_sky_);
+  glDeleteProgram(program_sun_);
+  glDeleteFramebuffers(1, &shadow_fbo_);
+  glDeleteTextures(1, &shadow_map_);
+  glDeleteBuffers(1, &instance_vbo_);
   glDeleteProgram(program_2d_);
 }
 
 bool GlDevice::init(const FontAtlas* font, std::string& error) {
-  program_3d_ = link(kVertex3d, kFragment3d, error);
-  if (program_3d_ == 0) return false;
+  // The plain lit shader is needed by every scene with a world; the other variants and the sky
+  // compile when first drawn with.
+  if (lit_program(kLitPlain) == nullptr) {
+    error = feature_error_;
+    return false;
+  }
   program_2d_ = link(kVertex2d, kFragment2d, error);
   if (program_2d_ == 0) return false;
-
-  u3_mvp_ = glGetUniformLocation(program_3d_, "u_mvp");
-  u3_model_ = glGetUniformLocation(program_3d_, "u_model");
-  u3_normal_ = glGetUniformLocation(program_3d_, "u_normal_matrix");
-  u3_specular_ = glGetUniformLocation(program_3d_, "u_specular");
-  u3_color_ = glGetUniformLocation(program_3d_, "u_color");
-  u3_tex_ = glGetUniformLocation(program_3d_, "u_tex");
-  u3_uv_ = glGetUniformLocation(program_3d_, "u_uv");
-  u3_light_dir_ = glGetUniformLocation(program_3d_, "u_light_dir");
-  u3_light_color_ = glGetUniformLocation(program_3d_, "u_light_color");
-  u3_ambient_ = glGetUniformLocation(program_3d_, "u_ambient");
-  u3_fog_color_ = glGetUniformLocation(program_3d_, "u_fog_color");
-  u3_fog_ = glGetUniformLocation(program_3d_, "u_fog");
-  u3_eye_ = glGetUniformLocation(program_3d_, "u_eye");
-  u3_unlit_ = glGetUniformLocation(program_3d_, "u_unlit");
-  u3_point_count_ = glGetUniformLocation(program_3d_, "u_point_count");
-  u3_point_pos_ = glGetUniformLocation(program_3d_, "u_point_pos");
-  u3_point_color_ = glGetUniformLocation(program_3d_, "u_point_color");
   u2_proj_ = glGetUniformLocation(program_2d_, "u_proj");
   u2_tex_ = glGetUniformLocation(program_2d_, "u_tex");
   u2_font_ = glGetUniformLocation(program_2d_, "u_font");
 
-  for (MeshShape s : {MeshShape::Box, MeshShape::Sphere, MeshShape::Cylinder, MeshShape::Plane, MeshShape::Quad,
-                      MeshShape::Grid, MeshShape::SphereLow, MeshShape::CylinderLow}) {
-    build_mesh(s);
-  }
+  for (int s = 0; s < kMeshShapes; ++s) build_mesh(static_cast<MeshShape>(s));
+  glGenBuffers(1, &instance_vbo_);
 
   // One mip level per sample: blending two levels doubles the texture work of every pixel.
   sampler_repeat_ = make_sampler(GL_REPEAT, GL_LINEAR_MIPMAP_NEAREST);
@@ -399,6 +516,9 @@ void GlDevice::build_mesh(MeshShape shape) {
       break;
     case MeshShape::CylinderLow:
       add_cylinder(v, 7);
+      break;
+    case MeshShape::Dome:
+      add_sphere(v, 24, 24);
       break;
   }
   // Shared corners once, drawn by index: a software driver shades each vertex it is handed, and
@@ -484,23 +604,95 @@ void GlDevice::collect_garbage() {
   }
 }
 
+GlDevice::LitProgram* GlDevice::lit_program(int variant) {
+  LitProgram& p = lit_[static_cast<std::size_t>(variant)];
+  if (p.tried) return p.id != 0 ? &p : nullptr;
+  p.tried = true;
+  std::string defines;
+  if ((variant & kLitInstanced) != 0) defines += "#define INSTANCED 1\n";
+  if ((variant & kLitShadowed) != 0)
+    defines += "#define SHADOWS 1\n#define SHADOW_TAPS " + std::to_string(shadow_taps_) + "\n";
+  std::string error;
+  p.id = link(kVertex3d, kFragment3d, error, defines.c_str());
+  if (p.id == 0) {
+    if (feature_error_.empty()) feature_error_ = error;
+    return nullptr;
+  }
+  auto at = [&](const char* name) { return glGetUniformLocation(p.id, name); };
+  p.mvp = at("u_mvp");
+  p.model = at("u_model");
+  p.normal = at("u_normal_matrix");
+  p.view_projection = at("u_view_projection");
+  p.color = at("u_color");
+  p.tex = at("u_tex");
+  p.uv = at("u_uv");
+  p.light_dir = at("u_light_dir");
+  p.light_color = at("u_light_color");
+  p.ambient = at("u_ambient");
+  p.fog_color = at("u_fog_color");
+  p.fog = at("u_fog");
+  p.eye = at("u_eye");
+  p.unlit = at("u_unlit");
+  p.specular = at("u_specular");
+  p.point_count = at("u_point_count");
+  p.point_pos = at("u_point_pos");
+  p.point_color = at("u_point_color");
+  p.shadow_matrix = at("u_shadow_matrix");
+  p.shadow_map = at("u_shadow_map");
+  p.shadow_texel = at("u_shadow_texel");
+  p.shadow_offset = at("u_shadow_offset");
+  glUseProgram(p.id);
+  glUniform1i(p.tex, 0);
+  if (p.shadow_map >= 0) glUniform1i(p.shadow_map, 1);
+  p.view_serial = 0;
+  current_ = nullptr;
+  return &p;
+}
+
+void GlDevice::use_lit(LitProgram& p) {
+  if (current_ != &p) {
+    glUseProgram(p.id);
+    current_ = &p;
+  }
+  if (p.view_serial == view_serial_) return;
+  // Each program keeps its own uniforms: hand it this view's the first time it draws in it.
+  p.view_serial = view_serial_;
+  const SceneLighting& l = view_lighting_;
+  const Vec3 d = l.light_direction.normalized();
+  glUniform3f(p.light_dir, d.x, d.y, d.z);
+  glUniform3f(p.light_color, l.light_color.r * l.light_intensity, l.light_color.g * l.light_intensity,
+              l.light_color.b * l.light_intensity);
+  glUniform3f(p.ambient, l.ambient.r, l.ambient.g, l.ambient.b);
+  glUniform3f(p.fog_color, l.fog_color.r, l.fog_color.g, l.fog_color.b);
+  glUniform2f(p.fog, l.fog_start, l.fog_end);
+  glUniform3f(p.eye, view_eye_.x, view_eye_.y, view_eye_.z);
+  if (p.view_projection >= 0) glUniformMatrix4fv(p.view_projection, 1, GL_FALSE, view_projection_.m.data());
+  if (p.shadow_matrix >= 0) glUniformMatrix4fv(p.shadow_matrix, 1, GL_FALSE, shadow_matrix_.m.data());
+  if (p.shadow_offset >= 0) glUniform1f(p.shadow_offset, shadow_offset_);
+  if (p.shadow_texel >= 0) glUniform1f(p.shadow_texel, shadow_size_ > 0 ? 1.0f / static_cast<float>(shadow_size_) : 0);
+}
+
 void GlDevice::begin_3d(const Mat4& view_projection, Vec3 eye, const SceneLighting& l) {
   view_projection_ = view_projection;
+  view_eye_ = eye;
+  view_lighting_.light_direction = l.light_direction;
+  view_lighting_.light_color = l.light_color;
+  view_lighting_.light_intensity = l.light_intensity;
+  view_lighting_.ambient = l.ambient;
+  view_lighting_.fog_color = l.fog_color;
+  view_lighting_.fog_start = l.fog_start;
+  view_lighting_.fog_end = l.fog_end;
+  ++view_serial_;
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(program_3d_);
-  glUniform1i(u3_tex_, 0);
-  const Vec3 d = l.light_direction.normalized();
-  glUniform3f(u3_light_dir_, d.x, d.y, d.z);
-  glUniform3f(u3_light_color_, l.light_color.r * l.light_intensity, l.light_color.g * l.light_intensity,
-              l.light_color.b * l.light_intensity);
-  glUniform3f(u3_ambient_, l.ambient.r, l.ambient.g, l.ambient.b);
-  glUniform3f(u3_fog_color_, l.fog_color.r, l.fog_color.g, l.fog_color.b);
-  glUniform2f(u3_fog_, l.fog_start, l.fog_end);
-  glUniform3f(u3_eye_, eye.x, eye.y, eye.z);
+  current_ = nullptr;
+  if (LitProgram* p = lit_program(kLitPlain)) use_lit(*p);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadow_receiving_ ? shadow_map_ : white_);
+  glBindSampler(1, 0);  // the map's own comparison and filter
   glActiveTexture(GL_TEXTURE0);
   glBindSampler(0, sampler_repeat_);
 }
@@ -513,12 +705,162 @@ void GlDevice::set_blending(bool on) {
   }
 }
 
+bool GlDevice::begin_shadow_map(int size, const Mat4& light_view_projection, int taps) {
+  size = std::clamp(size, 16, 4096);
+  taps = taps > 1 ? 4 : 1;
+  if (taps != shadow_taps_) {
+    // The taps are compiled in: build the shadowed variants again for the new count.
+    for (const int v : {kLitShadowed, kLitShadowedInstanced}) {
+      LitProgram& p = lit_[static_cast<std::size_t>(v)];
+      glDeleteProgram(p.id);
+      p = LitProgram{};
+    }
+    shadow_taps_ = taps;
+    current_ = nullptr;
+  }
+  if (depth_.id == 0) {
+    std::string error;
+    depth_.id = link(kVertexDepth, kFragmentDepth, error);
+    depth_instanced_.id = depth_.id != 0 ? link(kVertexDepth, kFragmentDepth, error, "#define INSTANCED 1\n") : 0;
+    if (depth_instanced_.id == 0) {
+      if (feature_error_.empty()) feature_error_ = error;
+      return false;
+    }
+    depth_.mvp = glGetUniformLocation(depth_.id, "u_mvp");
+    depth_instanced_.view_projection = glGetUniformLocation(depth_instanced_.id, "u_view_projection");
+  }
+  if (shadow_fbo_ == 0 || size != shadow_size_) {
+    if (shadow_fbo_ == 0) {
+      glGenFramebuffers(1, &shadow_fbo_);
+      glGenTextures(1, &shadow_map_);
+    }
+    glBindTexture(GL_TEXTURE_2D, shadow_map_);
+    // 16 bits: a few millimetres across the map's depth range is plenty, and a software driver
+    // clears and reads half the bytes of a 24-bit map every frame.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_map_, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+      if (feature_error_.empty()) feature_error_ = "the shadow map's framebuffer is incomplete";
+      glDeleteFramebuffers(1, &shadow_fbo_);
+      glDeleteTextures(1, &shadow_map_);
+      shadow_fbo_ = 0;
+      shadow_map_ = 0;
+      shadow_size_ = 0;
+      return false;
+    }
+    shadow_size_ = size;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+  glViewport(0, 0, size, size);
+  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  // Depth pushed away from the light a little, more on slopes, so a surface does not shadow
+  // itself in stripes.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 3.0f);
+  view_projection_ = light_view_projection;
+  depth_pass_ = true;
+  current_ = nullptr;
+  glUseProgram(depth_instanced_.id);
+  glUniformMatrix4fv(depth_instanced_.view_projection, 1, GL_FALSE, light_view_projection.m.data());
+  glUseProgram(depth_.id);
+  return true;
+}
+
+void GlDevice::end_shadow_map() {
+  if (!depth_pass_) return;
+  depth_pass_ = false;
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlDevice::set_shadow_receiving(bool on, const Mat4& texture_matrix, float normal_offset) {
+  shadow_receiving_ = on && shadow_map_ != 0;
+  shadow_matrix_ = texture_matrix;
+  shadow_offset_ = normal_offset;
+}
+
 void GlDevice::draw_mesh(MeshShape shape, const SurfaceParams& p) {
   const Mesh& m = meshes_[static_cast<std::size_t>(shape)];
   set_surface(p);
   glBindVertexArray(m.vao);
   glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
   glBindVertexArray(0);
+}
+
+void GlDevice::bind_instances(const std::vector<Instance>& instances) {
+  glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)), instances.data(),
+               GL_STREAM_DRAW);
+  const auto stride = static_cast<GLsizei>(sizeof(Instance));
+  for (GLuint c = 0; c < 4; ++c) {
+    glEnableVertexAttribArray(3 + c);
+    glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Instance, model) + c * 4 * sizeof(float)));
+    glVertexAttribDivisor(3 + c, 1);
+  }
+  glEnableVertexAttribArray(7);
+  glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Instance, color)));
+  glVertexAttribDivisor(7, 1);
+}
+
+void GlDevice::unbind_instances() {
+  // The unit meshes' vertex arrays are shared with single draws: leave them as they were.
+  for (GLuint a = 3; a <= 7; ++a) {
+    glVertexAttribDivisor(a, 0);
+    glDisableVertexAttribArray(a);
+  }
+}
+
+void GlDevice::draw_instanced(MeshShape shape, const std::vector<Instance>& instances, const SurfaceParams& p) {
+  if (instances.empty()) return;
+  static_assert(sizeof(Instance) == 20 * sizeof(float), "an instance is 16 floats of matrix and 4 of colour");
+  const Mesh& m = meshes_[static_cast<std::size_t>(shape)];
+  if (depth_pass_) {
+    glUseProgram(depth_instanced_.id);
+  } else {
+    LitProgram* program = lit_program(p.receive_shadow && shadow_receiving_ ? kLitShadowedInstanced : kLitInstanced);
+    if (program == nullptr) {
+      // No instancing here: the same picture one draw at a time.
+      SurfaceParams single = p;
+      for (const Instance& i : instances) {
+        single.model = i.model;
+        single.color = i.color;
+        single.light_count = 0;
+        draw_mesh(shape, single);
+      }
+      return;
+    }
+    use_lit(*program);
+    glUniform1f(program->specular, p.specular);
+    glUniform1i(program->point_count, 0);
+    glUniform4f(program->uv, p.uv_scale.x, p.uv_scale.y, p.uv_offset.x, p.uv_offset.y);
+    glUniform1i(program->unlit, p.unlit ? 1 : 0);
+    glBindTexture(GL_TEXTURE_2D, p.texture != 0 ? p.texture : white_);
+  }
+  glBindVertexArray(m.vao);
+  bind_instances(instances);
+  glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(instances.size()));
+  unbind_instances();
+  glBindVertexArray(0);
+  if (depth_pass_) glUseProgram(depth_.id);
 }
 
 void GlDevice::draw_custom(const MeshHandle& mesh, const SurfaceParams& p) {
@@ -591,11 +933,19 @@ void GlDevice::upload(CachedMesh& c, const pitlane::Mesh& mesh) {
 
 void GlDevice::set_surface(const SurfaceParams& p) {
   const Mat4 mvp = view_projection_ * p.model;
-  glUniformMatrix4fv(u3_mvp_, 1, GL_FALSE, mvp.m.data());
-  glUniformMatrix4fv(u3_model_, 1, GL_FALSE, p.model.m.data());
+  if (depth_pass_) {
+    glUniformMatrix4fv(depth_.mvp, 1, GL_FALSE, mvp.m.data());
+    return;
+  }
+  LitProgram* program = lit_program(p.receive_shadow && shadow_receiving_ ? kLitShadowed : kLitPlain);
+  if (program == nullptr) program = lit_program(kLitPlain);
+  if (program == nullptr) return;
+  use_lit(*program);
+  glUniformMatrix4fv(program->mvp, 1, GL_FALSE, mvp.m.data());
+  glUniformMatrix4fv(program->model, 1, GL_FALSE, p.model.m.data());
   const std::array<float, 9> normal = p.model.normal_matrix();
-  glUniformMatrix3fv(u3_normal_, 1, GL_FALSE, normal.data());
-  glUniform1f(u3_specular_, p.specular);
+  glUniformMatrix3fv(program->normal, 1, GL_FALSE, normal.data());
+  glUniform1f(program->specular, p.specular);
   const int count = std::clamp(p.light_count, 0, SurfaceParams::kMaxLights);
   std::array<float, std::size_t{4} * SurfaceParams::kMaxLights> pos{};
   std::array<float, std::size_t{3} * SurfaceParams::kMaxLights> col{};
@@ -610,15 +960,65 @@ void GlDevice::set_surface(const SurfaceParams& p) {
     col[k * 3 + 1] = l.color.g * l.intensity;
     col[k * 3 + 2] = l.color.b * l.intensity;
   }
-  glUniform1i(u3_point_count_, count);
+  glUniform1i(program->point_count, count);
   if (count > 0) {
-    glUniform4fv(u3_point_pos_, count, pos.data());
-    glUniform3fv(u3_point_color_, count, col.data());
+    glUniform4fv(program->point_pos, count, pos.data());
+    glUniform3fv(program->point_color, count, col.data());
   }
-  glUniform4f(u3_color_, p.color.r, p.color.g, p.color.b, p.color.a);
-  glUniform4f(u3_uv_, p.uv_scale.x, p.uv_scale.y, p.uv_offset.x, p.uv_offset.y);
-  glUniform1i(u3_unlit_, p.unlit ? 1 : 0);
+  glUniform4f(program->color, p.color.r, p.color.g, p.color.b, p.color.a);
+  glUniform4f(program->uv, p.uv_scale.x, p.uv_scale.y, p.uv_offset.x, p.uv_offset.y);
+  glUniform1i(program->unlit, p.unlit ? 1 : 0);
   glBindTexture(GL_TEXTURE_2D, p.texture != 0 ? p.texture : white_);
+}
+
+void GlDevice::draw_sky(const Mat4& projection, Quat view_rotation, Color horizon, Color zenith, Vec3 sun_towards,
+                        Color sun) {
+  if (program_sky_ == 0) {
+    std::string error;
+    program_sky_ = link(kVertexSky, kFragmentSky, error);
+    program_sun_ = program_sky_ != 0 ? link(kVertexSky, kFragmentSky, error, "#define SUN 1\n") : 0;
+    if (program_sun_ == 0) {
+      if (feature_error_.empty()) feature_error_ = error;
+      glDeleteProgram(program_sky_);
+      program_sky_ = 0;
+      return;
+    }
+    us_mvp_ = glGetUniformLocation(program_sky_, "u_mvp");
+    us_horizon_ = glGetUniformLocation(program_sky_, "u_horizon");
+    us_zenith_ = glGetUniformLocation(program_sky_, "u_zenith");
+    uu_mvp_ = glGetUniformLocation(program_sun_, "u_mvp");
+    uu_sun_ = glGetUniformLocation(program_sun_, "u_sun");
+  }
+  // The eye at the centre: the sky is infinitely far, whatever the camera's position.
+  const Mat4 sky_vp = projection * Mat4::view(Vec3::zero(), view_rotation);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glUseProgram(program_sky_);
+  current_ = nullptr;
+  const Mat4 dome = sky_vp * Mat4::scaling({100, 100, 100});
+  glUniformMatrix4fv(us_mvp_, 1, GL_FALSE, dome.m.data());
+  glUniform3f(us_horizon_, horizon.r, horizon.g, horizon.b);
+  glUniform3f(us_zenith_, zenith.r, zenith.g, zenith.b);
+  const Mesh& m = meshes_[static_cast<std::size_t>(MeshShape::Dome)];
+  glBindVertexArray(m.vao);
+  glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
+  if (sun_towards.sqr_length() > 1e-6f && sun.r + sun.g + sun.b > 0.0f) {
+    // The disc and its glow add to the sky behind them.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glUseProgram(program_sun_);
+    const Vec3 towards = sun_towards.normalized();
+    const Mat4 quad = sky_vp * Mat4::trs(towards * 50.0f, Quat::look_rotation(towards), {22, 22, 1});
+    glUniformMatrix4fv(uu_mvp_, 1, GL_FALSE, quad.m.data());
+    glUniform3f(uu_sun_, sun.r, sun.g, sun.b);
+    const Mesh& q = meshes_[static_cast<std::size_t>(MeshShape::Quad)];
+    glBindVertexArray(q.vao);
+    glDrawElements(GL_TRIANGLES, q.count, GL_UNSIGNED_INT, nullptr);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_BLEND);
+  }
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
 }
 
 void GlDevice::begin_offscreen(int width, int height) {

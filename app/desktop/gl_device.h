@@ -1,6 +1,7 @@
 #pragma once
-// GlDevice: the GL 3.3 core objects the painters share — the two shader programs, the unit
-// meshes, the picture cache and the 2D quad batch. Needs a current GL context for its whole
+// GlDevice: the GL 3.3 core objects the painters share — the shader programs (lit, instanced,
+// shadowed, depth, sky, 2D), the unit meshes, the picture cache, the sun's shadow map and the 2D
+// quad batch. Needs a current GL context for its whole
 // life. GL names are plain unsigned ints here so this header stays free of GL.
 
 #include <array>
@@ -22,7 +23,9 @@ class FontAtlas;
 // Grid: a plane cut into cells, for surfaces so large that light and fog worked out at the
 // corners alone would be wrong across them.
 // SphereLow and CylinderLow: the same shapes with fewer faces, for things far from the eye.
-enum class MeshShape { Box, Sphere, Cylinder, Plane, Quad, Grid, SphereLow, CylinderLow };
+// Dome: the inside of the sky, finer near the horizon than a sphere needs to be.
+enum class MeshShape { Box, Sphere, Cylinder, Plane, Quad, Grid, SphereLow, CylinderLow, Dome };
+inline constexpr int kMeshShapes = 9;
 
 struct PointLight {
   Vec3 position;
@@ -46,6 +49,9 @@ struct SurfaceParams {
   Vec2 uv_offset{0, 0};
   bool unlit = false;
   float specular = 0;  // strength of the sun's highlight (car paint, glass); 0 for matte things
+  // Darkened where the sun's shadow map says something stands between it and the sun (when a
+  // map was drawn for this view; see set_shadow_receiving).
+  bool receive_shadow = false;
   int light_count = 0;
   std::array<PointLight, kMaxLights> lights{};
 };
@@ -62,6 +68,12 @@ struct SceneLighting {
   float fog_start = 120;
   float fog_end = 450;
   std::vector<PointLight> point_lights;  // each draw takes the few that reach it
+};
+
+// One of many copies of a shape drawn in a single instanced draw.
+struct Instance {
+  Mat4 model;
+  Color color = Color::white();
 };
 
 class GlDevice {
@@ -88,8 +100,30 @@ class GlDevice {
   // A mesh made by content, uploaded on first use and cached like pictures; uploaded again
   // when its revision has changed since.
   void draw_custom(const MeshHandle& mesh, const SurfaceParams& params);
+  // Copies of one shape sharing every value of `shared` but the model matrix and colour, in one
+  // draw. Point lights are not applied (draw lamp-lit things one by one).
+  void draw_instanced(MeshShape shape, const std::vector<Instance>& instances, const SurfaceParams& shared);
   // Blending costs a read of every pixel written: on for see-through draws only.
   void set_blending(bool on);
+
+  // --- the sun's shadow map --------------------------------------------------------------------
+  // Draws depth only into the size x size map from now on: draw_mesh, draw_custom and
+  // draw_instanced place what they are given through `light_view_projection` and nothing else.
+  // False (and nothing changes) when the map cannot be made or its programs do not compile.
+  [[nodiscard]] bool begin_shadow_map(int size, const Mat4& light_view_projection, int taps);
+  // Back to drawing colour into the window; the map stays for set_shadow_receiving.
+  void end_shadow_map();
+  // Draws with receive_shadow set read the map through `texture_matrix` (world to map
+  // coordinates), `normal_offset` metres off their surface, from the next begin_3d until this
+  // is called with on = false.
+  void set_shadow_receiving(bool on, const Mat4& texture_matrix, float normal_offset);
+  // The first GL failure of an optional feature (shadows), for one log line; empty when none.
+  [[nodiscard]] const std::string& feature_error() const { return feature_error_; }
+
+  // --- the sky ---------------------------------------------------------------------------------
+  // A sky behind everything opaque drawn so far in this view: `horizon` (the fog's colour) to
+  // `zenith`, and a sun towards `sun_towards` (world direction, none when its colour is black).
+  void draw_sky(const Mat4& projection, Quat view_rotation, Color horizon, Color zenith, Vec3 sun_towards, Color sun);
 
   // --- an offscreen picture (the minimap is drawn into one and reused for a few frames) --------
   // Makes the target width x height (kept when already so) and draws into it from now on.
@@ -138,9 +172,48 @@ class GlDevice {
   void set_batch(unsigned texture, BatchMode mode);
   void push_vertex(float x, float y, float u, float v, Color c);
 
-  unsigned program_3d_ = 0;
+  // A variant of the lit shader and the places of its uniforms.
+  struct LitProgram {
+    unsigned id = 0;
+    bool tried = false;  // compiled on first use; a failure stays failed
+    int mvp = -1, model = -1, normal = -1, view_projection = -1, color = -1, tex = -1, uv = -1, light_dir = -1,
+        light_color = -1, ambient = -1, fog_color = -1, fog = -1, eye = -1, unlit = -1, specular = -1, point_count = -1,
+        point_pos = -1, point_color = -1, shadow_matrix = -1, shadow_map = -1, shadow_texel = -1, shadow_offset = -1;
+    std::uint64_t view_serial = 0;  // which begin_3d its per-view uniforms were set for
+  };
+  enum LitVariant { kLitPlain = 0, kLitInstanced = 1, kLitShadowed = 2, kLitShadowedInstanced = 3 };
+  struct DepthProgram {
+    unsigned id = 0;
+    int mvp = -1, view_projection = -1;
+  };
+
+  LitProgram* lit_program(int variant);
+  void use_lit(LitProgram& p);
+  void bind_instances(const std::vector<Instance>& instances);
+  void unbind_instances();
+
+  std::array<LitProgram, 4> lit_{};
+  LitProgram* current_ = nullptr;
+  std::uint64_t view_serial_ = 0;
+  SceneLighting view_lighting_;
+  Vec3 view_eye_;
+  int shadow_taps_ = 1;  // the shadowed programs were compiled for this many taps
+  bool depth_pass_ = false;
+  bool shadow_receiving_ = false;
+  Mat4 shadow_matrix_;
+  float shadow_offset_ = 0;
+  DepthProgram depth_{};
+  DepthProgram depth_instanced_{};
+  unsigned shadow_fbo_ = 0;
+  unsigned shadow_map_ = 0;
+  int shadow_size_ = 0;
+  unsigned instance_vbo_ = 0;
+  unsigned program_sky_ = 0;
+  unsigned program_sun_ = 0;
+  int us_mvp_ = -1, us_horizon_ = -1, us_zenith_ = -1, uu_mvp_ = -1, uu_sun_ = -1;
+  std::string feature_error_;
   unsigned program_2d_ = 0;
-  std::array<Mesh, 8> meshes_{};
+  std::array<Mesh, kMeshShapes> meshes_{};
   unsigned offscreen_fbo_ = 0;
   unsigned offscreen_color_ = 0;
   unsigned offscreen_depth_ = 0;
@@ -163,11 +236,6 @@ class GlDevice {
   void upload(CachedMesh& cached, const pitlane::Mesh& mesh);
   std::vector<float> upload_scratch_;  // vertices on their way to GL
 
-  // Uniform locations.
-  int u3_mvp_ = -1, u3_model_ = -1, u3_normal_ = -1, u3_color_ = -1, u3_tex_ = -1, u3_uv_ = -1, u3_light_dir_ = -1,
-      u3_light_color_ = -1, u3_ambient_ = -1, u3_fog_color_ = -1, u3_fog_ = -1, u3_eye_ = -1, u3_unlit_ = -1,
-      u3_specular_ = -1;
-  int u3_point_count_ = -1, u3_point_pos_ = -1, u3_point_color_ = -1;
   int u2_proj_ = -1, u2_tex_ = -1, u2_font_ = -1;
 };
 

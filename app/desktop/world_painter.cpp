@@ -9,8 +9,10 @@
 
 #include "app/desktop/gl_device.h"
 #include "app/desktop/mat4.h"
+#include "app/desktop/shadow_fit.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/runtime.h"
+#include "platform/engine/settings.h"
 #include "platform/minimap/minimap.h"
 #include "platform/minimap/minimap_marker.h"
 #include "platform/render/camera.h"
@@ -61,71 +63,13 @@ SceneLighting lighting_of(const Runtime& runtime) {
   return l;
 }
 
-bool is_transparent(const Renderer& r) { return r.material.color.a < 0.999f; }
-
 // Planes bigger than this across are drawn as a grid: light and fog are worked out per vertex.
 constexpr float kGridAbove = 40.0f;
-// Things smaller than this (radius, metres) are not drawn beyond kSmallThingsReach.
-constexpr float kSmallRadius = 3.5f;
-constexpr float kSmallThingsReach = 300.0f;
 // Round things beyond this distance are drawn with fewer faces.
 constexpr float kLowDetailBeyond = 70.0f;
 // The minimap changes slowly: it is redrawn every this many frames and shown from its picture
 // in between.
 constexpr std::int64_t kMinimapEvery = 4;
-
-// The six planes of a view's frustum, pointing inwards (a x + b y + c z + d >= 0 inside).
-struct Frustum {
-  std::array<std::array<float, 4>, 6> planes{};
-
-  explicit Frustum(const Mat4& vp) {
-    for (int i = 0; i < 3; ++i) {
-      for (int sign = 0; sign < 2; ++sign) {
-        auto& p = planes[static_cast<std::size_t>(i) * 2 + static_cast<std::size_t>(sign)];
-        const float s = sign == 0 ? 1.0f : -1.0f;
-        for (int c = 0; c < 4; ++c) p[static_cast<std::size_t>(c)] = vp.at(3, c) + s * vp.at(i, c);
-        const float n = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-        if (n > 0) {
-          for (float& v : p) v /= n;
-        }
-      }
-    }
-  }
-
-  [[nodiscard]] bool sees(Vec3 c, float radius) const {
-    for (const auto& p : planes) {
-      if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -radius) return false;
-    }
-    return true;
-  }
-};
-
-Bounds bounds_of(const Renderer& r) {
-  const Transform& t = r.transform();
-  if (r.mesh == MeshKind::Custom) {
-    if (!r.custom_mesh) return {t.position(), 0};
-    return {t.transform_point(r.custom_mesh->bounds_centre), r.custom_mesh->bounds_radius * t.lossy_scale().length()};
-  }
-  const Vec3 scale = t.lossy_scale();
-  const Vec3 s{std::abs(r.size.x * scale.x), std::abs(r.size.y * scale.y), std::abs(r.size.z * scale.z)};
-  return {t.position(), 0.5f * s.length()};
-}
-
-bool is_slab(const Renderer& r) {
-  if (r.mesh != MeshKind::Box && r.mesh != MeshKind::Plane) return false;
-  const Vec3 scale = r.transform().lossy_scale();
-  const float x = std::abs(r.size.x * scale.x);
-  const float y = r.mesh == MeshKind::Plane ? 0.0f : std::abs(r.size.y * scale.y);
-  const float z = std::abs(r.size.z * scale.z);
-  return std::max(x, z) > kGridAbove && y < 0.1f * std::min(x, z);
-}
-
-bool on_a_car(const Renderer& r) {
-  for (const Transform* t = &r.transform(); t != nullptr; t = t->parent()) {
-    if (t->game_object().tag() == "Car") return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -140,10 +84,17 @@ struct WorldPainter::View {
   float far_clip = 1000;
   bool clear = true;
   Color clear_color{0.19f, 0.30f, 0.47f, 1};
+  Color sky_zenith{0, 0, 0, 0};  // alpha 0: no sky
   const Minimap* minimap = nullptr;
 };
 
+void WorldPainter::set_quality(const RenderQuality& quality) {
+  quality_ = quality;
+  quality_read_ = true;
+}
+
 void WorldPainter::paint(Runtime& runtime, int width, int height) {
+  if (!quality_read_) set_quality(RenderQuality::from(runtime.app().settings()));
   SceneLighting lighting = lighting_of(runtime);
   const Minimap* minimap = nullptr;
   for (const Minimap* m : runtime.find_objects_of_type<Minimap>()) {
@@ -167,12 +118,19 @@ void WorldPainter::paint(Runtime& runtime, int width, int height) {
     v.far_clip = cam->far_clip;
     v.clear = cam->clear;
     v.clear_color = cam->clear_color;
+    v.sky_zenith = cam->sky_zenith;
     v.minimap = cam->game_object().get_component<Minimap>();
     if (v.minimap != nullptr) minimap_drawn = true;
     SceneLighting view_lighting = lighting;
     view_lighting.fog_color = cam->clear_color;
     view_lighting.fog_start = cam->fog_start;
     view_lighting.fog_end = std::max(cam->fog_end, cam->fog_start + 1);
+    if (quality_.draw_distance < 1) {
+      // A shorter view: the fog closes in with it, so the world still fades out instead of
+      // ending at an edge.
+      view_lighting.fog_start *= quality_.draw_distance;
+      view_lighting.fog_end = std::max(view_lighting.fog_end * quality_.draw_distance, view_lighting.fog_start + 1);
+    }
     if (v.minimap != nullptr || v.orthographic) {
       // An overhead map shows the far end of the road as clearly as the near one.
       view_lighting.fog_start = 1e6f;
@@ -273,7 +231,43 @@ void WorldPainter::render_minimap(Runtime& runtime, const Minimap& minimap, int 
   paint_view(runtime, v, flat, true);
 }
 
+bool WorldPainter::paint_shadow_map(Runtime& runtime, const View& v, const SceneLighting& lighting, ShadowFit& fit) {
+  if (quality_.shadow_map_size <= 0 || v.orthographic || lighting.light_intensity <= 0) return false;
+  ShadowView sv;
+  sv.eye = v.eye;
+  sv.rotation = v.rotation;
+  sv.fov = v.fov;
+  sv.aspect = static_cast<float>(v.pixels.w) / static_cast<float>(v.pixels.h);
+  sv.near_clip = v.near_clip;
+  fit = fit_shadow(sv, lighting.light_direction, std::min(quality_.shadow_distance, v.far_clip),
+                   quality_.shadow_map_size);
+  if (!device_->begin_shadow_map(quality_.shadow_map_size, fit.view_projection, quality_.shadow_taps)) {
+    if (!feature_error_logged_) {
+      feature_error_logged_ = true;
+      runtime.log().warning("frontend: no shadows: " + device_->feature_error());
+    }
+    return false;
+  }
+  // What stands between the sun and the covered sphere: the light's own box, culled like a view.
+  CullOptions o;
+  o.eye = fit.centre - lighting.light_direction.normalized() * (fit.radius + kShadowCasterReach);
+  o.orthographic = true;
+  o.all_far = true;  // a shadow's outline hides the lighter meshes' facets
+  casters_.build(renderers_, Frustum(fit.view_projection), o);
+  for (const DrawItem& item : casters_.singles()) {
+    if (item.renderer->cast_shadows) draw_renderer(*item.renderer, item.bounds, lighting, false, true, false);
+  }
+  draw_batches(casters_, true);
+  paint_wheels(runtime, false);
+  device_->end_shadow_map();
+  return true;
+}
+
 void WorldPainter::paint_view(Runtime& runtime, const View& v, const SceneLighting& lighting, bool markers) {
+  renderers_ = runtime.find_objects_of_type<Renderer>();
+  ShadowFit fit;
+  const bool shadows = !markers && paint_shadow_map(runtime, v, lighting, fit);
+
   glViewport(v.pixels.x, v.pixels.y, v.pixels.w, v.pixels.h);
   glEnable(GL_SCISSOR_TEST);
   glScissor(v.pixels.x, v.pixels.y, v.pixels.w, v.pixels.h);
@@ -290,51 +284,47 @@ void WorldPainter::paint_view(Runtime& runtime, const View& v, const SceneLighti
                                          : Mat4::perspective(v.fov, aspect, v.near_clip, v.far_clip);
   const Mat4 view_matrix = Mat4::view(v.eye, v.rotation);
   const Mat4 view_projection = projection * view_matrix;
+  device_->set_shadow_receiving(shadows, fit.texture_matrix, fit.texel * 1.5f);
   device_->begin_3d(view_projection, v.eye, lighting);
-  const Frustum frustum(view_projection);
 
-  // What the view sees, split by how it is drawn: opaque near to far, so the depth test turns
-  // away the pixels of whatever lies behind before they are shaded; see-through far to near,
-  // so each blends over what is behind it.
-  opaque_.clear();
-  transparent_.clear();
-  for (const Renderer* r : runtime.find_objects_of_type<Renderer>()) {
-    if (!r->enabled()) continue;
-    const Bounds b = bounds_of(*r);
-    if (!frustum.sees(b.centre, b.radius)) continue;
-    const float distance = (b.centre - v.eye).length();
-    // Past the fog's end a thing is the colour of the sky: not worth drawing; small things are
-    // left out a little sooner, deep in the haze, where they are a few pixels.
-    if (!v.orthographic) {
-      const float reach = b.radius < kSmallRadius ? std::min(lighting.fog_end, kSmallThingsReach) : lighting.fog_end;
-      if (distance - b.radius > reach) continue;
-    }
-    // Ground, road and kerbs cover most of the picture and hide little: they go after everything
-    // standing on them, the highest first (kerb, road, verge, ground), so the depth test spares
-    // every pixel something else already covers and the ground is shaded once.
-    const bool ground = r->ground_layer || is_slab(*r);
-    (is_transparent(*r) ? transparent_ : opaque_).push_back({r, b, distance, ground, r->transform().position().y});
+  CullOptions o;
+  o.eye = v.eye;
+  o.orthographic = v.orthographic;
+  o.reach = lighting.fog_end;
+  o.small_reach = quality_.small_things_reach;
+  o.low_detail_beyond = kLowDetailBeyond;
+  o.all_far = markers;
+  // The map draws no lamps' light: every batchable thing goes into its batch.
+  o.lamps = markers ? nullptr : &lighting.point_lights;
+  if (shadows) {
+    o.shadow_centre = fit.centre;
+    o.shadow_radius = fit.radius;
   }
-  std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
-    if (a.ground != b.ground) return b.ground;
-    if (a.ground && a.height != b.height) return a.height > b.height;
-    return a.distance < b.distance;
-  });
-  std::sort(transparent_.begin(), transparent_.end(),
-            [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+  list_.build(renderers_, Frustum(view_projection), o);
 
   device_->set_blending(false);
-  for (const DrawItem& item : opaque_) {
-    draw_renderer(*item.renderer, item.bounds, lighting, !markers, markers || item.distance > kLowDetailBeyond);
+  for (const DrawItem& item : list_.singles()) {
+    draw_renderer(*item.renderer, item.bounds, lighting, !markers, item.far, item.shadowed);
   }
-  if (!markers) paint_wheels(runtime);
+  draw_batches(list_, false);
+  if (!markers) paint_wheels(runtime, shadows);
+  for (const DrawItem& item : list_.ground()) {
+    draw_renderer(*item.renderer, item.bounds, lighting, !markers, item.far, item.shadowed);
+  }
+  if (!v.orthographic && v.sky_zenith.a > 0) {
+    // After everything opaque: the sky is shaded only where nothing covers it.
+    const Color sun = lighting.light_intensity > 0 ? lighting.light_color : Color::black();
+    device_->draw_sky(projection, v.rotation, lighting.fog_color, v.sky_zenith, -lighting.light_direction, sun);
+    device_->begin_3d(view_projection, v.eye, lighting);
+  }
   device_->set_blending(true);
   glDepthMask(GL_FALSE);
-  if (!markers) paint_car_shadows(runtime);
-  for (const DrawItem& item : transparent_) {
-    draw_renderer(*item.renderer, item.bounds, lighting, !markers, markers || item.distance > kLowDetailBeyond);
+  if (!markers && !shadows) paint_car_shadows(runtime);
+  for (const DrawItem& item : list_.transparent()) {
+    draw_renderer(*item.renderer, item.bounds, lighting, !markers, item.far, false);
   }
   glDepthMask(GL_TRUE);
+  device_->set_shadow_receiving(false, fit.texture_matrix, 0);
 
   if (markers) {
     // Markers lie flat just below the map camera, over everything it sees.
@@ -368,6 +358,30 @@ void WorldPainter::paint_view(Runtime& runtime, const View& v, const SceneLighti
   glDisable(GL_SCISSOR_TEST);
 }
 
+void WorldPainter::draw_batches(const DrawList& list, bool casting) {
+  for (const DrawBatch& batch : list.batches()) {
+    instances_.clear();
+    const Texture* picture = nullptr;
+    for (std::size_t i = batch.begin; i < batch.end; ++i) {
+      const Renderer& r = *list.batched()[i].renderer;
+      if (casting && !r.cast_shadows) continue;
+      const Transform& t = r.transform();
+      const Vec3 scale = t.lossy_scale();
+      Instance inst;
+      inst.model = Mat4::translation(t.position()) * Mat4::rotation(t.rotation()) *
+                   Mat4::scaling({r.size.x * scale.x, r.size.y * scale.y, r.size.z * scale.z});
+      inst.color = r.material.color;
+      instances_.push_back(inst);
+      picture = &r.material.main_texture;
+    }
+    if (instances_.empty()) continue;
+    SurfaceParams s;
+    s.texture = picture != nullptr && *picture ? device_->texture(*picture) : 0;
+    s.receive_shadow = batch.shadowed;
+    device_->draw_instanced(batch.shape, instances_, s);
+  }
+}
+
 void WorldPainter::pick_lights(const SceneLighting& lighting, const Bounds& bounds, SurfaceParams& s) {
   // The few lamps whose reach touches the object, nearest first: a lamp down the road costs the
   // objects here nothing.
@@ -383,7 +397,7 @@ void WorldPainter::pick_lights(const SceneLighting& lighting, const Bounds& boun
   s.light_count = static_cast<int>(count);
 }
 
-void WorldPainter::paint_wheels(Runtime& runtime) {
+void WorldPainter::paint_wheels(Runtime& runtime, bool receive_shadow) {
   for (const CarController* drive : runtime.find_objects_of_type<CarController>()) {
     if (!drive->enabled() || !drive->is_ready()) continue;
     const float d = drive->wheel_radius * 2;
@@ -393,11 +407,13 @@ void WorldPainter::paint_wheels(Runtime& runtime) {
       const Mat4 wheel = Mat4::translation(drive->wheel_position(i)) * Mat4::rotation(drive->wheel_rotation(i)) *
                          Mat4::rotation(Quat::euler(0, 0, 90));
       SurfaceParams tyre;
+      tyre.receive_shadow = receive_shadow;
       tyre.model = wheel * Mat4::scaling({d, w, d});
       tyre.color = {0.07f, 0.07f, 0.08f, 1};
       device_->draw_mesh(MeshShape::Cylinder, tyre);
       // A spoke across the hub shows the wheel turning.
       SurfaceParams hub;
+      hub.receive_shadow = receive_shadow;
       hub.model = wheel * Mat4::scaling({d * 0.55f, w * 1.08f, d * 0.14f});
       hub.color = {0.72f, 0.72f, 0.75f, 1};
       device_->draw_mesh(MeshShape::Box, hub);
@@ -477,11 +493,12 @@ void WorldPainter::paint_car_shadows(Runtime& runtime) {
 }
 
 void WorldPainter::draw_renderer(const Renderer& r, const Bounds& bounds, const SceneLighting& lighting,
-                                 bool lit_by_lamps, bool far) {
+                                 bool lit_by_lamps, bool far, bool receive_shadow) {
   const Transform& t = r.transform();
   const Vec3 scale = t.lossy_scale();
   const Mat4 placed = Mat4::translation(t.position()) * Mat4::rotation(t.rotation());
   SurfaceParams s;
+  s.receive_shadow = receive_shadow;
   if (lit_by_lamps) pick_lights(lighting, bounds, s);
   if (on_a_car(r)) s.specular = 0.6f;
   s.color = r.material.color;

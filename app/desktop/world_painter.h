@@ -5,6 +5,12 @@
 // gets its overhead view (through its own camera, or in the top-right corner when it has none)
 // with its markers drawn flat on top.
 //
+// A perspective camera with a sky colour gets a sky (horizon in the fog's colour up to its
+// zenith, the sun's disc) behind what it sees, and, at quality levels that have one, the sun's
+// shadow map fitted to the near part of its view (ShadowFit), cast by everything standing and
+// received by everything opaque it covers. Scenery of one shape and picture is drawn instanced
+// (DrawList).
+//
 // A UI element named "MinimapView" is the map's place on screen when the scene has one: the UI
 // painter hands its rect to paint_minimap while it draws that element, so panels above it in
 // the hierarchy (pause menu, game over) still cover the map.
@@ -13,6 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/desktop/draw_list.h"
+#include "app/desktop/gl_device.h"
+#include "app/desktop/render_quality.h"
 #include "platform/engine/math.h"
 #include "platform/engine/texture.h"
 
@@ -29,16 +38,15 @@ struct Mat4;
 struct SceneLighting;
 struct SurfaceParams;
 struct PointLight;
-
-// A renderer's bounding sphere in the world.
-struct Bounds {
-  Vec3 centre;
-  float radius = 0;
-};
+struct ShadowFit;
 
 class WorldPainter {
  public:
   explicit WorldPainter(GlDevice& device) : device_(&device) {}
+
+  // From now on (the settings are read at the first paint otherwise).
+  void set_quality(const RenderQuality& quality);
+  [[nodiscard]] const RenderQuality& quality() const { return quality_; }
 
   static constexpr const char* kMinimapSlot = "MinimapView";
 
@@ -52,30 +60,32 @@ class WorldPainter {
  private:
   struct View;
   void paint_view(Runtime& runtime, const View& view, const SceneLighting& lighting, bool markers);
-  // far: few pixels of it show (distant, or on the minimap): a lighter mesh will do.
+  // The sun's shadow map for a perspective view; false when none was drawn.
+  bool paint_shadow_map(Runtime& runtime, const View& view, const SceneLighting& lighting, ShadowFit& fit);
+  // casting: the shadow pass (what does not cast shadows is left out).
+  void draw_batches(const DrawList& list, bool casting);
   void draw_renderer(const Renderer& renderer, const Bounds& bounds, const SceneLighting& lighting, bool lit_by_lamps,
-                     bool far);
+                     bool far, bool receive_shadow);
   void pick_lights(const SceneLighting& lighting, const Bounds& bounds, SurfaceParams& s);
   // The map into its rect from its picture, redrawn into the picture every few frames.
   void paint_minimap_view(Runtime& runtime, const Minimap& minimap, int x, int y, int w, int h, int width, int height);
   void render_minimap(Runtime& runtime, const Minimap& minimap, int w, int h);
   // Tyres of every raycast car (they have no renderer of their own: the physics owns them).
-  void paint_wheels(Runtime& runtime);
-  // A soft dark patch under each car, so it sits on the road instead of floating over it.
+  void paint_wheels(Runtime& runtime, bool receive_shadow);
+  // A soft dark patch under each car, so it sits on the road instead of floating over it (when
+  // there is no shadow map to do it).
   void paint_car_shadows(Runtime& runtime);
 
   Texture shadow_;  // radial falloff, made on first use
+  RenderQuality quality_;
+  bool quality_read_ = false;
+  bool feature_error_logged_ = false;
 
-  struct DrawItem {
-    const Renderer* renderer;
-    Bounds bounds;
-    float distance;  // from the eye to its centre
-    bool ground;     // lies on the ground: drawn after what stands on it
-    float height;
-  };
   // Kept between frames so a frame allocates nothing once they have grown.
-  std::vector<DrawItem> opaque_;
-  std::vector<DrawItem> transparent_;
+  DrawList list_;
+  DrawList casters_;
+  std::vector<Renderer*> renderers_;
+  std::vector<Instance> instances_;
   std::vector<std::pair<float, const PointLight*>> near_lights_;
   // The minimap's picture and when it was drawn.
   unsigned minimap_texture_ = 0;

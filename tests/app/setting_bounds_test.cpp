@@ -43,5 +43,21 @@ TEST(SettingBounds, TheFirstValueOutsideItsRangeIsNamedWithTheRange) {
   EXPECT_EQ(check_numeric_settings(s), "");
 }
 
+// The quality levels README lists are the range enforced: a level that does not exist stops the
+// game before it starts instead of being clamped quietly.
+TEST(SettingBounds, QualityLevelsOutsideZeroToThreeAreRefused) {
+  Settings s;
+  for (const char* ok : {"0", "2", "3"}) {
+    s.set("display.quality", ok);
+    EXPECT_EQ(check_numeric_settings(s), "") << ok;
+  }
+  s.set("display.quality", "4");
+  EXPECT_EQ(check_numeric_settings(s), "settings: display.quality = 4 is not a number from 0 to 3");
+  s.set("display.quality", "-1");
+  EXPECT_EQ(check_numeric_settings(s), "settings: display.quality = -1 is not a number from 0 to 3");
+  s.set("display.quality", "high");
+  EXPECT_EQ(check_numeric_settings(s), "settings: display.quality = high is not a number from 0 to 3");
+}
+
 }  // namespace
 }  // namespace pitlane::app

@@ -35,6 +35,7 @@ const std::map<std::string, std::string, std::less<>>& Settings::defaults() {
       {"physics.fixed_step", "0.02"},
       {"display.max_fps", "60"},
       {"display.menu_fps", "30"},
+      {"display.quality", "2"},
   };
   return kDefaults;
 }

@@ -27,6 +27,10 @@ class Camera : public Component {
   // on (where nothing is drawn any more). Perspective views only.
   float fog_start = 120.0f;
   float fog_end = 450.0f;
+  // The sky's colour straight up: a perspective view with one (alpha above 0) draws a sky from
+  // clear_color at the horizon up to it, with the sun's disc; without one the background is
+  // clear_color alone.
+  Color sky_zenith{0, 0, 0, 0};
   bool clear = true;  // false: draws over what the cameras before it drew
   float depth = 0;
   Viewport viewport;
