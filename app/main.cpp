@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <iostream>
@@ -87,6 +88,18 @@ std::string check_writable(const std::filesystem::path& path) {
 
 #ifdef PITLANE_HAVE_DESKTOP
 // The run's status once the recorded sound (if any) is written out.
+// With --record-sound, the run's mix goes to a file; false (and a message) when it cannot be opened.
+bool start_sound(std::optional<pitlane::app::SoundRecorder>& recorder, pitlane::Runtime& runtime,
+                 const std::filesystem::path& file) {
+  if (file.empty()) return true;
+  recorder.emplace(runtime);
+  if (std::string err; !recorder->open(file, err)) {
+    std::cerr << "pitlane: " << err << "\n";
+    return false;
+  }
+  return true;
+}
+
 int finish_sound(std::optional<pitlane::app::SoundRecorder>& recorder, int status) {
   if (std::string err; recorder && !recorder->finish(err)) {
     std::cerr << "pitlane: " << err << "\n";
@@ -230,13 +243,7 @@ int run(const AppOptions& options) {
     }
     frontend.attach(*runtime);
     std::optional<pitlane::app::SoundRecorder> recorder;
-    if (!options.sound_file.empty()) {
-      recorder.emplace(*runtime);
-      if (std::string err; !recorder->open(options.sound_file, err)) {
-        std::cerr << "pitlane: " << err << "\n";
-        return 2;
-      }
-    }
+    if (!start_sound(recorder, *runtime, options.sound_file)) return 2;
     int status = 0;
     if (options.script_file.empty()) {
       status = frontend.run_interactive();
@@ -259,13 +266,7 @@ int run(const AppOptions& options) {
   pitlane::app::ScriptRunner runner(*runtime, options.frame_dt, std::cerr);
 #ifdef PITLANE_HAVE_DESKTOP
   std::optional<pitlane::app::SoundRecorder> recorder;
-  if (!options.sound_file.empty()) {
-    recorder.emplace(*runtime);
-    if (std::string err; !recorder->open(options.sound_file, err)) {
-      std::cerr << "pitlane: " << err << "\n";
-      return 2;
-    }
-  }
+  if (!start_sound(recorder, *runtime, options.sound_file)) return 2;
   // Pending store writes are committed when the runtime closes, as on a normal exit.
   return finish_sound(recorder, runner.run(parsed.script));
 #else
