@@ -245,6 +245,7 @@ void Runtime::kill_object(GameObject& root) {
     auto& siblings = parent->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), &root.transform_), siblings.end());
     root.transform_.parent_ = nullptr;
+    root.transform_.changed();
   }
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
     GameObject* o = *it;
