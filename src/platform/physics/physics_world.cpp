@@ -293,6 +293,8 @@ struct PhysicsWorld::Impl {
   // below another and no collider below a body belongs to another one (a character, say).
   // Only then can a step's own moves keep synced_changes.
   bool carry_riders_only = false;
+  std::uint64_t bodies_built_at = 0;  // body_generation when every body had its Bullet body
+  std::vector<ColliderEntry*> stale;  // this refresh's colliders that were out of line
 
   std::vector<std::unique_ptr<ColliderEntry>> colliders;  // registration order
   std::unordered_map<const Collider*, ColliderEntry*> collider_index;
@@ -729,28 +731,50 @@ struct PhysicsWorld::Impl {
     riders_dirty = false;
   }
 
+  // A refresh reads a few fields of every collider and body: resting crates and scenery by the
+  // thousand. The loops ask for the entries and components a few places ahead, so their memory
+  // arrives while the ones before are compared instead of one after the other.
+  static constexpr std::size_t kAhead = 4;
+
   void refresh() {
     const bool moved = Transform::watched_changes() != synced_changes;
-    for (auto& b : bodies) {
-      if (!b->body) create_body(*b);
+    if (bodies_built_at != body_generation) {  // only a new Rigidbody has no Bullet body yet
+      for (auto& b : bodies) {
+        if (!b->body) create_body(*b);
+      }
+      bodies_built_at = body_generation;
     }
-    for (auto& e : colliders) {
-      e->in_sync = unchanged(*e, moved);
-      if (e->in_sync) continue;
-      ColliderConfig cfg = desired_config(*e);
-      if (!e->built || !(cfg == e->config)) build_collider(*e, std::move(cfg));
+    stale.clear();
+    const std::size_t nc = colliders.size();
+    for (std::size_t i = 0; i < nc; ++i) {
+      if (i + 2 * kAhead < nc) __builtin_prefetch(colliders[i + 2 * kAhead].get());
+      if (i + kAhead < nc) {
+        const Collider* ahead = colliders[i + kAhead]->collider;
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(&ahead->center);
+      }
+      ColliderEntry& e = *colliders[i];
+      e.in_sync = unchanged(e, moved);
+      if (e.in_sync) continue;
+      stale.push_back(&e);
+      ColliderConfig cfg = desired_config(e);
+      if (!e.built || !(cfg == e.config)) build_collider(e, std::move(cfg));
     }
-    for (auto& b : bodies) {
-      const bool created = b->chain.empty();
-      apply_body_props(*b);
+    const std::size_t nb = bodies.size();
+    for (std::size_t i = 0; i < nb; ++i) {
+      if (i + 2 * kAhead < nb) __builtin_prefetch(bodies[i + 2 * kAhead].get());
+      if (i + kAhead < nb) __builtin_prefetch(bodies[i + kAhead]->rb);
+      BodyEntry& b = *bodies[i];
+      const bool created = b.chain.empty();
+      apply_body_props(b);
       // While no watched transform changed, every body's pose is the one last written or read.
       if (moved || created) {
-        remember_body_chain(*b);
-        follow_transform(*b);
+        remember_body_chain(b);
+        follow_transform(b);
       }
     }
-    for (auto& e : colliders) {
-      if (e->in_sync) continue;
+    // In registration order, as they were found.
+    for (ColliderEntry* e : stale) {
       push_pose(*e);
       remember_chain(*e);
     }
