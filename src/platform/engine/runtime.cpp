@@ -211,7 +211,6 @@ void Runtime::kill_object(GameObject& root) {
     o->dying_ = true;
     o->destroy_pending_ = true;
   }
-  updates_.mark_dirty();  // the update list may hold its components
   for (GameObject* o : tree) {
     // NOLINTNEXTLINE(modernize-loop-convert): on_disable may add components to the object
     for (std::size_t i = 0; i < o->components_.size(); ++i) {
@@ -235,6 +234,7 @@ void Runtime::kill_object(GameObject& root) {
     for (auto& c : o->components_) {
       scheduler_.stop_all(*c);
       scheduler_.cancel_all_invokes(*c);
+      updates_.left(*c);
       if (c->list_index_ < components_.size() && components_[c->list_index_] == c.get()) {
         components_[c->list_index_] = nullptr;
         ++dead_entries_;
@@ -267,10 +267,10 @@ void Runtime::kill_component(Component& c) {
   }
   if (c.destroyed_) return;
   c.destroyed_ = true;
-  updates_.mark_dirty();  // the update list may hold it
   if (c.awoken_) c.on_destroy();
   scheduler_.stop_all(c);
   scheduler_.cancel_all_invokes(c);
+  updates_.left(c);
   if (c.list_index_ < components_.size() && components_[c.list_index_] == &c) {
     components_[c.list_index_] = nullptr;
     ++dead_entries_;
@@ -484,7 +484,7 @@ void Runtime::run_starts() {
       c->start_queued_ = false;
       if (c->started_ || c->destroyed_ || !c->awoken_ || !c->enabled_ || !c->owner_->active_in_hierarchy()) continue;
       c->started_ = true;
-      updates_.mark_dirty();
+      updates_.joined(*c);
       guarded(*c, "start", [c] { c->start(); });
     }
   }
