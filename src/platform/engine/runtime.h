@@ -204,8 +204,8 @@ class Runtime {
   // Calls `call` on every started, enabled, active component, in creation order, as a scan of
   // every component would, but visiting only the ones running when the pass began.
   template <class Call>
-  void for_each_running(Call call) {
-    updates_.for_each(components_, call);
+  void for_each_running(std::uint8_t pass, Call call) {
+    updates_.for_each(components_, pass, call);
   }
 
   struct Hook {

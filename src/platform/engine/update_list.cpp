@@ -7,11 +7,13 @@ namespace pitlane {
 void UpdateList::rebuild(const std::vector<Component*>& all) {
   running_.clear();
   index_.clear();
+  idle_.clear();
   for (std::size_t i = 0; i < all.size(); ++i) {
     Component* c = all[i];
     if (c != nullptr && runs(*c)) {
       running_.push_back(c);
       index_.push_back(i);
+      idle_.push_back(c->idle_passes_);
     }
   }
   dirty_ = false;
@@ -25,6 +27,7 @@ void UpdateList::joined(Component& c) {
   if (!runs(c)) return;
   running_.push_back(&c);
   index_.push_back(c.list_index_);
+  idle_.push_back(c.idle_passes_);
 }
 
 void UpdateList::left(const Component& c) {
@@ -41,6 +44,7 @@ void UpdateList::left(const Component& c) {
     return;
   }
   running_.erase(running_.begin() + k);
+  idle_.erase(idle_.begin() + k);
   index_.erase(at);
 }
 

@@ -12,6 +12,7 @@
 // are made to a clean list in place between passes instead, so it is not rebuilt for them.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/engine/component.h"
@@ -31,13 +32,17 @@ class UpdateList {
   // passes; during a pass the list is marked dirty, so the rest of the pass finishes the long way.
   void left(const Component& c);
 
-  // `all` is the runtime's component list in creation order (null where destroyed).
+  // `all` is the runtime's component list in creation order (null where destroyed). `pass` is
+  // the Component::kIdle... bit of the hook `call` calls: a component known not to override it
+  // is passed by without being touched, as calling it would do nothing.
   template <class Call>
-  void for_each(const std::vector<Component*>& all, Call call) {
+  void for_each(const std::vector<Component*>& all, std::uint8_t pass, Call call) {
     if (dirty_) rebuild(all);
     const Passing passing(passes_);
     for (std::size_t k = 0; k < running_.size(); ++k) {
-      call(*running_[k]);
+      if ((idle_[k] & pass) != 0) continue;
+      Component& c = *running_[k];
+      call(c);
       if (dirty_) {
         // `all` may have grown during the call: index it afresh each time.
         for (std::size_t j = index_[k] + 1; j < all.size(); ++j) {
@@ -46,6 +51,8 @@ class UpdateList {
         }
         return;
       }
+      // Still alive: a destruction during the pass would have marked the list dirty.
+      idle_[k] = c.idle_passes_;
     }
   }
 
@@ -67,6 +74,7 @@ class UpdateList {
 
   std::vector<Component*> running_;
   std::vector<std::size_t> index_;  // position of running_[k] in the runtime's list
+  std::vector<std::uint8_t> idle_;  // running_[k]'s idle passes, read without touching it
   bool dirty_ = true;
   int passes_ = 0;
 };

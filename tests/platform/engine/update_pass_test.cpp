@@ -118,6 +118,59 @@ TEST(UpdatePass, InactiveTreesCostNothingAndComeBackWhenActivated) {
   for (std::size_t i = 1; i < inside.size(); i += 2) EXPECT_EQ(inside[i]->updates, 5);
 }
 
+// Counts one hook only; the other two are the base ones, which do nothing and are passed by.
+struct OnlyFixed : Component {
+  int calls = 0;
+  void fixed_update() override { ++calls; }
+};
+struct OnlyUpdate : Component {
+  int calls = 0;
+  void update() override { ++calls; }
+};
+struct OnlyLate : Component {
+  int calls = 0;
+  void late_update() override { ++calls; }
+};
+
+// A pass learns that a component does not override its hook and passes it by from then on; that
+// must hold for that pass alone, on objects holding several such components, and survive the list
+// being rebuilt or changed in place.
+TEST(UpdatePass, EachPassCallsTheComponentsThatOverrideItsHook) {
+  World world;
+  std::vector<OnlyFixed*> fixed;
+  std::vector<OnlyUpdate*> update;
+  std::vector<OnlyLate*> late;
+  for (int i = 0; i < 4; ++i) {
+    GameObject& o = world->create_object("Mixed" + std::to_string(i));
+    // Different orders on different objects, so no pass sees one kind of component first.
+    if (i % 2 == 0) {
+      late.push_back(&o.add_component<OnlyLate>());
+      update.push_back(&o.add_component<OnlyUpdate>());
+      fixed.push_back(&o.add_component<OnlyFixed>());
+    } else {
+      fixed.push_back(&o.add_component<OnlyFixed>());
+      late.push_back(&o.add_component<OnlyLate>());
+      update.push_back(&o.add_component<OnlyUpdate>());
+    }
+  }
+  world.run_fixed_steps(5);  // one fixed step, one update and one late update a frame
+  // A component added later joins the list in place; disabling another rebuilds it.
+  GameObject& extra = world->create_object("Extra");
+  auto& extra_update = extra.add_component<OnlyUpdate>();
+  fixed[1]->set_enabled(false);
+  world.run_fixed_steps(5);
+  fixed[1]->set_enabled(true);
+  world.run_fixed_steps(5);
+
+  for (std::size_t i = 0; i < fixed.size(); ++i) {
+    SCOPED_TRACE("object " + std::to_string(i));
+    EXPECT_EQ(fixed[i]->calls, i == 1 ? 10 : 15);
+    EXPECT_EQ(update[i]->calls, 15);
+    EXPECT_EQ(late[i]->calls, 15);
+  }
+  EXPECT_EQ(extra_update.calls, 10);
+}
+
 // Between passes the list is kept up to date in place for a start and a destruction (a puff of
 // dust every frame) instead of being rebuilt. Whatever mix of those and of the changes that do
 // rebuild it comes between frames or from inside a pass, each pass must call exactly the
