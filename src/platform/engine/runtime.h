@@ -258,8 +258,10 @@ class Runtime {
   std::vector<std::shared_ptr<void>> service_order_;  // destroyed in reverse creation order
 };
 
+// Always inlined: each pass calls it once per component, and out of line it costs a call of its
+// own and hides the hook's address from the compiler's check for the empty base hook.
 template <class Call>
-bool Runtime::guarded(Component& component, std::string_view callback, Call&& call) {
+[[gnu::always_inline]] inline bool Runtime::guarded(Component& component, std::string_view callback, Call&& call) {
   const Ref<Component> alive(component);  // the callback may destroy its own component
   try {
     std::forward<Call>(call)();

@@ -52,7 +52,7 @@ class UpdateList {
         return;
       }
       // Still alive: a destruction during the pass would have marked the list dirty.
-      idle_[k] = c.idle_passes_;
+      if ((c.idle_passes_ & pass) != 0) idle_[k] |= pass;
     }
   }
 
