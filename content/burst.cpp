@@ -40,8 +40,9 @@ void Burst::start() {
     const Vec3 v{std::cos(a) * s, look.up * (0.5f + unit(state)), std::sin(a) * s};
     GameObject& piece = content::make_shape(&transform(), "Piece", {0, 0, 0}, {look.size, look.size, look.size},
                                             content::plain(MeshKind::Box, look.color));
-    if (auto* r = piece.get_component<Renderer>()) r->cast_shadows = false;
-    pieces_.push_back({piece, v});
+    auto* r = piece.get_component<Renderer>();
+    if (r != nullptr) r->cast_shadows = false;
+    pieces_.push_back({piece, v, r});
   }
 }
 
@@ -61,7 +62,7 @@ void Burst::update() {
       p.velocity.y = 0;
     }
     o->transform().set_local_position(at);
-    if (auto* r = o->get_component<Renderer>()) {
+    if (Renderer* r = p.renderer.get()) {
       const float edge = std::max(0.0f, (look.size + look.grow * age_) * (1.0f - t * t));
       r->size = {edge, edge, edge};
       r->material.color = mix(look.color, look.color_end, t);

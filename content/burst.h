@@ -14,6 +14,7 @@
 namespace pitlane {
 
 class GameObject;
+class Renderer;
 
 struct BurstLook {
   int pieces = 12;
@@ -42,6 +43,7 @@ class Burst : public Component {
   struct Piece {
     Ref<GameObject> object;
     Vec3 velocity;
+    Ref<Renderer> renderer;  // found once, not by a type search per piece every frame
   };
   std::vector<Piece> pieces_;
   float age_ = 0;

@@ -96,6 +96,14 @@ RoadPath::RoadPath(const std::vector<Vec3>& points, float step) : step_(std::max
     const float span = samples_[b].distance - samples_[a].distance;
     samples_[i].turn = span > 0 ? d / span : 0;
   }
+  for (std::size_t first = 0; first + 1 < n; first += kRun) {
+    RunBounds b{1e30f, -1e30f, 1e30f, -1e30f};
+    for (std::size_t i = first; i <= std::min(first + kRun, n - 1); ++i) {
+      const Vec3 q = samples_[i].position;
+      b = {std::min(b.min_x, q.x), std::max(b.max_x, q.x), std::min(b.min_z, q.z), std::max(b.max_z, q.z)};
+    }
+    runs_.push_back(b);
+  }
 }
 
 const PathSample& RoadPath::at(float distance) const {
@@ -106,12 +114,21 @@ const PathSample& RoadPath::at(float distance) const {
 float RoadPath::distance_to(Vec3 p) const {
   p = flat(p);
   float best = 1e30f;
-  for (std::size_t i = 0; i + 1 < samples_.size(); ++i) {
-    const Vec3 a = samples_[i].position;
-    const Vec3 ab = samples_[i + 1].position - a;
-    const float len2 = ab.sqr_length();
-    const float t = len2 > 0 ? std::clamp(dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
-    best = std::min(best, (p - (a + ab * t)).sqr_length());
+  const std::size_t pieces = samples_.empty() ? 0 : samples_.size() - 1;
+  for (std::size_t r = 0; r < runs_.size(); ++r) {
+    const RunBounds& b = runs_[r];
+    const float dx = std::max({b.min_x - p.x, 0.0f, p.x - b.max_x});
+    const float dz = std::max({b.min_z - p.z, 0.0f, p.z - b.max_z});
+    // Skipped only when clearly farther: with a margin far above rounding, the nearest piece
+    // is always measured, so the answer is the one measuring every piece gives.
+    if (dx * dx + dz * dz > best * 1.01f + 0.01f) continue;
+    for (std::size_t i = r * kRun; i < std::min((r + 1) * kRun, pieces); ++i) {
+      const Vec3 a = samples_[i].position;
+      const Vec3 ab = samples_[i + 1].position - a;
+      const float len2 = ab.sqr_length();
+      const float t = len2 > 0 ? std::clamp(dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+      best = std::min(best, (p - (a + ab * t)).sqr_length());
+    }
   }
   if (samples_.size() == 1) best = (p - samples_[0].position).sqr_length();
   return std::sqrt(best);

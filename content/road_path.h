@@ -32,7 +32,14 @@ class RoadPath {
   [[nodiscard]] float distance_to(Vec3 p) const;
 
  private:
+  // Ground bounds of each run of kRun pieces between samples: a query skips every run that
+  // cannot hold anything nearer than what it has found (a car asks four times a step).
+  static constexpr std::size_t kRun = 16;
+  struct RunBounds {
+    float min_x, max_x, min_z, max_z;
+  };
   std::vector<PathSample> samples_;
+  std::vector<RunBounds> runs_;
   float step_;
 };
 

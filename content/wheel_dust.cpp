@@ -33,7 +33,11 @@ void WheelDust::update() {
   if (wait_ > 0) return;
   const float kmh = std::abs(c->speed_kmh());
   if (kmh < kMinSpeedKmh) return;
-  const auto* world = runtime().find_object_of_type<LevelWorld>();
+  const LevelWorld* world = world_.get();
+  if (world == nullptr || !world->game_object().active_in_hierarchy()) {
+    world_ = runtime().find_object_of_type<LevelWorld>();
+    world = world_.get();
+  }
   if (world == nullptr) return;
   const Vec3 at = c->transform().position() - c->transform().forward() * 1.6f;
   const Surface surface = world->surface_at(at);

@@ -9,6 +9,7 @@
 namespace pitlane {
 
 class CarController;
+class LevelWorld;
 
 class WheelDust : public Component {
  public:
@@ -22,6 +23,8 @@ class WheelDust : public Component {
  private:
   float wait_ = 0;
   int puffs_ = 0;
+  // The level's world, found once: looking it up scans every object of the scene.
+  Ref<LevelWorld> world_;
 };
 
 }  // namespace pitlane

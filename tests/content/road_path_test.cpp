@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace pitlane::content {
@@ -57,6 +59,44 @@ TEST(RoadPath, TurnIsTheBendsCurvatureAndSignSaysWhichWay) {
   EXPECT_NEAR(left.at(left.length() * 0.5f).turn, -1.0f / 50.0f, 0.002f);
   const RoadPath straight({{0, 0, 0}, {0, 0, 200}}, 1.0f);
   EXPECT_NEAR(straight.at(100).turn, 0, 1e-4f);
+}
+
+// The search skips the parts of the road that are clearly farther away; its answer must be
+// exactly the one measuring every piece gives, far from the road, beside it and on it.
+TEST(RoadPath, DistanceIsTheNearestOfEveryPiece) {
+  const std::vector<Vec3> weaving = {{0, 0, 0},    {-50, 0, 150}, {-60, 0, 300}, {20, 0, 450},
+                                     {60, 0, 600}, {300, 0, 620}, {320, 0, 200}, {40, 0, 100}};
+  const RoadPath path(weaving, 6.0f);
+  const auto& s = path.samples();
+  ASSERT_GT(s.size(), 200u) << "long enough to have many runs";
+  auto every_piece = [&](Vec3 p) {
+    p.y = 0;
+    float best = 1e30f;
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+      const Vec3 a = s[i].position;
+      const Vec3 ab = s[i + 1].position - a;
+      const float len2 = ab.sqr_length();
+      const float t = len2 > 0 ? std::clamp(dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+      best = std::min(best, (p - (a + ab * t)).sqr_length());
+    }
+    return std::sqrt(best);
+  };
+  std::uint32_t seed = 12345;
+  auto next = [&seed](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  for (int k = 0; k < 3000; ++k) {
+    Vec3 p;
+    if (k % 3 == 0) {
+      p = {next(-400, 700), next(-5, 5), next(-300, 900)};  // anywhere, far ones included
+    } else {
+      // Beside the road, across it and on it: where the surface under a wheel is decided.
+      const PathSample& at = s[static_cast<std::size_t>(next(0, static_cast<float>(s.size() - 1)))];
+      p = at.position + at.right * next(-12, 12) + at.forward * next(-3, 3);
+    }
+    ASSERT_EQ(path.distance_to(p), every_piece(p)) << "at " << p.x << ", " << p.z;
+  }
 }
 
 TEST(RoadPath, FewerThanTwoDistinctPointsIsNoRoad) {

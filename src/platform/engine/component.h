@@ -54,13 +54,14 @@ class Component : public Object {
   void cancel_invoke();
   [[nodiscard]] bool is_invoking(std::string_view name) const;
 
-  // Hooks.
+  // Hooks. An override of update, fixed_update or late_update never calls the base: the base
+  // one notes that the component has nothing to do in that pass, which then passes it by.
   virtual void awake() {}
   virtual void on_enable() {}
   virtual void start() {}
-  virtual void update() {}
-  virtual void fixed_update() {}
-  virtual void late_update() {}
+  virtual void update() { idle_passes_ |= kIdleUpdate; }
+  virtual void fixed_update() { idle_passes_ |= kIdleFixedUpdate; }
+  virtual void late_update() { idle_passes_ |= kIdleLateUpdate; }
   virtual void on_trigger_enter(Collider& /*other*/) {}
   virtual void on_disable() {}
   virtual void on_destroy() {}
@@ -73,7 +74,12 @@ class Component : public Object {
   friend class Scheduler;
   friend class UpdateList;
 
+  static constexpr std::uint8_t kIdleFixedUpdate = 1;
+  static constexpr std::uint8_t kIdleUpdate = 2;
+  static constexpr std::uint8_t kIdleLateUpdate = 4;
+
   GameObject* owner_ = nullptr;
+  std::uint8_t idle_passes_ = 0;  // the passes whose hook this component does not override
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;

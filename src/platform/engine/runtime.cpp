@@ -211,7 +211,6 @@ void Runtime::kill_object(GameObject& root) {
     o->dying_ = true;
     o->destroy_pending_ = true;
   }
-  updates_.mark_dirty();  // the update list may hold its components
   for (GameObject* o : tree) {
     // NOLINTNEXTLINE(modernize-loop-convert): on_disable may add components to the object
     for (std::size_t i = 0; i < o->components_.size(); ++i) {
@@ -235,6 +234,7 @@ void Runtime::kill_object(GameObject& root) {
     for (auto& c : o->components_) {
       scheduler_.stop_all(*c);
       scheduler_.cancel_all_invokes(*c);
+      updates_.left(*c);
       if (c->list_index_ < components_.size() && components_[c->list_index_] == c.get()) {
         components_[c->list_index_] = nullptr;
         ++dead_entries_;
@@ -245,6 +245,7 @@ void Runtime::kill_object(GameObject& root) {
     auto& siblings = parent->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), &root.transform_), siblings.end());
     root.transform_.parent_ = nullptr;
+    root.transform_.changed();
   }
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
     GameObject* o = *it;
@@ -266,10 +267,10 @@ void Runtime::kill_component(Component& c) {
   }
   if (c.destroyed_) return;
   c.destroyed_ = true;
-  updates_.mark_dirty();  // the update list may hold it
   if (c.awoken_) c.on_destroy();
   scheduler_.stop_all(c);
   scheduler_.cancel_all_invokes(c);
+  updates_.left(c);
   if (c.list_index_ < components_.size() && components_[c.list_index_] == &c) {
     components_[c.list_index_] = nullptr;
     ++dead_entries_;
@@ -436,7 +437,7 @@ void Runtime::frame(float unscaled_dt) {
   time_.delta_time = static_cast<float>(scaled);
 
   // 3. update
-  for_each_running([this](Component& c) { guarded(c, "update", [&c] { c.update(); }); });
+  for_each_running(Component::kIdleUpdate, [this](Component& c) { guarded(c, "update", [&c] { c.update(); }); });
 
   // 4. scheduler: due routines and invokes, at the time this frame began with
   scheduler_.run_due();
@@ -445,7 +446,8 @@ void Runtime::frame(float unscaled_dt) {
   run_hooks(FramePhase::AfterScheduler, static_cast<float>(scaled));
 
   // 6. late update
-  for_each_running([this](Component& c) { guarded(c, "late_update", [&c] { c.late_update(); }); });
+  for_each_running(Component::kIdleLateUpdate,
+                   [this](Component& c) { guarded(c, "late_update", [&c] { c.late_update(); }); });
 
   // 7. rendering
   run_hooks(FramePhase::Render, unscaled_dt);
@@ -483,7 +485,7 @@ void Runtime::run_starts() {
       c->start_queued_ = false;
       if (c->started_ || c->destroyed_ || !c->awoken_ || !c->enabled_ || !c->owner_->active_in_hierarchy()) continue;
       c->started_ = true;
-      updates_.mark_dirty();
+      updates_.joined(*c);
       guarded(*c, "start", [c] { c->start(); });
     }
   }
@@ -498,7 +500,8 @@ void Runtime::run_fixed_steps(float unscaled_dt) {
   while (accumulator_ + 1e-9 >= fdt && steps < time_.max_fixed_steps_per_frame) {
     time_.in_fixed_step = true;
     time_.delta_time = time_.fixed_delta_time;
-    for_each_running([this](Component& c) { guarded(c, "fixed_update", [&c] { c.fixed_update(); }); });
+    for_each_running(Component::kIdleFixedUpdate,
+                     [this](Component& c) { guarded(c, "fixed_update", [&c] { c.fixed_update(); }); });
     run_hooks(FramePhase::Physics, time_.fixed_delta_time);
     ++time_.fixed_step_count;
     accumulator_ -= fdt;

@@ -15,6 +15,7 @@ Vec3 Transform::position() const {
 
 void Transform::set_position(Vec3 world) {
   local_position_ = parent_ == nullptr ? world : parent_->inverse_transform_point(world);
+  changed();
 }
 
 Quat Transform::rotation() const {
@@ -24,6 +25,7 @@ Quat Transform::rotation() const {
 
 void Transform::set_rotation(Quat world) {
   local_rotation_ = parent_ == nullptr ? world.normalized() : (parent_->rotation().inverse() * world).normalized();
+  changed();
 }
 
 Vec3 Transform::lossy_scale() const {
@@ -69,6 +71,7 @@ void Transform::set_parent(Transform* parent, bool keep_world) {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
   parent_ = parent;
+  changed();
   if (parent_ != nullptr) parent_->children_.push_back(this);
   if (keep_world) {
     set_position(world_pos);

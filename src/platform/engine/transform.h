@@ -2,6 +2,8 @@
 // Transform: local position, rotation and scale of a game object inside its parent, and the
 // world values derived from them. Every GameObject owns exactly one.
 
+#include <atomic>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -21,11 +23,20 @@ class Transform {
 
   // Local values, relative to the parent (world values for a root).
   [[nodiscard]] Vec3 local_position() const { return local_position_; }
-  void set_local_position(Vec3 p) { local_position_ = p; }
+  void set_local_position(Vec3 p) {
+    local_position_ = p;
+    changed();
+  }
   [[nodiscard]] Quat local_rotation() const { return local_rotation_; }
-  void set_local_rotation(Quat q) { local_rotation_ = q.normalized(); }
+  void set_local_rotation(Quat q) {
+    local_rotation_ = q.normalized();
+    changed();
+  }
   [[nodiscard]] Vec3 local_scale() const { return local_scale_; }
-  void set_local_scale(Vec3 s) { local_scale_ = s; }
+  void set_local_scale(Vec3 s) {
+    local_scale_ = s;
+    changed();
+  }
   [[nodiscard]] Vec3 local_euler_angles() const { return local_rotation_.euler_angles(); }
   void set_local_euler_angles(Vec3 deg) { set_local_rotation(Quat::euler(deg)); }
 
@@ -63,8 +74,19 @@ class Transform {
   [[nodiscard]] Transform* find(std::string_view name) const;
   [[nodiscard]] std::size_t sibling_index() const;
 
+  // The physics world watches the transforms its colliders and bodies hang from. Any change to
+  // a watched one (local values or parent) moves watched_changes() on, so the world can tell
+  // with one comparison that nothing it depends on moved, instead of re-reading every chain.
+  void watch() { watched_ = true; }
+  [[nodiscard]] static std::uint64_t watched_changes() { return watched_change_count.load(std::memory_order_relaxed); }
+
  private:
   friend class Runtime;
+  void changed() {
+    if (watched_) watched_change_count.fetch_add(1, std::memory_order_relaxed);
+  }
+  static inline std::atomic<std::uint64_t> watched_change_count{0};
+  bool watched_ = false;
   GameObject* owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;

@@ -193,6 +193,9 @@ struct BodyEntry {
   // The transform's pose as last written (or read) by the world, to spot moves made by code.
   Vec3 pos{};
   Quat rot{};
+  // The transform and its ancestors when last looked at: a change means other bodies or
+  // colliders may now hang below this one (see Impl::carry_riders_only).
+  std::vector<const Transform*> chain;
 };
 
 // What a collision object of the world stands for, as far as pairing goes.
@@ -317,6 +320,15 @@ struct PhysicsWorld::Impl {
   std::int64_t shape_builds = 0;
   std::uint64_t body_generation = 1;  // moves on whenever a body joins or leaves
   bool riders_dirty = true;
+  // Transform::watched_changes() when every collider chain and body pose was last known to be
+  // in line with the transforms: while it reads the same, a refresh reads no chain.
+  std::uint64_t synced_changes = ~std::uint64_t{0};
+  // Whether a step's write-back moves nothing but the riders of the moved bodies: no body hangs
+  // below another and no collider below a body belongs to another one (a character, say).
+  // Only then can a step's own moves keep synced_changes.
+  bool carry_riders_only = false;
+  std::uint64_t bodies_built_at = 0;  // body_generation when every body had its Bullet body
+  std::vector<ColliderEntry*> stale;  // this refresh's colliders that were out of line
 
   std::vector<std::unique_ptr<ColliderEntry>> colliders;  // registration order
   std::unordered_map<const Collider*, ColliderEntry*> collider_index;
@@ -667,13 +679,16 @@ struct PhysicsWorld::Impl {
 
   // [SECTION] building and syncing ------------------------------------------------------------
 
-  [[nodiscard]] bool unchanged(const ColliderEntry& e) const {
+  // `chains_may_differ` false: no watched transform changed since the chains were remembered,
+  // so only the collider's own fields are read.
+  [[nodiscard]] bool unchanged(const ColliderEntry& e, bool chains_may_differ = true) const {
     if (!e.built || e.bodies_seen != body_generation) return false;
     const Collider& c = *e.collider;
     if ((c.is_trigger && !e.is_character) != e.config.trigger || !(c.center == e.config.center) ||
         !(c.shape() == e.config.shape)) {
       return false;
     }
+    if (!chains_may_differ) return true;
     const Transform* t = &c.transform();
     for (const ColliderEntry::Link& l : e.chain) {
       if (t != l.t || t->parent() != l.parent || !(t->local_position() == l.p) || !(t->local_rotation() == l.q) ||
@@ -685,34 +700,120 @@ struct PhysicsWorld::Impl {
     return t == nullptr;
   }
 
-  void remember_chain(ColliderEntry& e) const {
-    e.chain.clear();
-    for (const Transform* t = &e.collider->transform(); t != nullptr; t = t->parent()) {
-      e.chain.push_back({t, t->parent(), t->local_position(), t->local_rotation(), t->local_scale()});
+  void remember_chain(ColliderEntry& e) {
+    std::size_t i = 0;
+    bool same_tree = true;
+    for (Transform* t = &e.collider->transform(); t != nullptr; t = t->parent(), ++i) {
+      t->watch();
+      const ColliderEntry::Link link{t, t->parent(), t->local_position(), t->local_rotation(), t->local_scale()};
+      if (i < e.chain.size()) {
+        same_tree = same_tree && e.chain[i].t == t && e.chain[i].parent == link.parent;
+        e.chain[i] = link;
+      } else {
+        same_tree = false;
+        e.chain.push_back(link);
+      }
     }
+    if (i != e.chain.size()) same_tree = false;
+    e.chain.resize(i);
+    // Hung somewhere else: which body carries it may have changed.
+    if (!same_tree) riders_dirty = true;
     e.bodies_seen = body_generation;
   }
 
+  // Watches the body's transform and its ancestors, and notes when they are not the ones they
+  // were (re-parented).
+  void remember_body_chain(BodyEntry& b) {
+    std::size_t i = 0;
+    bool same_tree = true;
+    for (Transform* t = &b.rb->transform(); t != nullptr; t = t->parent(), ++i) {
+      t->watch();
+      if (i < b.chain.size()) {
+        same_tree = same_tree && b.chain[i] == t;
+        b.chain[i] = t;
+      } else {
+        same_tree = false;
+        b.chain.push_back(t);
+      }
+    }
+    if (i != b.chain.size()) same_tree = false;
+    b.chain.resize(i);
+    if (!same_tree) riders_dirty = true;
+  }
+
+  // Rebuilds every body's riders (the colliders attached to it) and carry_riders_only.
+  void rebuild_riders() {
+    std::unordered_map<const Transform*, const Rigidbody*> body_at;
+    for (auto& b : bodies) {
+      b->riders.clear();
+      body_at.emplace(&b->rb->transform(), b->rb);
+    }
+    carry_riders_only = true;
+    for (auto& b : bodies) {
+      for (const Transform* t = b->rb->transform().parent(); t != nullptr; t = t->parent()) {
+        if (body_at.count(t) != 0) carry_riders_only = false;
+      }
+    }
+    for (auto& e : colliders) {
+      for (const Transform* t = &e->collider->transform(); t != nullptr; t = t->parent()) {
+        auto it = body_at.find(t);
+        if (it != body_at.end() && it->second != e->config.attached) carry_riders_only = false;
+      }
+      if (e->config.attached == nullptr) continue;
+      if (BodyEntry* b = body_of(*e->config.attached); b != nullptr) b->riders.push_back(e.get());
+    }
+    riders_dirty = false;
+  }
+
+  // A refresh reads a few fields of every collider and body: resting crates and scenery by the
+  // thousand. The loops ask for the entries and components a few places ahead, so their memory
+  // arrives while the ones before are compared instead of one after the other.
+  static constexpr std::size_t kAhead = 4;
+
   void refresh() {
-    for (auto& b : bodies) {
-      if (!b->body) create_body(*b);
+    const bool moved = Transform::watched_changes() != synced_changes;
+    if (bodies_built_at != body_generation) {  // only a new Rigidbody has no Bullet body yet
+      for (auto& b : bodies) {
+        if (!b->body) create_body(*b);
+      }
+      bodies_built_at = body_generation;
     }
-    for (auto& e : colliders) {
-      e->in_sync = unchanged(*e);
-      if (e->in_sync) continue;
-      ColliderConfig cfg = desired_config(*e);
-      if (!e->built || !(cfg == e->config)) build_collider(*e, std::move(cfg));
+    stale.clear();
+    const std::size_t nc = colliders.size();
+    for (std::size_t i = 0; i < nc; ++i) {
+      if (i + 2 * kAhead < nc) __builtin_prefetch(colliders[i + 2 * kAhead].get());
+      if (i + kAhead < nc) {
+        const Collider* ahead = colliders[i + kAhead]->collider;
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(&ahead->center);
+      }
+      ColliderEntry& e = *colliders[i];
+      e.in_sync = unchanged(e, moved);
+      if (e.in_sync) continue;
+      stale.push_back(&e);
+      ColliderConfig cfg = desired_config(e);
+      if (!e.built || !(cfg == e.config)) build_collider(e, std::move(cfg));
     }
-    for (auto& b : bodies) {
-      apply_body_props(*b);
-      follow_transform(*b);
+    const std::size_t nb = bodies.size();
+    for (std::size_t i = 0; i < nb; ++i) {
+      if (i + 2 * kAhead < nb) __builtin_prefetch(bodies[i + 2 * kAhead].get());
+      if (i + kAhead < nb) __builtin_prefetch(bodies[i + kAhead]->rb);
+      BodyEntry& b = *bodies[i];
+      const bool created = b.chain.empty();
+      apply_body_props(b);
+      // While no watched transform changed, every body's pose is the one last written or read.
+      if (moved || created) {
+        remember_body_chain(b);
+        follow_transform(b);
+      }
     }
-    for (auto& e : colliders) {
-      if (e->in_sync) continue;
+    // In registration order, as they were found.
+    for (ColliderEntry* e : stale) {
       push_pose(*e);
       remember_chain(*e);
     }
     graveyard.clear();
+    synced_changes = Transform::watched_changes();
   }
 
   // Writes the poses of moving bodies to their transforms.
@@ -865,15 +966,9 @@ struct PhysicsWorld::Impl {
     refresh();
     world.stepSimulation(dt, 0, dt);
     ++steps;
+    const bool was_synced = Transform::watched_changes() == synced_changes;
     write_back();
-    if (riders_dirty) {
-      for (auto& b : bodies) b->riders.clear();
-      for (auto& e : colliders) {
-        if (e->config.attached == nullptr) continue;
-        if (BodyEntry* b = body_of(*e->config.attached); b != nullptr) b->riders.push_back(e.get());
-      }
-      riders_dirty = false;
-    }
+    if (riders_dirty) rebuild_riders();
     for (auto& b : bodies) {
       if (!b->moved) continue;
       for (ColliderEntry* e : b->riders) {
@@ -882,6 +977,8 @@ struct PhysicsWorld::Impl {
         remember_chain(*e);
       }
     }
+    // The write-back moved bodies and their riders only, and the riders are in line again.
+    if (was_synced && carry_riders_only && !riders_dirty) synced_changes = Transform::watched_changes();
     world.updateAabbs();
     world.computeOverlappingPairs();
     find_contacts();

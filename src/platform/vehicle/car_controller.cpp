@@ -76,6 +76,7 @@ bool held(const Input& in, KeyCode a, KeyCode b) { return in.get_key(a) || in.ge
 }  // namespace
 
 struct CarController::Vehicle {
+  PhysicsWorld* physics = nullptr;
   btRigidBody* body = nullptr;
   std::unique_ptr<SolidGroundRaycaster> raycaster;
   std::unique_ptr<btRaycastVehicle> vehicle;
@@ -104,7 +105,8 @@ void CarController::awake() {
 void CarController::build_vehicle(void* native) {
   auto v = std::make_unique<Vehicle>();
   v->body = static_cast<btRigidBody*>(native);
-  btDiscreteDynamicsWorld& world = PhysicsNative::world(runtime().module<PhysicsWorld>());
+  v->physics = &runtime().module<PhysicsWorld>();
+  btDiscreteDynamicsWorld& world = PhysicsNative::world(*v->physics);
   v->raycaster = std::make_unique<SolidGroundRaycaster>(world, *v->body);
   btRaycastVehicle::btVehicleTuning tuning;
   tuning.m_suspensionStiffness = suspension_stiffness;
@@ -131,12 +133,21 @@ void CarController::build_vehicle(void* native) {
   vehicle_ = std::move(v);
 }
 
+Rigidbody* CarController::rigidbody() const {
+  Rigidbody* rb = rigidbody_.get();
+  if (rb == nullptr || rb->is_destroyed()) {
+    rb = game_object().get_component<Rigidbody>();
+    rigidbody_ = rb;
+  }
+  return rb;
+}
+
 void CarController::fixed_update() {
-  auto* rb = game_object().get_component<Rigidbody>();
+  Rigidbody* rb = rigidbody();
   void* native = nullptr;
   if (rb != nullptr) {
     // Once built, the body is found without a refresh; the step's own refresh follows.
-    native = PhysicsNative::find_body(runtime().module<PhysicsWorld>(), *rb);
+    native = PhysicsNative::find_body(vehicle_ ? *vehicle_->physics : runtime().module<PhysicsWorld>(), *rb);
     if (native == nullptr) native = PhysicsNative::body(*rb);
   }
   if (native == nullptr) {
@@ -234,7 +245,7 @@ void CarController::fixed_update() {
 }
 
 void CarController::read_surfaces() {
-  const auto& physics = runtime().module<PhysicsWorld>();
+  const PhysicsWorld& physics = *vehicle_->physics;
   for (int i = 0; i < kWheelCount; ++i) {
     const btWheelInfo& w = vehicle_->vehicle->getWheelInfo(i);
     surfaces_[i] = Surface::Asphalt;
@@ -290,7 +301,7 @@ void CarController::apply_anti_roll() {
 }
 
 void CarController::stop() {
-  if (auto* rb = game_object().get_component<Rigidbody>()) {
+  if (Rigidbody* rb = rigidbody()) {
     rb->set_velocity(Vec3::zero());
     rb->set_angular_velocity(Vec3::zero());
   }
@@ -316,12 +327,12 @@ void CarController::on_disable() { vehicle_.reset(); }
 bool CarController::is_ready() const { return vehicle_ != nullptr; }
 
 float CarController::speed_kmh() const {
-  const auto* rb = game_object().get_component<Rigidbody>();
+  const Rigidbody* rb = rigidbody();
   return rb != nullptr ? rb->velocity().length() * 3.6f : 0.0f;
 }
 
 float CarController::forward_speed() const {
-  const auto* rb = game_object().get_component<Rigidbody>();
+  const Rigidbody* rb = rigidbody();
   return rb != nullptr ? dot(rb->velocity(), transform().forward()) : 0.0f;
 }
 

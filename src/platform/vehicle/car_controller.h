@@ -24,9 +24,12 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
+#include "platform/engine/ref.h"
 #include "platform/vehicle/ground_surface.h"
 
 namespace pitlane {
+
+class Rigidbody;
 
 class CarController : public Component {
  public:
@@ -109,6 +112,8 @@ class CarController : public Component {
 
  private:
   struct Vehicle;
+  // The chassis body, found once: a step reads it several times.
+  [[nodiscard]] Rigidbody* rigidbody() const;
   void build_vehicle(void* body);
   void read_surfaces();
   void apply_anti_roll();
@@ -124,6 +129,7 @@ class CarController : public Component {
   bool applied_handbrake_ = false;
   float applied_angle_ = 0;
   Surface surfaces_[kWheelCount] = {};
+  mutable Ref<Rigidbody> rigidbody_;
 };
 
 }  // namespace pitlane

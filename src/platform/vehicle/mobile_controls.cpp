@@ -93,7 +93,8 @@ Vec2 MobileControls::to_reference(Vec2 screen) const {
 }
 
 bool MobileControls::held(const Control& c) const {
-  if (!c.rect || !c.object->active_in_hierarchy()) return false;
+  // No finger, nothing held: the control's place is not worked out (it walks up to the canvas).
+  if (fingers_.empty() || !c.rect || !c.object->active_in_hierarchy()) return false;
   const Rect r = c.rect->screen_rect();
   return std::any_of(fingers_.begin(), fingers_.end(), [&](const Touch& t) { return r.contains(t.position); });
 }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <random>
+#include <vector>
+
 #include "support/probe.h"
 #include "support/world.h"
 
@@ -112,6 +116,156 @@ TEST(UpdatePass, InactiveTreesCostNothingAndComeBackWhenActivated) {
   };
   world.run_frames(3);
   for (std::size_t i = 1; i < inside.size(); i += 2) EXPECT_EQ(inside[i]->updates, 5);
+}
+
+// Counts one hook only; the other two are the base ones, which do nothing and are passed by.
+struct OnlyFixed : Component {
+  int calls = 0;
+  void fixed_update() override { ++calls; }
+};
+struct OnlyUpdate : Component {
+  int calls = 0;
+  void update() override { ++calls; }
+};
+struct OnlyLate : Component {
+  int calls = 0;
+  void late_update() override { ++calls; }
+};
+
+// A pass learns that a component does not override its hook and passes it by from then on; that
+// must hold for that pass alone, on objects holding several such components, and survive the list
+// being rebuilt or changed in place.
+TEST(UpdatePass, EachPassCallsTheComponentsThatOverrideItsHook) {
+  World world;
+  std::vector<OnlyFixed*> fixed;
+  std::vector<OnlyUpdate*> update;
+  std::vector<OnlyLate*> late;
+  for (int i = 0; i < 4; ++i) {
+    GameObject& o = world->create_object("Mixed" + std::to_string(i));
+    // Different orders on different objects, so no pass sees one kind of component first.
+    if (i % 2 == 0) {
+      late.push_back(&o.add_component<OnlyLate>());
+      update.push_back(&o.add_component<OnlyUpdate>());
+      fixed.push_back(&o.add_component<OnlyFixed>());
+    } else {
+      fixed.push_back(&o.add_component<OnlyFixed>());
+      late.push_back(&o.add_component<OnlyLate>());
+      update.push_back(&o.add_component<OnlyUpdate>());
+    }
+  }
+  world.run_fixed_steps(5);  // one fixed step, one update and one late update a frame
+  // A component added later joins the list in place; disabling another rebuilds it.
+  GameObject& extra = world->create_object("Extra");
+  auto& extra_update = extra.add_component<OnlyUpdate>();
+  fixed[1]->set_enabled(false);
+  world.run_fixed_steps(5);
+  fixed[1]->set_enabled(true);
+  world.run_fixed_steps(5);
+
+  for (std::size_t i = 0; i < fixed.size(); ++i) {
+    SCOPED_TRACE("object " + std::to_string(i));
+    EXPECT_EQ(fixed[i]->calls, i == 1 ? 10 : 15);
+    EXPECT_EQ(update[i]->calls, 15);
+    EXPECT_EQ(late[i]->calls, 15);
+  }
+  EXPECT_EQ(extra_update.calls, 10);
+}
+
+// Between passes the list is kept up to date in place for a start and a destruction (a puff of
+// dust every frame) instead of being rebuilt. Whatever mix of those and of the changes that do
+// rebuild it comes between frames or from inside a pass, each pass must call exactly the
+// components a scan of all of them in creation order would, in that order.
+TEST(UpdatePass, KeptInPlaceItCallsWhatAFullScanWould) {
+  for (const unsigned seed : {1u, 7u, 42u, 2024u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Journal journal;
+    World world;
+    std::mt19937 rng(seed);
+    GameObject& group = world->create_object("Group");
+    struct Entry {
+      Probe* probe;
+      bool alive;
+      bool dying;  // destroyed at the end of this frame
+    };
+    std::vector<Entry> entries;  // creation order
+    std::vector<int> called;
+    std::vector<std::size_t> spawned_in_pass;
+    auto add = [&](bool in_group) {
+      const int label = static_cast<int>(entries.size());
+      GameObject& o = world->create_object("P" + std::to_string(label), in_group ? &group.transform() : nullptr);
+      Probe& p = o.add_component<Probe>(journal);
+      p.on_update = [&called, label](Probe&) { called.push_back(label); };
+      entries.push_back({&p, true, false});
+      return entries.size() - 1;
+    };
+    auto pick = [&]() -> Entry* {
+      std::vector<Entry*> alive;
+      for (Entry& e : entries) {
+        if (e.alive && !e.dying) alive.push_back(&e);
+      }
+      if (alive.empty()) return nullptr;
+      return alive[std::uniform_int_distribution<std::size_t>(0, alive.size() - 1)(rng)];
+    };
+    // Spawns a new object in its own update and destroys the oldest it spawned at the end of
+    // the frame, as the wheel dust does.
+    Probe& spawner = world->create_object("Spawner").add_component<Probe>(journal);
+    spawner.on_update = [&](Probe&) {
+      spawned_in_pass.push_back(add(false));
+      if (spawned_in_pass.size() > 3) {
+        Entry& old = entries[spawned_in_pass.front()];
+        spawned_in_pass.erase(spawned_in_pass.begin());
+        if (old.alive && !old.dying) {
+          world->destroy(old.probe->game_object());
+          old.dying = true;
+        }
+      }
+    };
+    for (int i = 0; i < 8; ++i) add(i % 2 == 0);
+    world.frame();
+
+    for (int frame = 0; frame < 150; ++frame) {
+      for (int op = 0; op < 3; ++op) {
+        Entry* e = pick();
+        switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
+          case 0:
+            add(std::uniform_int_distribution<int>(0, 2)(rng) == 0);
+            break;
+          case 1:
+            if (e != nullptr) {
+              world->destroy_immediate(e->probe->game_object());
+              e->alive = false;
+            }
+            break;
+          case 2:
+            if (e != nullptr) {
+              world->destroy(e->probe->game_object());
+              e->dying = true;
+            }
+            break;
+          case 3:
+            if (e != nullptr) e->probe->set_enabled(!e->probe->enabled());
+            break;
+          case 4:
+            if (e != nullptr) e->probe->game_object().set_active(!e->probe->game_object().active_self());
+            break;
+          default:
+            if (frame % 10 == 0) group.set_active(!group.active_self());
+            break;
+        }
+      }
+      std::vector<int> expected;
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].alive && entries[i].probe->is_active_and_enabled()) expected.push_back(static_cast<int>(i));
+      }
+      called.clear();
+      world.frame();
+      // What the spawner made during the pass starts next frame; the pass must not call it.
+      EXPECT_EQ(called, expected) << "frame " << frame;
+      for (Entry& e : entries) {
+        if (e.dying) e.alive = e.dying = false;
+      }
+    }
+  }
 }
 
 }  // namespace

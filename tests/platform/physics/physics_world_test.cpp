@@ -347,6 +347,105 @@ TEST(Raycast, SeesCollidersAddedAndMovedThisFrame) {
   EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 1}, 20));
 }
 
+// The world reads no transform chain while none of the transforms its colliders hang from
+// changed: every kind of move made by code between steps must still reach the next query.
+struct CodeMove {
+  const char* name;
+  float distance;  // to the wall's face along +Z from the origin, after the move
+  void (*move)(Transform& wall, Transform& holder, Transform& other);
+};
+
+class RaycastAfterACodeMove : public ::testing::TestWithParam<CodeMove> {};
+
+TEST_P(RaycastAfterACodeMove, SeesTheWallWhereItNowIs) {
+  World world;
+  PhysicsWorld& physics = world->service<PhysicsWorld>();
+  // A 1 m thick wall 5 m ahead (face at 4.5 m), hung below a holder; a ball keeps a body
+  // moving so the steps write poses back while the wall stands still.
+  GameObject& holder = world->create_object("Holder");
+  GameObject& other = world->create_object("Other");
+  other.transform().set_position({0, 0, 10});
+  GameObject& wall = world->create_object("Wall", &holder.transform());
+  wall.transform().set_local_position({0, 0, 5});
+  wall.add_component<BoxCollider>().size = {4, 4, 1};
+  auto& ball = *make_ball(world.rt(), {20, 5, 0}).get_component<Rigidbody>();
+  ball.use_gravity = false;
+  ball.set_velocity({0, 0, 1});
+  world.run_fixed_steps(3);
+  RaycastHit hit;
+  ASSERT_TRUE(physics.raycast({0, 0, 0}, {0, 0, 1}, 40, &hit));
+  ASSERT_NEAR(hit.distance, 4.5f, 1e-3f);
+
+  GetParam().move(wall.transform(), holder.transform(), other.transform());
+  ASSERT_TRUE(physics.raycast({0, 0, 0}, {0, 0, 1}, 40, &hit)) << "at once";
+  EXPECT_NEAR(hit.distance, GetParam().distance, 1e-3f);
+  world.run_fixed_steps(2);
+  ASSERT_TRUE(physics.raycast({0, 0, 0}, {0, 0, 1}, 40, &hit)) << "after steps";
+  EXPECT_NEAR(hit.distance, GetParam().distance, 1e-3f);
+  EXPECT_EQ(hit.collider->name(), "Wall");
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, RaycastAfterACodeMove,
+                         ::testing::Values(CodeMove{"WallLocalPosition", 6.5f,
+                                                    [](Transform& w, Transform&, Transform&) {
+                                                      w.set_local_position({0, 0, 7});
+                                                    }},
+                                           CodeMove{"WallWorldPosition", 2.5f,
+                                                    [](Transform& w, Transform&, Transform&) {
+                                                      w.set_position({0, 0, 3});
+                                                    }},
+                                           CodeMove{"HolderLocalPosition", 5.5f,
+                                                    [](Transform&, Transform& h, Transform&) {
+                                                      h.set_local_position({0, 0, 1});
+                                                    }},
+                                           CodeMove{"HolderTranslated", 3.5f,
+                                                    [](Transform&, Transform& h, Transform&) {
+                                                      h.translate({0, 0, -1});
+                                                    }},
+                                           CodeMove{"HolderScaled", 9.0f,
+                                                    [](Transform&, Transform& h, Transform&) {
+                                                      h.set_local_scale({1, 1, 2});
+                                                    }},
+                                           // Turned half round, the holder's -Z points ahead.
+                                           CodeMove{"HolderTurnedHalfRound", 7.5f,
+                                                    [](Transform& w, Transform& h, Transform&) {
+                                                      h.rotate({0, 180, 0});
+                                                      w.set_local_position({0, 0, -8});
+                                                    }},
+                                           CodeMove{"WallReparented", 14.5f,
+                                                    [](Transform& w, Transform&, Transform& o) {
+                                                      w.set_parent(&o, /*keep_world=*/false);
+                                                    }},
+                                           CodeMove{"HolderLookingBack", 5.5f,
+                                                    [](Transform& w, Transform& h, Transform&) {
+                                                      h.look_at({0, 0, -1});
+                                                      w.set_local_position({0, 0, -6});
+                                                    }}),
+                         [](const ::testing::TestParamInfo<CodeMove>& p) { return std::string(p.param.name); });
+
+// A kinematic body riding below a moving dynamic body follows it: the step's write-back moves
+// more than the moving body's own colliders.
+TEST(Bodies, AKinematicBodyBelowAMovingBodyFollowsIt) {
+  World world;
+  PhysicsWorld& physics = world->service<PhysicsWorld>();
+  GameObject& cart = world->create_object("Cart");
+  auto& rb = cart.add_component<Rigidbody>();
+  rb.use_gravity = false;
+  cart.add_component<SphereCollider>().radius = 0.25f;
+  GameObject& flag = world->create_object("Flag", &cart.transform());
+  flag.transform().set_local_position({0, 0, 3});
+  flag.add_component<BoxCollider>().size = {1, 1, 1};
+  flag.add_component<Rigidbody>().is_kinematic = true;
+  rb.set_velocity({5, 0, 0});
+  world.run_fixed_steps(50);  // a second: the cart is 5 m along
+  const float x = cart.transform().position().x;
+  ASSERT_GT(x, 4.0f);
+  RaycastHit hit;
+  ASSERT_TRUE(physics.raycast({x, 10, 3}, {0, -1, 0}, 20, &hit));
+  EXPECT_EQ(hit.collider->name(), "Flag");
+  EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
+}
+
 TEST(Gravity, CanBeChanged) {
   World world;
   GameObject& ball = make_ball(world.rt(), {0, 0, 0});
