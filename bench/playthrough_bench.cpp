@@ -25,6 +25,7 @@
 #include "platform/ads/ads_manager.h"
 #include "platform/engine/runtime.h"
 #include "platform/physics/box_collider.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/vehicle/car_controller.h"
 #include "scenes/scene_names.h"
@@ -177,11 +178,16 @@ void BM_SettledBodies(benchmark::State& state) {
   }
   std::vector<Rigidbody*> bodies;
   for (int i = 0; i < crates; ++i) {
-    // A grid of 1 m crates, 3 m apart, well to the side of the course.
+    // A grid of 1 m crates, 3 m apart, well to the side of the course, each set down on the
+    // ground where it stands (the terrain rises into hills away from the road).
     GameObject& crate = rt->create_object("Crate");
     const int column = i % 40;
     const int row = i / 40;
-    crate.transform().set_position({80.0f + 3.0f * static_cast<float>(column), 0.5f, 3.0f * static_cast<float>(row)});
+    const Vec3 spot{80.0f + 3.0f * static_cast<float>(column), 0, 3.0f * static_cast<float>(row)};
+    RaycastHit ground;
+    const float ground_y =
+        rt->module<PhysicsWorld>().raycast({spot.x, 500.0f, spot.z}, {0, -1, 0}, 1000.0f, &ground) ? ground.point.y : 0;
+    crate.transform().set_position({spot.x, ground_y + 0.5f, spot.z});
     crate.add_component<BoxCollider>();
     bodies.push_back(&crate.add_component<Rigidbody>());
     bodies.back()->mass = 20;
