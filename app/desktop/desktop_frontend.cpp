@@ -514,10 +514,13 @@ int DesktopFrontend::run_bench(int frames, std::ostream& out) {
     SDL_GL_SwapWindow(s.window);
     // Done means drawn: a software driver may still be rasterising when the swap returns.
     glFinish();
+    if (i < 0) s.device->clear_counters();  // the warm-up frames are not counted
     if (i >= 0) times.push_back(static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency);
   }
   if (s.vsync) (void)SDL_GL_SetSwapInterval(1);
+  const int counted = static_cast<int>(times.size());
   out << summarize_frames(std::move(times)).line() << "\n";
+  out << s.device->counters().line(counted) << "\n";
   return 0;
 }
 

@@ -304,11 +304,15 @@ void WorldPainter::paint_view(Runtime& runtime, const View& v, const SceneLighti
 
   device_->set_blending(false);
   for (const DrawItem& item : list_.singles()) {
+    device_->set_category(item.category);
     draw_renderer(*item.renderer, item.bounds, lighting, !markers, item.far, item.shadowed);
   }
+  device_->set_category(DrawCategory::Scenery);
   draw_batches(list_, false);
+  device_->set_category(DrawCategory::Cars);
   if (!markers) paint_wheels(runtime, shadows);
   for (const DrawItem& item : list_.ground()) {
+    device_->set_category(item.category);
     draw_renderer(*item.renderer, item.bounds, lighting, !markers, item.far, item.shadowed);
   }
   if (!v.orthographic && v.sky_zenith.a > 0) {
@@ -319,8 +323,10 @@ void WorldPainter::paint_view(Runtime& runtime, const View& v, const SceneLighti
   }
   device_->set_blending(true);
   glDepthMask(GL_FALSE);
+  device_->set_category(DrawCategory::Cars);
   if (!markers && !shadows) paint_car_shadows(runtime);
   for (const DrawItem& item : list_.transparent()) {
+    device_->set_category(item.category);
     draw_renderer(*item.renderer, item.bounds, lighting, !markers, item.far, false);
   }
   glDepthMask(GL_TRUE);

@@ -225,5 +225,31 @@ TEST_F(DrawListTest, OnlyWhatReachesTheShadowedSphereReadsTheMap) {
   }
 }
 
+// The frame's tallies split by what is drawn: each item carries its renderer's category.
+TEST_F(DrawListTest, EachItemCountsAsWhatItDraws) {
+  GameObject& chunk = world->create_object("TerrainChunk");
+  auto& ground = chunk.add_component<Renderer>();
+  ground.mesh = MeshKind::Box;
+  ground.size = {20, 0.1f, 20};
+  ground.ground_layer = true;
+  chunk.transform().set_position({0, 0, 40});
+  names[&ground] = "TerrainChunk";
+  const std::map<std::string, DrawCategory> expected = {
+      {"tree near", DrawCategory::Scenery}, {"lamp-lit rock", DrawCategory::Scenery},
+      {"car body", DrawCategory::Cars},     {"field", DrawCategory::Terrain},
+      {"kerb", DrawCategory::Road},         {"TerrainChunk", DrawCategory::Terrain},
+  };
+  DrawList list;
+  list.build(world->find_objects_of_type<Renderer>(), view(), options);
+  std::map<std::string, DrawCategory> seen;
+  for (const auto* items : {&list.singles(), &list.batched(), &list.ground(), &list.transparent()}) {
+    for (const DrawItem& i : *items) seen[names.at(i.renderer)] = i.category;
+  }
+  for (const auto& [name, category] : expected) {
+    ASSERT_TRUE(seen.contains(name)) << name << " is not drawn";
+    EXPECT_STREQ(category_name(seen[name]), category_name(category)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace pitlane::app
