@@ -120,6 +120,7 @@ void DrawList::build(const std::vector<Renderer*>& renderers, const Frustum& fru
       if (distance - b.radius > reach) continue;
     }
     DrawItem item{r, b, distance, r->transform().position().y, o.all_far || distance > o.low_detail_beyond};
+    if (r->mesh == MeshKind::Custom && r->far_mesh) item.far = o.all_far || distance - b.radius > o.far_mesh_beyond;
     item.shadowed = o.shadow_radius > 0 && (b.centre - o.shadow_centre).length() < o.shadow_radius + b.radius;
     item.category = category_of(*r);
     if (is_transparent(*r)) {

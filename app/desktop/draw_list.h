@@ -73,6 +73,7 @@ struct CullOptions {
   float reach = 1e9f;            // nothing whose nearest point is farther is drawn (perspective views)
   float small_reach = 1e9f;      // the same for small things
   float low_detail_beyond = 70;  // distance from which round things get fewer faces
+  float far_mesh_beyond = 120;   // distance to its nearest point from which a lighter mesh of its own is drawn
   bool all_far = false;          // every item drawn with the lighter mesh (the minimap)
   bool batch = true;             // false: every opaque standing thing is a single
   // Lamps (position, range): what one reaches is lit one by one, with its nearest lamps.

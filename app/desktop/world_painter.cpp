@@ -537,7 +537,7 @@ void WorldPainter::draw_renderer(const Renderer& r, const Bounds& bounds, const 
       break;
     case MeshKind::Custom:
       s.model = Mat4::trs(t.position(), t.rotation(), scale);
-      device_->draw_custom(r.custom_mesh, s);
+      device_->draw_custom(far && r.far_mesh ? r.far_mesh : r.custom_mesh, s);
       break;
     case MeshKind::Capsule: {
       // A cylinder with a half sphere at each end, the whole as tall as size.y.
