@@ -342,8 +342,7 @@ struct DesktopFrontend::Impl {
     sync_screen_size();
     glViewport(0, 0, w, h);
     glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The world painter clears the screen (once: its first view may do it).
     // Hover feedback only for a person at the mouse: in scripted runs and screenshots the
     // pointer is wherever the display server left it.
     if (interactive && SDL_GetMouseFocus() == window) {

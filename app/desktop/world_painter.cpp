@@ -106,6 +106,19 @@ void WorldPainter::paint(Runtime& runtime, int width, int height) {
   bool minimap_drawn = false;
 
   const std::vector<Camera*> cameras = Camera::in_draw_order(runtime);
+  // The first view clears what it covers; the screen is cleared first only when that leaves
+  // some of it as the last frame left it (a second full clear costs a software driver a pass
+  // over every pixel).
+  const bool first_covers = cameras.empty() || (cameras.front()->clear && [&] {
+                              const PixelRect r = to_pixels(cameras.front()->viewport, width, height);
+                              return r.x <= 0 && r.y <= 0 && r.x + r.w >= width && r.y + r.h >= height;
+                            }());
+  if (!first_covers) {
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
   for (const Camera* cam : cameras) {
     View v;
     v.pixels = to_pixels(cam->viewport, width, height);
