@@ -35,7 +35,8 @@ std::string usage_text() {
          "  --live-network   headless: downloads take their wall time instead of one frame\n"
          "  --screenshot F   windowed runs: save the last frame as a PNG when the run ends\n"
          "  --bench-frames N windowed runs: after the script, draw N frames uncapped and print\n"
-         "                   frames per second and the mean, median and 99th-percentile frame times\n"
+         "                   frames per second and the mean, median and 99th-percentile frame times,\n"
+         "                   then draw calls and triangles per frame by what they draw\n"
          "  --record-sound F write what the run sounds like to F (a WAV file)\n";
 }
 

@@ -236,10 +236,13 @@ void LevelWorld::build_ground() {
   // One texture over the whole ground: the materials blended once here, so drawing it costs
   // what any textured mesh costs.
   const Texture texture = terrain_->bake_texture(kTerrainTexture);
-  for (auto& mesh : terrain_->chunk_meshes(kTerrainChunkCells)) {
+  auto meshes = terrain_->chunk_meshes(kTerrainChunkCells);
+  auto far_meshes = terrain_->far_chunk_meshes(kTerrainChunkCells);
+  for (std::size_t k = 0; k < meshes.size(); ++k) {
     // The chunks' vertices are in world coordinates; their renderers sit at the origin.
-    GameObject& chunk = mesh_object(ground.transform(), "TerrainChunk", std::move(mesh), texture, Color::white());
+    GameObject& chunk = mesh_object(ground.transform(), "TerrainChunk", std::move(meshes[k]), texture, Color::white());
     chunk.transform().set_position({0, 0, 0});
+    if (k < far_meshes.size() && far_meshes[k]) chunk.get_component<Renderer>()->far_mesh = std::move(far_meshes[k]);
   }
 }
 

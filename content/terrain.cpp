@@ -129,6 +129,7 @@ Terrain::Terrain(const RoadPath& path, const Theme& theme, unsigned seed, Vec2 m
   g.rows = std::max(static_cast<int>(std::ceil((max.y - min.y) / kCell)) + 1, 2);
   g.heights.assign(static_cast<std::size_t>(g.columns) * static_cast<std::size_t>(g.rows), 0.0f);
   const std::vector<float> road = distance_field(g, corner_, path.samples());
+  road_distance_.reserve(road.size());
   const Vec3 spawn = path.samples().empty() ? Vec3{} : path.samples().front().position;
   const float w = g.width();
   const float h = g.depth();
@@ -142,6 +143,7 @@ Terrain::Terrain(const RoadPath& path, const Theme& theme, unsigned seed, Vec2 m
       const float from_spawn = std::hypot(x - spawn.x, z - spawn.z);
       float d = road[static_cast<std::size_t>(j) * static_cast<std::size_t>(g.columns) + static_cast<std::size_t>(i)];
       d = std::min(d, std::max(from_spawn - kSpawnPad, 0.0f) + kFlat);
+      road_distance_.push_back(d);
       float y = d <= kFlat ? 0.0f : open_ground(theme.scenery, x, z, d, seed);
       const float edge = std::min({lx, lz, w - lx, h - lz});
       const float ring = 1.0f - smoothstep(0.0f, kEdgeRise, edge);
@@ -224,36 +226,94 @@ Surface Terrain::surface_at(Vec3 p) const {
   return Surface::Grass;
 }
 
+std::shared_ptr<Mesh> Terrain::chunk_mesh(int ci, int cj, int ni, int nj, int step, float skirt) const {
+  const HeightGrid& g = *grid_;
+  auto samples = [step](int first, int cells) {
+    std::vector<int> at;
+    for (int k = 0; k < cells; k += step) at.push_back(first + k);
+    at.push_back(first + cells);
+    return at;
+  };
+  const std::vector<int> columns = samples(ci, ni);
+  const std::vector<int> rows = samples(cj, nj);
+  auto mesh = std::make_shared<Mesh>();
+  mesh->vertices.reserve(columns.size() * rows.size());
+  auto vertex = [&](int i, int j, float drop) -> MeshVertex {
+    const float lx = static_cast<float>(i) * g.cell;
+    const float lz = static_cast<float>(j) * g.cell;
+    return {{corner_.x + lx, g.at(i, j) - drop, corner_.y + lz}, sample_normal(i, j), {lx / g.width(), lz / g.depth()}};
+  };
+  for (int j : rows) {
+    for (int i : columns) mesh->vertices.push_back(vertex(i, j, 0));
+  }
+  // Each cell split along the same diagonal as the collider's, (i + 1, j) to (i, j + 1).
+  const auto row = static_cast<std::uint32_t>(columns.size());
+  for (std::uint32_t j = 0; j + 1 < rows.size(); ++j) {
+    for (std::uint32_t i = 0; i + 1 < row; ++i) {
+      const std::uint32_t a = j * row + i;
+      const std::uint32_t b = a + 1;
+      const std::uint32_t c = a + row;
+      const std::uint32_t d = c + 1;
+      mesh->indices.insert(mesh->indices.end(), {a, c, b, b, c, d});
+    }
+  }
+  if (skirt > 0) {
+    // Round the edge once, each edge sample with a copy below it, and a wall between.
+    std::vector<std::uint32_t> edge;
+    const auto last_row = static_cast<std::uint32_t>(rows.size() - 1);
+    for (std::uint32_t i = 0; i < row; ++i) edge.push_back(i);
+    for (std::uint32_t j = 1; j <= last_row; ++j) edge.push_back(j * row + row - 1);
+    for (std::uint32_t i = row - 1; i-- > 0;) edge.push_back(last_row * row + i);
+    for (std::uint32_t j = last_row; j-- > 0;) edge.push_back(j * row);
+    const auto top = static_cast<std::uint32_t>(mesh->vertices.size());
+    for (std::uint32_t k : edge) {
+      MeshVertex below = mesh->vertices[k];
+      below.position.y -= skirt;
+      mesh->vertices.push_back(below);
+    }
+    for (std::size_t k = 0; k + 1 < edge.size(); ++k) {
+      const std::uint32_t lo0 = top + static_cast<std::uint32_t>(k);
+      mesh->indices.insert(mesh->indices.end(), {edge[k], edge[k + 1], lo0, lo0, edge[k + 1], lo0 + 1});
+    }
+  }
+  mesh->compute_bounds();
+  return mesh;
+}
+
 std::vector<std::shared_ptr<Mesh>> Terrain::chunk_meshes(int cells) const {
   const HeightGrid& g = *grid_;
   std::vector<std::shared_ptr<Mesh>> out;
   for (int cj = 0; cj < g.rows - 1; cj += cells) {
     for (int ci = 0; ci < g.columns - 1; ci += cells) {
+      out.push_back(chunk_mesh(ci, cj, std::min(cells, g.columns - 1 - ci), std::min(cells, g.rows - 1 - cj), 1, 0));
+    }
+  }
+  return out;
+}
+
+std::vector<std::shared_ptr<Mesh>> Terrain::far_chunk_meshes(int cells) const {
+  const HeightGrid& g = *grid_;
+  // Deeper than the coarser surface ever parts from the finer one along a shared edge.
+  constexpr float kSkirt = 4.0f;
+  // The road's banks: beyond them the hills have grown and no part of the road shows.
+  constexpr float kBanks = kFlat + 45.0f;
+  std::vector<std::shared_ptr<Mesh>> out;
+  for (int cj = 0; cj < g.rows - 1; cj += cells) {
+    for (int ci = 0; ci < g.columns - 1; ci += cells) {
       const int ni = std::min(cells, g.columns - 1 - ci);
       const int nj = std::min(cells, g.rows - 1 - cj);
-      auto mesh = std::make_shared<Mesh>();
-      mesh->vertices.reserve(static_cast<std::size_t>((ni + 1) * (nj + 1)));
-      for (int j = cj; j <= cj + nj; ++j) {
-        for (int i = ci; i <= ci + ni; ++i) {
-          const float lx = static_cast<float>(i) * g.cell;
-          const float lz = static_cast<float>(j) * g.cell;
-          mesh->vertices.push_back(
-              {{corner_.x + lx, g.at(i, j), corner_.y + lz}, sample_normal(i, j), {lx / g.width(), lz / g.depth()}});
+      bool near_road = false;
+      for (int j = cj; j <= cj + nj && !near_road; ++j) {
+        for (int i = ci; i <= ci + ni && !near_road; ++i) {
+          near_road = road_distance_[static_cast<std::size_t>(j) * static_cast<std::size_t>(g.columns) +
+                                     static_cast<std::size_t>(i)] < kBanks;
         }
       }
-      // Each cell split along the same diagonal as the collider's, (i + 1, j) to (i, j + 1).
-      const auto row = static_cast<std::uint32_t>(ni + 1);
-      for (int j = 0; j < nj; ++j) {
-        for (int i = 0; i < ni; ++i) {
-          const std::uint32_t a = static_cast<std::uint32_t>(j) * row + static_cast<std::uint32_t>(i);
-          const std::uint32_t b = a + 1;
-          const std::uint32_t c = a + row;
-          const std::uint32_t d = c + 1;
-          mesh->indices.insert(mesh->indices.end(), {a, c, b, b, c, d});
-        }
-      }
-      mesh->compute_bounds();
-      out.push_back(std::move(mesh));
+      std::shared_ptr<Mesh> light = near_road ? nullptr : chunk_mesh(ci, cj, ni, nj, 2, kSkirt);
+      // A sliver along the ground's edge saves less than its skirt costs.
+      const auto fine_indices = static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj) * 6;
+      if (light && light->indices.size() * 2 >= fine_indices) light = nullptr;
+      out.push_back(std::move(light));
     }
   }
   return out;

@@ -56,6 +56,11 @@ class Terrain {
   // The ground's triangles in pieces of about `cells` x `cells` cells, in world coordinates, with
   // texture coordinates spanning the whole ground once (for the baked texture).
   [[nodiscard]] std::vector<std::shared_ptr<Mesh>> chunk_meshes(int cells) const;
+  // A lighter mesh for each piece of chunk_meshes(cells), in the same order, for drawing it from
+  // afar: every second sample, with a skirt hanging from its edges so no gap shows against a
+  // finer neighbour. None (null) for a piece the road or its banks cross: seen from the road,
+  // the ground beside it keeps every sample.
+  [[nodiscard]] std::vector<std::shared_ptr<Mesh>> far_chunk_meshes(int cells) const;
   // The materials blended over the whole ground, `size` texels a side.
   [[nodiscard]] Texture bake_texture(int size) const;
 
@@ -68,11 +73,15 @@ class Terrain {
   [[nodiscard]] Blend blend_at(float height, Vec3 normal, float x, float z) const;
   // The normal at sample (i, j), averaged over the cells around it.
   [[nodiscard]] Vec3 sample_normal(int i, int j) const;
+  // The piece from sample (ci, cj) over ni x nj cells, taking every `step`th sample (and the
+  // last); a skirt `skirt` metres deep along its edges when that is above 0.
+  [[nodiscard]] std::shared_ptr<Mesh> chunk_mesh(int ci, int cj, int ni, int nj, int step, float skirt) const;
 
   const Theme* theme_;
   unsigned seed_;
   Vec2 corner_;
   std::shared_ptr<HeightGrid> grid_;
+  std::vector<float> road_distance_;  // per sample, metres to the road (or the spawn's pad), up to the hills' reach
 };
 
 }  // namespace pitlane::content

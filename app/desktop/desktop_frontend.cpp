@@ -342,8 +342,7 @@ struct DesktopFrontend::Impl {
     sync_screen_size();
     glViewport(0, 0, w, h);
     glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The world painter clears the screen (once: its first view may do it).
     // Hover feedback only for a person at the mouse: in scripted runs and screenshots the
     // pointer is wherever the display server left it.
     if (interactive && SDL_GetMouseFocus() == window) {
@@ -514,10 +513,13 @@ int DesktopFrontend::run_bench(int frames, std::ostream& out) {
     SDL_GL_SwapWindow(s.window);
     // Done means drawn: a software driver may still be rasterising when the swap returns.
     glFinish();
+    if (i < 0) s.device->clear_counters();  // the warm-up frames are not counted
     if (i >= 0) times.push_back(static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency);
   }
   if (s.vsync) (void)SDL_GL_SetSwapInterval(1);
+  const int counted = static_cast<int>(times.size());
   out << summarize_frames(std::move(times)).line() << "\n";
+  out << s.device->counters().line(counted) << "\n";
   return 0;
 }
 

@@ -56,6 +56,13 @@ bool on_a_car(const Renderer& r) {
   return false;
 }
 
+DrawCategory category_of(const Renderer& r) {
+  if (on_a_car(r)) return DrawCategory::Cars;
+  if (r.game_object().name() == "TerrainChunk") return DrawCategory::Terrain;
+  if (r.ground_layer) return DrawCategory::Road;
+  return is_slab(r) ? DrawCategory::Terrain : DrawCategory::Scenery;
+}
+
 Frustum::Frustum(const Mat4& vp) {
   for (int i = 0; i < 3; ++i) {
     for (int sign = 0; sign < 2; ++sign) {
@@ -113,7 +120,9 @@ void DrawList::build(const std::vector<Renderer*>& renderers, const Frustum& fru
       if (distance - b.radius > reach) continue;
     }
     DrawItem item{r, b, distance, r->transform().position().y, o.all_far || distance > o.low_detail_beyond};
+    if (r->mesh == MeshKind::Custom && r->far_mesh) item.far = o.all_far || distance - b.radius > o.far_mesh_beyond;
     item.shadowed = o.shadow_radius > 0 && (b.centre - o.shadow_centre).length() < o.shadow_radius + b.radius;
+    item.category = category_of(*r);
     if (is_transparent(*r)) {
       transparent_.push_back(item);
       continue;

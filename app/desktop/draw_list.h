@@ -37,6 +37,9 @@ struct Bounds {
 // A box or plane so wide and flat that it is ground (drawn as a grid, seen from above).
 [[nodiscard]] bool is_slab(const Renderer& r);
 [[nodiscard]] bool on_a_car(const Renderer& r);
+// What a renderer counts as in the frame's tallies: the terrain's chunks and wide slabs are
+// terrain, other ground layers road, whatever is on a car the cars, the rest scenery.
+[[nodiscard]] DrawCategory category_of(const Renderer& r);
 
 // The six planes of a view's frustum, pointing inwards (a x + b y + c z + d >= 0 inside).
 struct Frustum {
@@ -53,6 +56,7 @@ struct DrawItem {
   float height = 0;       // of its origin: ground layers are drawn highest first
   bool far = false;       // few pixels of it show: a lighter mesh will do
   bool shadowed = false;  // inside what the sun's shadow map covers: it receives shadows
+  DrawCategory category = DrawCategory::Scenery;
 };
 
 struct DrawBatch {
@@ -69,6 +73,7 @@ struct CullOptions {
   float reach = 1e9f;            // nothing whose nearest point is farther is drawn (perspective views)
   float small_reach = 1e9f;      // the same for small things
   float low_detail_beyond = 70;  // distance from which round things get fewer faces
+  float far_mesh_beyond = 120;   // distance to its nearest point from which a lighter mesh of its own is drawn
   bool all_far = false;          // every item drawn with the lighter mesh (the minimap)
   bool batch = true;             // false: every opaque standing thing is a single
   // Lamps (position, range): what one reaches is lit one by one, with its nearest lamps.

@@ -791,6 +791,11 @@ void GlDevice::end_shadow_map() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void GlDevice::count(int indices, std::size_t instances) {
+  const DrawCategory c = depth_pass_ ? DrawCategory::Shadow : offscreen_ ? DrawCategory::Minimap : category_;
+  counters_.add(c, static_cast<std::uint64_t>(indices / 3) * instances);
+}
+
 void GlDevice::set_shadow_receiving(bool on, const Mat4& texture_matrix, float normal_offset) {
   shadow_receiving_ = on && shadow_map_ != 0;
   shadow_matrix_ = texture_matrix;
@@ -800,6 +805,7 @@ void GlDevice::set_shadow_receiving(bool on, const Mat4& texture_matrix, float n
 void GlDevice::draw_mesh(MeshShape shape, const SurfaceParams& p) {
   const Mesh& m = meshes_[static_cast<std::size_t>(shape)];
   set_surface(p);
+  count(m.count);
   glBindVertexArray(m.vao);
   glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
   glBindVertexArray(0);
@@ -855,6 +861,7 @@ void GlDevice::draw_instanced(MeshShape shape, const std::vector<Instance>& inst
     glUniform1i(program->unlit, p.unlit ? 1 : 0);
     glBindTexture(GL_TEXTURE_2D, p.texture != 0 ? p.texture : white_);
   }
+  count(m.count, instances.size());
   glBindVertexArray(m.vao);
   bind_instances(instances);
   glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(instances.size()));
@@ -897,6 +904,7 @@ void GlDevice::draw_custom(const MeshHandle& mesh, const SurfaceParams& p) {
     upload(it->second, *mesh);
   }
   set_surface(p);
+  count(it->second.count);
   glBindVertexArray(it->second.vao);
   glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_INT, nullptr);
   glBindVertexArray(0);
@@ -1000,6 +1008,7 @@ void GlDevice::draw_sky(const Mat4& projection, Quat view_rotation, Color horizo
   glUniform3f(us_horizon_, horizon.r, horizon.g, horizon.b);
   glUniform3f(us_zenith_, zenith.r, zenith.g, zenith.b);
   const Mesh& m = meshes_[static_cast<std::size_t>(MeshShape::Dome)];
+  counters_.add(DrawCategory::Sky, static_cast<std::uint64_t>(m.count / 3));
   glBindVertexArray(m.vao);
   glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
   if (sun_towards.sqr_length() > 1e-6f && sun.r + sun.g + sun.b > 0.0f) {
@@ -1012,6 +1021,7 @@ void GlDevice::draw_sky(const Mat4& projection, Quat view_rotation, Color horizo
     glUniformMatrix4fv(uu_mvp_, 1, GL_FALSE, quad.m.data());
     glUniform3f(uu_sun_, sun.r, sun.g, sun.b);
     const Mesh& q = meshes_[static_cast<std::size_t>(MeshShape::Quad)];
+    counters_.add(DrawCategory::Sky, static_cast<std::uint64_t>(q.count / 3));
     glBindVertexArray(q.vao);
     glDrawElements(GL_TRIANGLES, q.count, GL_UNSIGNED_INT, nullptr);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -1030,6 +1040,7 @@ void GlDevice::begin_offscreen(int width, int height) {
     glGenRenderbuffers(1, &offscreen_depth_);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, offscreen_fbo_);
+  offscreen_ = true;
   if (width != offscreen_w_ || height != offscreen_h_) {
     offscreen_w_ = width;
     offscreen_h_ = height;
@@ -1045,6 +1056,7 @@ void GlDevice::begin_offscreen(int width, int height) {
 
 unsigned GlDevice::end_offscreen() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  offscreen_ = false;
   return offscreen_color_;
 }
 
@@ -1118,6 +1130,7 @@ void GlDevice::flush_2d() {
   glBindBuffer(GL_ARRAY_BUFFER, vbo_2d_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(Vertex2D)), batch_.data(),
                GL_STREAM_DRAW);
+  counters_.add(DrawCategory::Ui, batch_.size() / 3);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch_.size()));
   glBindVertexArray(0);
   batch_.clear();

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/desktop/draw_counters.h"
 #include "app/desktop/mat4.h"
 #include "platform/engine/math.h"
 #include "platform/engine/texture.h"
@@ -94,6 +95,13 @@ class GlDevice {
   void collect_garbage();
   [[nodiscard]] std::size_t cached_textures() const { return cache_.size(); }
 
+  // --- what was drawn ---------------------------------------------------------------------------
+  // What the 3D draws from now on count as (the shadow pass, the minimap's picture and the 2D
+  // batch count as their own whatever this says).
+  void set_category(DrawCategory c) { category_ = c; }
+  [[nodiscard]] const DrawCounters& counters() const { return counters_; }
+  void clear_counters() { counters_.clear(); }
+
   // --- 3D ------------------------------------------------------------------------------------
   void begin_3d(const Mat4& view_projection, Vec3 eye, const SceneLighting& lighting);
   void draw_mesh(MeshShape shape, const SurfaceParams& params);
@@ -169,6 +177,7 @@ class GlDevice {
   enum class BatchMode { Picture, Font };
 
   void build_mesh(MeshShape shape);
+  void count(int indices, std::size_t instances = 1);
   void set_batch(unsigned texture, BatchMode mode);
   void push_vertex(float x, float y, float u, float v, Color c);
 
@@ -235,6 +244,10 @@ class GlDevice {
   void set_surface(const SurfaceParams& p);
   void upload(CachedMesh& cached, const pitlane::Mesh& mesh);
   std::vector<float> upload_scratch_;  // vertices on their way to GL
+
+  DrawCounters counters_;
+  DrawCategory category_ = DrawCategory::Scenery;
+  bool offscreen_ = false;
 
   int u2_proj_ = -1, u2_tex_ = -1, u2_font_ = -1;
 };

@@ -106,6 +106,19 @@ void WorldPainter::paint(Runtime& runtime, int width, int height) {
   bool minimap_drawn = false;
 
   const std::vector<Camera*> cameras = Camera::in_draw_order(runtime);
+  // The first view clears what it covers; the screen is cleared first only when that leaves
+  // some of it as the last frame left it (a second full clear costs a software driver a pass
+  // over every pixel).
+  const bool first_covers = cameras.empty() || (cameras.front()->clear && [&] {
+                              const PixelRect r = to_pixels(cameras.front()->viewport, width, height);
+                              return r.x <= 0 && r.y <= 0 && r.x + r.w >= width && r.y + r.h >= height;
+                            }());
+  if (!first_covers) {
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
   for (const Camera* cam : cameras) {
     View v;
     v.pixels = to_pixels(cam->viewport, width, height);
@@ -304,11 +317,15 @@ void WorldPainter::paint_view(Runtime& runtime, const View& v, const SceneLighti
 
   device_->set_blending(false);
   for (const DrawItem& item : list_.singles()) {
+    device_->set_category(item.category);
     draw_renderer(*item.renderer, item.bounds, lighting, !markers, item.far, item.shadowed);
   }
+  device_->set_category(DrawCategory::Scenery);
   draw_batches(list_, false);
+  device_->set_category(DrawCategory::Cars);
   if (!markers) paint_wheels(runtime, shadows);
   for (const DrawItem& item : list_.ground()) {
+    device_->set_category(item.category);
     draw_renderer(*item.renderer, item.bounds, lighting, !markers, item.far, item.shadowed);
   }
   if (!v.orthographic && v.sky_zenith.a > 0) {
@@ -319,8 +336,10 @@ void WorldPainter::paint_view(Runtime& runtime, const View& v, const SceneLighti
   }
   device_->set_blending(true);
   glDepthMask(GL_FALSE);
+  device_->set_category(DrawCategory::Cars);
   if (!markers && !shadows) paint_car_shadows(runtime);
   for (const DrawItem& item : list_.transparent()) {
+    device_->set_category(item.category);
     draw_renderer(*item.renderer, item.bounds, lighting, !markers, item.far, false);
   }
   glDepthMask(GL_TRUE);
@@ -531,7 +550,7 @@ void WorldPainter::draw_renderer(const Renderer& r, const Bounds& bounds, const 
       break;
     case MeshKind::Custom:
       s.model = Mat4::trs(t.position(), t.rotation(), scale);
-      device_->draw_custom(r.custom_mesh, s);
+      device_->draw_custom(far && r.far_mesh ? r.far_mesh : r.custom_mesh, s);
       break;
     case MeshKind::Capsule: {
       // A cylinder with a half sphere at each end, the whole as tall as size.y.

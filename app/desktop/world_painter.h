@@ -51,7 +51,8 @@ class WorldPainter {
   static constexpr const char* kMinimapSlot = "MinimapView";
 
   // The world through every camera; the minimap too, in the top-right corner, unless the
-  // scene has a "MinimapView" element to hold it.
+  // scene has a "MinimapView" element to hold it. The whole screen ends up drawn or cleared
+  // (black where no camera draws).
   void paint(Runtime& runtime, int width, int height);
   // The minimap (when there is one and it has no camera of its own) into a rect of screen
   // pixels, origin bottom-left. Leaves the viewport on the whole width x height screen.

@@ -172,6 +172,64 @@ TEST_P(TerrainOfTheme, TheMeshesAreTheGridsTriangles) {
   EXPECT_EQ(triangles, static_cast<std::size_t>(2 * (g.columns - 1) * (g.rows - 1)));
 }
 
+// The lighter far meshes: one for each piece, none where the road or its banks cross; each
+// stands on the grid's own samples (fewer of them) and covers its piece's whole ground, with
+// a skirt below its edge and nothing above the ground.
+TEST_P(TerrainOfTheme, FarMeshesAreLighterAndKeepClearOfTheRoad) {
+  const HeightGrid& g = *terrain.grid();
+  const auto fine = terrain.chunk_meshes(16);
+  const auto far = terrain.far_chunk_meshes(16);
+  ASSERT_EQ(far.size(), fine.size());
+  int lighter = 0;
+  int kept = 0;
+  for (std::size_t k = 0; k < far.size(); ++k) {
+    // Where the piece lies: the fine mesh's corners.
+    float x0 = 1e9f, x1 = -1e9f, z0 = 1e9f, z1 = -1e9f;
+    for (const MeshVertex& v : fine[k]->vertices) {
+      x0 = std::min(x0, v.position.x);
+      x1 = std::max(x1, v.position.x);
+      z0 = std::min(z0, v.position.z);
+      z1 = std::max(z1, v.position.z);
+    }
+    float nearest_road = 1e9f;
+    for (const PathSample& s : path.samples()) {
+      const float dx = std::max({x0 - s.position.x, s.position.x - x1, 0.0f});
+      const float dz = std::max({z0 - s.position.z, s.position.z - z1, 0.0f});
+      nearest_road = std::min(nearest_road, std::hypot(dx, dz));
+    }
+    if (!far[k]) {
+      ++kept;
+      continue;
+    }
+    ++lighter;
+    EXPECT_GT(nearest_road, Terrain::kFlat) << "piece " << k << " is coarse where the road runs";
+    ASSERT_EQ(far[k]->indices.size() % 3, 0u);
+    EXPECT_LT(far[k]->indices.size(), fine[k]->indices.size() / 2) << "piece " << k;
+    float fx0 = 1e9f, fx1 = -1e9f, fz0 = 1e9f, fz1 = -1e9f;
+    for (const MeshVertex& v : far[k]->vertices) {
+      fx0 = std::min(fx0, v.position.x);
+      fx1 = std::max(fx1, v.position.x);
+      fz0 = std::min(fz0, v.position.z);
+      fz1 = std::max(fz1, v.position.z);
+      // On a sample of the grid, at its height or (the skirt) below it.
+      const float i = (v.position.x - terrain.corner().x) / g.cell;
+      const float j = (v.position.z - terrain.corner().y) / g.cell;
+      ASSERT_NEAR(i, std::round(i), 1e-3f);
+      ASSERT_NEAR(j, std::round(j), 1e-3f);
+      const float ground = g.at(static_cast<int>(std::lround(i)), static_cast<int>(std::lround(j)));
+      ASSERT_LE(v.position.y, ground + 1e-3f);
+      const bool on_ground = std::abs(v.position.y - ground) < 1e-3f;
+      ASSERT_TRUE(on_ground || v.position.y < ground - 1.0f) << "a vertex just under the ground";
+    }
+    EXPECT_FLOAT_EQ(fx0, x0);
+    EXPECT_FLOAT_EQ(fx1, x1);
+    EXPECT_FLOAT_EQ(fz0, z0);
+    EXPECT_FLOAT_EQ(fz1, z1);
+  }
+  EXPECT_GT(lighter, 0) << "ground far from the road has a lighter mesh";
+  EXPECT_GT(kept, 0) << "the road's own pieces keep every sample";
+}
+
 TEST_P(TerrainOfTheme, TheBakedTextureShowsTheMaterials) {
   const Texture t = terrain.bake_texture(256);
   ASSERT_EQ(t->width, 256);

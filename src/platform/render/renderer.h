@@ -35,6 +35,9 @@ class Renderer : public Component {
   MeshKind mesh = MeshKind::Box;
   Vec3 size{1, 1, 1};      // world units along the local axes, before the transform's scale
   MeshHandle custom_mesh;  // drawn when mesh is Custom
+  // Drawn instead of custom_mesh where the object is far enough away that fewer triangles show
+  // no difference (none: custom_mesh at every distance). A hint for drawing only.
+  MeshHandle far_mesh;
   // A surface lying on the ground (the ground itself, a road, a kerb): the front end draws these
   // after everything standing on them, the highest first, so each pixel of the ground is shaded
   // once. A hint for drawing only.

@@ -225,5 +225,70 @@ TEST_F(DrawListTest, OnlyWhatReachesTheShadowedSphereReadsTheMap) {
   }
 }
 
+// The frame's tallies split by what is drawn: each item carries its renderer's category.
+TEST_F(DrawListTest, EachItemCountsAsWhatItDraws) {
+  GameObject& chunk = world->create_object("TerrainChunk");
+  auto& ground = chunk.add_component<Renderer>();
+  ground.mesh = MeshKind::Box;
+  ground.size = {20, 0.1f, 20};
+  ground.ground_layer = true;
+  chunk.transform().set_position({0, 0, 40});
+  names[&ground] = "TerrainChunk";
+  const std::map<std::string, DrawCategory> expected = {
+      {"tree near", DrawCategory::Scenery}, {"lamp-lit rock", DrawCategory::Scenery},
+      {"car body", DrawCategory::Cars},     {"field", DrawCategory::Terrain},
+      {"kerb", DrawCategory::Road},         {"TerrainChunk", DrawCategory::Terrain},
+  };
+  DrawList list;
+  list.build(world->find_objects_of_type<Renderer>(), view(), options);
+  std::map<std::string, DrawCategory> seen;
+  for (const auto* items : {&list.singles(), &list.batched(), &list.ground(), &list.transparent()}) {
+    for (const DrawItem& i : *items) seen[names.at(i.renderer)] = i.category;
+  }
+  for (const auto& [name, category] : expected) {
+    ASSERT_TRUE(seen.contains(name)) << name << " is not drawn";
+    EXPECT_STREQ(category_name(seen[name]), category_name(category)) << name;
+  }
+}
+
+// A mesh with a lighter one of its own switches to it only once its nearest point is past
+// far_mesh_beyond; round things' shorter distance does not count; the map takes the lighter one.
+TEST_F(DrawListTest, ALighterMeshOfItsOwnIsTakenFromItsOwnDistance) {
+  struct Case {
+    const char* name;
+    float z;  // of its centre; it reaches 28 m from there
+    bool all_far;
+    bool far;
+  };
+  const Case cases[] = {
+      {"near ground", 60, false, false},
+      {"past round things' distance, short of its own", 130, false, false},
+      {"past its own distance", 220, false, true},
+      {"near ground on the map", 60, true, true},
+  };
+  auto square = std::make_shared<Mesh>();
+  for (const Vec3 corner : {Vec3{-20, 0, -20}, Vec3{20, 0, -20}, Vec3{20, 0, 20}, Vec3{-20, 0, 20}}) {
+    square->vertices.push_back({corner, {0, 1, 0}, {0, 0}});
+  }
+  square->indices = {0, 2, 1, 0, 3, 2};
+  square->compute_bounds();
+  for (const Case& c : cases) {
+    World w;
+    GameObject& o = w->create_object(c.name);
+    o.transform().set_position({0, 0, c.z});
+    auto& r = o.add_component<Renderer>();
+    r.mesh = MeshKind::Custom;
+    r.custom_mesh = square;
+    r.far_mesh = square;
+    CullOptions o2 = options;
+    o2.all_far = c.all_far;
+    o2.far_mesh_beyond = 120;
+    DrawList list;
+    list.build(w->find_objects_of_type<Renderer>(), view(), o2);
+    ASSERT_EQ(list.singles().size(), 1u) << c.name;
+    EXPECT_EQ(list.singles()[0].far, c.far) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace pitlane::app
