@@ -268,8 +268,7 @@ struct WebFrontend::Impl {
     resize();
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The world painter clears the screen (once: its first view may do it).
     ui->clear_pointer();
     world->paint(*runtime, width, height);
     ui->paint(*runtime, width, height);
