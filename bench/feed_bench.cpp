@@ -141,8 +141,7 @@ void BM_ProcessFeed(benchmark::State& state) {
   auto& presenter = runtime.create_object("Bench").add_component<BenchPresenter>();
   for (auto _ : state) {
     auto doc = XmlDocument::parse(text);
-    if (!doc || !presenter.ProcessGamesCount(doc->select_nodes("games/count")) ||
-        !presenter.ProcessGames(doc->select_nodes("games/game"))) {
+    if (!doc || !presenter.process_feed(*doc)) {
       state.SkipWithError("the feed did not process");
       break;
     }

@@ -103,9 +103,18 @@ Routine PromoFeed::fetchPromoFeed(double wait) {
     log_error("feed is not readable XML: " + Log::printable(why));
     co_return;
   }
-  if (!ProcessGamesCount(doc->select_nodes("games/count"))) co_return;
-  if (!ProcessGames(doc->select_nodes("games/game"))) co_return;
+  if (!process_feed(*doc)) co_return;
   feed_processed();
+}
+
+bool PromoFeed::process_feed(const XmlDocument& feed) {
+  static constexpr std::array<std::string_view, 2> kNames = {"count", "game"};
+  // The document has exactly one element (the reader refuses more), so "games/..." is the
+  // children of that one when it is named so.
+  feed.root().child("games").children_by_name(kNames, feed_nodes_);
+  const bool ok = ProcessGamesCount(feed_nodes_[0]) && ProcessGames(feed_nodes_[1]);
+  for (auto& nodes : feed_nodes_) nodes.clear();
+  return ok;
 }
 
 bool PromoFeed::ProcessGamesCount(const std::vector<XmlNode>& nodes) {

@@ -14,6 +14,7 @@
 // first, 1 s, 2 s, 4 s, ... up to 60 s of unscaled time (a paused game still spaces them), until
 // a feed yields a real pick. The new routine's preparation still runs at once.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -57,6 +58,10 @@ class PromoFeed : public Component {
   // to that point stays done.
   bool ProcessGamesCount(const std::vector<XmlNode>& nodes);
   bool ProcessGames(const std::vector<XmlNode>& nodes);
+  // A read feed's `games/count` and then its `games/game` elements through the two above, both
+  // lists gathered in one walk over the entries into storage kept between feeds; false as they
+  // return it. The nodes are dropped before it returns: none outlives `feed`.
+  bool process_feed(const XmlDocument& feed);
 
   static constexpr std::string_view kAndroidFeedPath = "/Int_Quor_Google.xml";
   static constexpr std::string_view kIosFeedPath = "/Int_Quor_Apple.xml";
@@ -98,6 +103,8 @@ class PromoFeed : public Component {
 
   // Own-entry refetches since the last real pick.
   int own_entry_refetches_ = 0;
+  // The count and game elements of the feed being processed (empty between feeds).
+  std::array<std::vector<XmlNode>, 2> feed_nodes_;
 };
 
 }  // namespace pitlane

@@ -118,6 +118,15 @@ TEST_F(PromoFeedTest, LastCountElementWins) {
   EXPECT_EQ(tile.presenter->countAds, 2);
 }
 
+TEST_F(PromoFeedTest, CountAfterTheEntriesStillSetsTheRotationBeforeThePick) {
+  std::string feed = make_feed(std::nullopt, places(4));
+  feed.insert(feed.rfind("</games>"), "  <count id=\"2\"/>\n");
+  serve_feed(feed);
+  EXPECT_EQ(next_icon_title("A"), "Game 1");
+  EXPECT_EQ(next_icon_title("B"), "Game 2");
+  EXPECT_EQ(next_icon_title("C"), "Game 1") << "a rotation of 2 read from the end of the feed, not the default 3";
+}
+
 TEST_F(PromoFeedTest, CountOfZeroOrLessAlwaysPicksPlaceOne) {
   for (const char* count : {"0", "-5", "-32768"}) {
     World other(settings_for(server));

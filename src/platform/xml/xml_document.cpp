@@ -331,7 +331,13 @@ MarkupScan scan_markup(std::string_view s, int deepest_allowed, int elements_all
     }
     std::size_t next = npos;
     const char kind = at(s, i + 1);
-    if (kind == '!' && starts_at(s, i, "<!--")) {
+    if (kind == '/') {
+      // Most markup is an end tag or a start tag: they are looked for first.
+      depth = std::max(0, depth - 1);
+      if (const void* gt = std::memchr(s.data() + i + 2, '>', s.size() - std::min(s.size(), i + 2)); gt != nullptr) {
+        next = static_cast<std::size_t>(static_cast<const char*>(gt) - s.data()) + 1;
+      }
+    } else if (kind == '!' && starts_at(s, i, "<!--")) {
       next = find_end(s, i + 4, "-->");
     } else if (kind == '!' && starts_at(s, i, "<![CDATA[")) {
       next = find_end(s, i + 9, "]]>");
@@ -341,11 +347,6 @@ MarkupScan scan_markup(std::string_view s, int deepest_allowed, int elements_all
       next = skip_doctype(s, i);
     } else if (kind == '!') {
       next = i + 2;  // not markup the reader accepts; keep scanning what follows
-    } else if (kind == '/') {
-      depth = std::max(0, depth - 1);
-      std::size_t j = i + 2;
-      while (j < s.size() && s[j] != '>') ++j;  // end tags are short: a call would cost more
-      if (j < s.size()) next = j + 1;
     } else {
       // A start tag: up to the first '>' outside a quoted attribute value.
       // Names are only gathered once a second attribute shows up: most tags have one or none.
@@ -478,22 +479,19 @@ std::string_view terminated(const char* text) {
   return {text, n};
 }
 
-// Appends to `out` the elements under `parent` reached by `path`, one step of it per level: no
-// list of the levels between is built (a feed's "games/game" holds thousands of entries).
-void collect(pugi::xml_node parent, std::string_view path, std::vector<XmlNode>& out, XmlNode (*wrap)(pugi::xml_node)) {
-  const auto slash = path.find('/');
-  const std::string step(path.substr(0, slash));
-  if (step.empty()) return;
-  const bool last = slash == std::string_view::npos;
-  const std::string_view rest = last ? std::string_view{} : path.substr(slash + 1);
-  if (!last && rest.empty()) return;
-  // The library's lookup by name walks the siblings inside the library, which measured cheaper
-  // than a walk out here that compares each name itself.
-  for (pugi::xml_node c = parent.child(step.c_str()); c; c = c.next_sibling(step.c_str())) {
-    if (last) {
+// Appends to `out` the elements under `parent` reached by the steps from `step` on, one step per
+// level: no list of the levels between is built (a feed's "games/game" holds thousands of
+// entries). The steps are terminated names laid end to end up to `end`, made once per path:
+// the library's lookup by name wants a terminated one, and walks the siblings inside the
+// library, which measured cheaper than a walk out here that compares each name itself.
+void collect(pugi::xml_node parent, const char* step, const char* end, std::vector<XmlNode>& out,
+             XmlNode (*wrap)(pugi::xml_node)) {
+  const char* rest = step + std::strlen(step) + 1;
+  for (pugi::xml_node c = parent.child(step); c; c = c.next_sibling(step)) {
+    if (rest >= end) {
       out.push_back(wrap(c));
     } else {
-      collect(c, rest, out, wrap);
+      collect(c, rest, end, out, wrap);
     }
   }
 }
@@ -503,14 +501,28 @@ void collect(pugi::xml_node parent, std::string_view path, std::vector<XmlNode>&
 std::vector<XmlNode> XmlNode::select_nodes(std::string_view path) const {
   std::vector<XmlNode> out;
   if (node_ == nullptr || path.empty()) return out;
-  out.reserve(8);  // a feed holds a handful of entries; growing from one costs a call each
-  // A path with an empty step ("a//b", "a/") selects nothing, wherever the empty step is; nor
-  // does one holding a NUL, which the library's lookup would take for the end of the name.
-  if (path.front() == '/' || path.back() == '/' || path.find("//") != std::string_view::npos ||
-      path.find('\0') != std::string_view::npos) {
-    return out;
+  // The steps, each terminated, in one pass over the path. A path with an empty step ("a//b",
+  // "a/") selects nothing, wherever the empty step is; nor does one holding a NUL, which the
+  // library's lookup would take for the end of the name.
+  std::array<char, 64> small;
+  std::string large;
+  char* steps = small.data();
+  if (path.size() >= small.size()) {
+    large.resize(path.size() + 1);
+    steps = large.data();
   }
-  collect(as_node(node_), path, out, [](pugi::xml_node n) { return XmlNode(n.internal_object()); });
+  bool step_empty = true;
+  for (std::size_t k = 0; k < path.size(); ++k) {
+    const char c = path[k];
+    if (c == '\0' || (c == '/' && step_empty)) return out;
+    step_empty = c == '/';
+    steps[k] = step_empty ? '\0' : c;
+  }
+  if (step_empty) return out;
+  steps[path.size()] = '\0';
+  out.reserve(8);  // a feed holds a handful of entries; growing from one costs a call each
+  collect(as_node(node_), steps, steps + path.size() + 1, out,
+          [](pugi::xml_node n) { return XmlNode(n.internal_object()); });
   return out;
 }
 
@@ -556,6 +568,22 @@ void XmlNode::children(std::span<const std::string_view> names, std::span<XmlNod
   }
 }
 
+void XmlNode::children_by_name(std::span<const std::string_view> names, std::span<std::vector<XmlNode>> out) const {
+  for (auto& list : out) list.clear();
+  const std::size_t wanted = std::min(names.size(), out.size());
+  if (node_ == nullptr || wanted == 0) return;
+  for (pugi::xml_node c = as_node(node_).first_child(); c; c = c.next_sibling()) {
+    const char* stored = c.name();
+    if (stored[0] == '\0') continue;  // text, and every other node without a name
+    for (std::size_t k = 0; k < wanted; ++k) {
+      if (same_name(stored, names[k])) {
+        out[k].push_back(XmlNode(c.internal_object()));
+        break;
+      }
+    }
+  }
+}
+
 std::string XmlNode::inner_text() const {
   std::string out;
   inner_text_to(out);
@@ -588,6 +616,20 @@ void XmlNode::inner_text_to(std::string& out) const {
 
 // --- XmlDocument ------------------------------------------------------------------------------
 
+namespace {
+
+// The reader's options for `text`. Resolving references and turning line ends into '\n' change
+// nothing in a text without '&' or '\r', and the reader converts every run of text faster with
+// them off (a feed seldom holds either): two scans of the text for one byte each cost less.
+unsigned parse_options(std::string_view text) {
+  unsigned options = pugi::parse_default | pugi::parse_ws_pcdata;
+  if (text.find('&') == std::string_view::npos) options &= ~pugi::parse_escapes;
+  if (text.find('\r') == std::string_view::npos) options &= ~pugi::parse_eol;
+  return options;
+}
+
+}  // namespace
+
 struct XmlDocument::Impl {
   pugi::xml_document doc;
 };
@@ -617,7 +659,7 @@ std::optional<XmlDocument> XmlDocument::parse(std::string_view text, std::string
   // UTF-8 is forced so the reader never converts the text into something the scan did not see;
   // white-space-only text is kept because inner text is used untrimmed.
   const pugi::xml_parse_result result =
-      impl->doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
+      impl->doc.load_buffer(text.data(), text.size(), parse_options(text), pugi::encoding_utf8);
   if (!result) {
     return fail(std::string(result.description()) + " at offset " + std::to_string(result.offset));
   }

@@ -38,6 +38,10 @@ class XmlNode {
   // For each of `names`, the first child element of that name (or the empty node) into the
   // same place of `out`, in one pass over the children.
   void children(std::span<const std::string_view> names, std::span<XmlNode> out) const;
+  // For each of `names`, every child element of that name, in document order, into the same
+  // place of `out` (replacing what it held and reusing its storage), in one pass over the
+  // children. A name that is empty or holds a NUL matches nothing.
+  void children_by_name(std::span<const std::string_view> names, std::span<std::vector<XmlNode>> out) const;
   // All character data inside the node (text and CDATA of every descendant), markup removed,
   // concatenated in document order, entities resolved, nothing trimmed.
   [[nodiscard]] std::string inner_text() const;

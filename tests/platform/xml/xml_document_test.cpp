@@ -142,6 +142,67 @@ TEST(XmlDocument, ChildrenFindsTheFirstOfEachNameInOnePass) {
   EXPECT_FALSE(none[0]);
 }
 
+TEST(XmlDocument, ChildrenByNameGathersEveryChildOfEachNameInOnePass) {
+  const XmlDocument doc = parse_ok(
+      "<games>\n <game id='1'/><count id='9'/><?pi x?>text<game id='2'/><Game id='case'/>"
+      "<inner><game id='deep'/></inner><count id='3'/><game id='4'/></games>");
+  const XmlNode games = doc.root().child("games");
+  const std::array<std::string_view, 4> names = {"count", "game", "pi", ""};
+  std::array<std::vector<XmlNode>, 4> lists;
+  lists.fill({games, games});  // whatever was there before is replaced
+  games.children_by_name(names, lists);
+  auto ids = [](const std::vector<XmlNode>& nodes) {
+    std::string out;
+    for (const XmlNode& n : nodes) out += n.attribute("id").value_or("?") + ",";
+    return out;
+  };
+  EXPECT_EQ(ids(lists[0]), "9,3,");
+  EXPECT_EQ(ids(lists[1]), "1,2,4,") << "document order, no grandchildren, names case-sensitive";
+  EXPECT_TRUE(lists[2].empty()) << "a processing instruction is not an element";
+  EXPECT_TRUE(lists[3].empty()) << "text is not an element";
+  // The same as a path selection of each name.
+  for (std::size_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(ids(lists[k]), ids(doc.select_nodes("games/" + std::string(names[k])))) << names[k];
+  }
+  // A name holding a NUL matches nothing; fewer lists than names fill only those given.
+  const std::array<std::string_view, 2> odd = {std::string_view("game\0", 5), "count"};
+  std::array<std::vector<XmlNode>, 1> one = {std::vector<XmlNode>{games}};
+  games.children_by_name(odd, one);
+  EXPECT_TRUE(one[0].empty());
+  // The empty node has no children, and empties the lists all the same.
+  std::array<std::vector<XmlNode>, 1> none = {std::vector<XmlNode>{games}};
+  XmlNode().children_by_name(names, none);
+  EXPECT_TRUE(none[0].empty());
+}
+
+// Whether a text holds a reference or a carriage return anywhere changes how it is read; what
+// is read must not change with it, wherever in the document they are.
+TEST(XmlDocument, ReferencesAndLineEndsReadTheSameWhereverTheyAre) {
+  struct Case {
+    const char* name;
+    const char* xml;
+    const char* attribute;
+    const char* text;
+  } cases[] = {
+      {"neither", "<t a='x\ty\nz'>one\ntwo</t>", "x y z", "one\ntwo"},
+      {"reference_only_in_a_comment", "<t a='x\ty'>one<!-- &amp; --></t>", "x y", "one"},
+      {"reference_only_in_text", "<t a='x\ty'>&lt;one&gt;</t>", "x y", "<one>"},
+      {"reference_only_in_an_attribute", "<t a='&quot;x&#x41;&quot;'>b</t>", "\"xA\"", "b"},
+      {"carriage_return_only_in_cdata", "<t a='x'><![CDATA[a\r\nb]]></t>", "x", "a\nb"},
+      {"carriage_return_only_in_text", "<t a='x\ty'>one\r\ntwo\rthree</t>", "x y", "one\ntwo\nthree"},
+      {"carriage_return_only_in_an_attribute", "<t a='x\r\ny'>one</t>", "x y", "one"},
+      {"carriage_return_only_in_a_comment", "<t a='x'>one<!-- \r --></t>", "x", "one"},
+      {"both", "<t a='&amp;\r'>&amp;\r\n</t>", "& ", "&\n"},
+      {"cdata_keeps_references", "<t a='x'><![CDATA[&amp;]]>\r\n</t>", "x", "&amp;\n"},
+  };
+  for (const auto& c : cases) {
+    const XmlDocument doc = parse_ok(c.xml);
+    const XmlNode t = doc.root().child("t");
+    EXPECT_EQ(t.attribute("a"), c.attribute) << c.name;
+    EXPECT_EQ(t.inner_text(), c.text) << c.name;
+  }
+}
+
 TEST(XmlDocument, InnerTextKeepsEverythingButMarkup) {
   struct Case {
     const char* xml;
