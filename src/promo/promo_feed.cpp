@@ -148,16 +148,15 @@ bool PromoFeed::ProcessGames(const std::vector<XmlNode>& nodes) {
       return false;
     }
     if (static_cast<double>(*value) != pick) continue;
-    static constexpr std::array<std::string_view, 3> kNames = {"promoText", "thumbURL", "Link"};
+    static constexpr std::array<const char*, 3> kNames = {"promoText", "thumbURL", "Link"};
     const std::array<std::string*, 3> fields = {&promoText, &thumbURL, &link};
-    std::array<XmlNode, 3> children;
-    node.children(kNames, children);
     for (std::size_t k = 0; k < kNames.size(); ++k) {
-      if (!children[k]) {
+      const XmlNode child = node.child(kNames[k]);
+      if (!child) {
         log_error("game " + std::to_string(*value) + " has no " + std::string(kNames[k]));
         return false;
       }
-      children[k].inner_text_to(*fields[k]);
+      child.inner_text_to(*fields[k]);
     }
     if (is_own_link(link)) {
       runtime().log().info(own_entry_text());

@@ -550,6 +550,11 @@ XmlNode XmlNode::child(std::string_view name) const {
   return {};
 }
 
+XmlNode XmlNode::child(const char* name) const {
+  if (node_ == nullptr || name == nullptr || name[0] == '\0') return {};
+  return XmlNode(as_node(node_).child(name).internal_object());
+}
+
 void XmlNode::children(std::span<const std::string_view> names, std::span<XmlNode> out) const {
   std::fill(out.begin(), out.end(), XmlNode());
   const std::size_t wanted = std::min(names.size(), out.size());

@@ -35,6 +35,9 @@ class XmlNode {
   [[nodiscard]] std::optional<std::string_view> attribute_view(std::string_view name) const;
   // The first child element of that name, or the empty node.
   [[nodiscard]] XmlNode child(std::string_view name) const;
+  // The same for a terminated name (a literal): the reader looks it up itself, cheaper than a
+  // walk out here that asks for each child's name.
+  [[nodiscard]] XmlNode child(const char* name) const;
   // For each of `names`, the first child element of that name (or the empty node) into the
   // same place of `out`, in one pass over the children.
   void children(std::span<const std::string_view> names, std::span<XmlNode> out) const;

@@ -131,7 +131,13 @@ TEST(XmlDocument, ChildrenFindsTheFirstOfEachNameInOnePass) {
   EXPECT_FALSE(found[4]) << "text is not an element";
   for (std::size_t k = 0; k < names.size(); ++k) {
     EXPECT_EQ(static_cast<bool>(found[k]), static_cast<bool>(g.child(names[k]))) << names[k];
+    // A terminated name finds the very same node as its view.
+    const std::string terminated(names[k]);
+    EXPECT_EQ(g.child(terminated.c_str()).inner_text(), g.child(names[k]).inner_text()) << names[k];
+    EXPECT_EQ(static_cast<bool>(g.child(terminated.c_str())), static_cast<bool>(found[k])) << names[k];
   }
+  EXPECT_FALSE(XmlNode().child("g"));
+  EXPECT_FALSE(g.child(static_cast<const char*>(nullptr)));
   // Fewer places than names: only the places given are filled.
   std::array<XmlNode, 1> one;
   g.children(names, one);
