@@ -332,11 +332,10 @@ MarkupScan scan_markup(std::string_view s, int deepest_allowed, int elements_all
     std::size_t next = npos;
     const char kind = at(s, i + 1);
     if (kind == '/') {
-      // Most markup is an end tag or a start tag: they are looked for first.
       depth = std::max(0, depth - 1);
-      if (const void* gt = std::memchr(s.data() + i + 2, '>', s.size() - std::min(s.size(), i + 2)); gt != nullptr) {
-        next = static_cast<std::size_t>(static_cast<const char*>(gt) - s.data()) + 1;
-      }
+      std::size_t j = i + 2;
+      while (j < s.size() && s[j] != '>') ++j;  // end tags are short: a call would cost more
+      if (j < s.size()) next = j + 1;
     } else if (kind == '!' && starts_at(s, i, "<!--")) {
       next = find_end(s, i + 4, "-->");
     } else if (kind == '!' && starts_at(s, i, "<![CDATA[")) {
