@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace pitlane {
 namespace {
@@ -206,6 +207,43 @@ TEST(XmlDocument, ReferencesAndLineEndsReadTheSameWhereverTheyAre) {
     const XmlNode t = doc.root().child("t");
     EXPECT_EQ(t.attribute("a"), c.attribute) << c.name;
     EXPECT_EQ(t.inner_text(), c.text) << c.name;
+  }
+}
+
+// Documents read one after another, some kept alive, some refused, some large: each reads its
+// own text, and a document still alive is never touched by the ones read after it.
+TEST(XmlDocument, DocumentsReadInTurnKeepTheirOwnTexts) {
+  const std::string large(100 * 1024, 'x');
+  struct Step {
+    std::string xml;
+    bool accepted;
+    std::string text;
+  };
+  const std::vector<Step> steps = {
+      {"<t>first</t>", true, "first"},
+      {"<t>second, longer than the first</t>", true, "second, longer than the first"},
+      {"<t>&bogus;</t>", false, ""},
+      {"<t>3</t>", true, "3"},
+      {"<t>" + large + "</t>", true, large},
+      {"<t>after a large one</t>", true, "after a large one"},
+      {"<t><u/>", false, ""},
+      {"<t>last</t>", true, "last"},
+  };
+  std::vector<XmlDocument> alive;
+  std::vector<std::string> expected;
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    auto doc = XmlDocument::parse(steps[k].xml);
+    ASSERT_EQ(doc.has_value(), steps[k].accepted) << k;
+    if (!doc) continue;
+    EXPECT_EQ(doc->root().child("t").inner_text(), steps[k].text) << k;
+    if (k % 3 == 0) {
+      alive.push_back(std::move(*doc));  // kept past the reads that follow
+      expected.push_back(steps[k].text);
+    }
+  }
+  ASSERT_EQ(alive.size(), 2u);
+  for (std::size_t k = 0; k < alive.size(); ++k) {
+    EXPECT_EQ(alive[k].root().child("t").inner_text(), expected[k]) << k;
   }
 }
 
