@@ -43,12 +43,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   presenter.pick = static_cast<double>(data[0] % 8);
   presenter.countAds = static_cast<std::int8_t>(data[1]);
 
+  // A twin in the same state takes the presenter's own path (both lists in one walk); it must
+  // come to the same state as the two selections by path.
+  auto& twin = runtime.create_object("Twin").add_component<FuzzPresenter>();
+  twin.crossPromoXMLUrlAndroid.clear();
+  twin.crossPromoXMLUrlIOS.clear();
+  twin.crossPromoXMLUrlWeb.clear();
+  twin.pick = presenter.pick;
+  twin.countAds = presenter.countAds;
+
   const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
   auto doc = pitlane::XmlDocument::parse(text);
   if (!doc) return 0;
   const double before = presenter.pick;
-  if (!presenter.ProcessGamesCount(doc->select_nodes("games/count"))) return 0;
-  presenter.ProcessGames(doc->select_nodes("games/game"));
+  const bool counted = presenter.ProcessGamesCount(doc->select_nodes("games/count"));
+  const bool processed = counted && presenter.ProcessGames(doc->select_nodes("games/game"));
+  if (twin.process_feed(*doc) != processed || twin.pick != presenter.pick || twin.countAds != presenter.countAds ||
+      twin.chosen != presenter.chosen || twin.promoText != presenter.promoText || twin.thumbURL != presenter.thumbURL ||
+      twin.link != presenter.link) {
+    std::abort();
+  }
+  if (!counted) return 0;
   // The rotation rule: one step, to the next place or back to 1.
   const double expected = before < presenter.countAds ? before + 1 : 1;
   if (presenter.pick != expected) std::abort();
