@@ -317,8 +317,12 @@ bool WebFrontend::open(std::string& error) {
   attrs.minorVersion = 0;
   attrs.alpha = EM_FALSE;
   attrs.depth = EM_TRUE;
-  attrs.antialias = EM_FALSE;             // software WebGL on weak phones; the UI is drawn pixel-exact anyway
-  attrs.preserveDrawingBuffer = EM_TRUE;  // screenshots of the page read the last frame
+  attrs.antialias = EM_FALSE;  // software WebGL on weak phones; the UI is drawn pixel-exact anyway
+  // Kept: the browser copies the frame it shows, and the next frame draws into the same buffer.
+  // Let go, the browser hands that buffer on and draws the next frame into a fresh one, which
+  // under software WebGL made the race about 8% slower. The page need not rely on it: a page
+  // that reads the canvas asks for a frame in the same task (redraw).
+  attrs.preserveDrawingBuffer = EM_TRUE;
   s.context = emscripten_webgl_create_context(s.options.canvas, &attrs);
   if (s.context <= 0) {
     error = "this browser has no WebGL 2";
@@ -380,6 +384,8 @@ void WebFrontend::present() {
   if (s.audio) s.audio->update(*s.runtime);
   s.flush();
 }
+
+void WebFrontend::redraw() { impl_->draw(); }
 
 Vec2 WebFrontend::to_css(Vec2 screen) const {
   const Impl& s = *impl_;

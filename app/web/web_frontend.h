@@ -49,6 +49,10 @@ class WebFrontend {
   // step it themselves).
   void present();
 
+  // Draws the current state again, and nothing else, for a page that reads the canvas: read in
+  // the same task, the picture is there whether or not the browser keeps a frame it has shown.
+  void redraw();
+
   // Samples the first gamepad (Gamepad API) into the runtime's input. tick() does it before each
   // frame; a scripted run, which steps frames itself, calls it between them.
   void read_gamepad();

@@ -5,6 +5,7 @@
 
 #include <emscripten.h>
 #include <emscripten/em_asm.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -43,6 +44,7 @@ struct Game {
   int bench_frames = 0;
   int bench_warm_up = 0;  // frames still to draw before the first one timed
   std::vector<double> bench_times;
+  std::vector<double> bench_work;  // of each timed frame, the time spent in the game's own code
   double last_time = 0;
 };
 
@@ -92,7 +94,10 @@ void tell_page_done(int status) {
 
 // The frame benchmark: the race drawn for a number of frames of 1/60 s of game time each, as
 // fast as the browser presents them. A frame's time is the time between two animation frames:
-// the browser holds the next one back until the GPU process has drawn the last.
+// the browser holds the next one back until the GPU process has drawn the last. The page's own
+// part of it (the game's update and its WebGL calls, which the GPU process carries out after)
+// is logged on a line of its own: when it is far below the frame's time, the frame waits on
+// the browser's drawing, not on the game.
 void bench_frame(void* user) {
   auto* game = static_cast<Game*>(user);
   const double now = emscripten_get_now() / 1000.0;
@@ -105,10 +110,15 @@ void bench_frame(void* user) {
   if (static_cast<int>(game->bench_times.size()) >= game->bench_frames) {
     emscripten_cancel_main_loop();
     std::cout << pitlane::app::summarize_frames(std::move(game->bench_times)).line() << std::endl;
+    const pitlane::app::FrameStats work = pitlane::app::summarize_frames(std::move(game->bench_work));
+    std::cout << fmt::format("bench: the page's own work per frame: mean {:.2f} ms, median {:.2f} ms, p99 {:.2f} ms",
+                             work.mean_ms, work.median_ms, work.p99_ms)
+              << std::endl;
     tell_page_done(0);
     return;
   }
   game->frontend->tick(kBenchFrameSeconds);
+  if (game->bench_warm_up == 0) game->bench_work.push_back(emscripten_get_now() / 1000.0 - now);
 }
 
 void script_ended(Game& game, int status) {
@@ -118,6 +128,7 @@ void script_ended(Game& game, int status) {
   if (status == 0 && game.bench_frames > 0) {
     game.bench_warm_up = kBenchWarmUpFrames;
     game.bench_times.reserve(static_cast<std::size_t>(game.bench_frames));
+    game.bench_work.reserve(static_cast<std::size_t>(game.bench_frames));
     emscripten_set_main_loop_arg(&bench_frame, &game, 0, false);
     return;
   }
@@ -195,6 +206,12 @@ EMSCRIPTEN_KEEPALIVE int pitlane_step(int frames) {
   g_game->stepped = false;  // ended: the last frames are drawn as usual
   script_ended(*g_game, *status);
   return *status;
+}
+
+// Draws the current frame again without running the game, for a page that reads the canvas in
+// the same task (the drawing buffer is then sure to hold the frame).
+EMSCRIPTEN_KEEPALIVE void pitlane_redraw() {
+  if (g_game != nullptr && g_game->frontend) g_game->frontend->redraw();
 }
 
 // Where the on-screen driving controls show, into Module.pitlaneControls: for each of gas,

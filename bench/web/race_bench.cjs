@@ -13,8 +13,12 @@
 // two front ends, not two rasterizers. (SwiftShader, chromium's own, draws the same race at about
 // half the rate here.) Frames are paced by the browser's 60 Hz animation frames: lifting that cap
 // (--disable-frame-rate-limit) makes the compositor spin and take half of one of the two cores.
+// The frame rate is the paced one (animation frames presented); the page's own work in a frame
+// (the game and its WebGL calls, before the GPU process carries them out) is given beside it.
 // Run it pinned to two cores to match CI: taskset -c 0,1 bash scripts/web-bench.sh
-// (BENCH_ROUNDS, BENCH_FRAMES and BENCH_GL change the rounds, the frames and the rasterizer).
+// (BENCH_ROUNDS, BENCH_FRAMES and BENCH_GL change the rounds, the frames and the rasterizer;
+// --reference DIST also measures another build of dist/ in every round, for a before and after
+// on a machine whose load comes and goes).
 const {spawnSync} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -30,6 +34,7 @@ const ROUNDS = Number(process.env.BENCH_ROUNDS || 3);
 // BENCH_GL=swiftshader measures chromium's own software WebGL instead.
 const GL = process.env.BENCH_GL || 'llvmpipe';
 const BENCH_LINE = /^bench: (\d+) frames, ([\d.]+) fps, mean ([\d.]+) ms, median ([\d.]+) ms, p99 ([\d.]+) ms$/;
+const WORK_LINE = /^bench: the page's own work per frame: mean ([\d.]+) ms, median ([\d.]+) ms, p99 ([\d.]+) ms$/;
 
 function transferSize(dir) {
   let total = 0;
@@ -47,8 +52,8 @@ function benchFigures(lines, who) {
   return {fps: Number(m[2]), mean: Number(m[3]), median: Number(m[4]), p99: Number(m[5])};
 }
 
-async function browserRun() {
-  const site = await serveDist(dist, {'/bench.script': {body: fs.readFileSync(RACE)}});
+async function browserRun(dir) {
+  const site = await serveDist(dir, {'/bench.script': {body: fs.readFileSync(RACE)}});
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pitlane-bench-'));
   const browser = await launch({userDataDir: profile, gl: GL, env: {LP_NUM_THREADS: '2'}});
   try {
@@ -57,7 +62,9 @@ async function browserRun() {
     if (result.status !== 0) throw new Error('the bench script failed:\n' + result.log.slice(-20).join('\n'));
     const memory = await page.evaluate(() => Module.HEAP8.length);
     const splash = result.log.map((l) => /game started (\d+) ms/.exec(l)).find(Boolean);
-    return {...benchFigures(result.log, 'browser'), memory, splashMs: splash ? Number(splash[1]) : NaN};
+    const work = result.log.map((l) => WORK_LINE.exec(l.trim())).find(Boolean);
+    return {...benchFigures(result.log, 'browser'), memory, splashMs: splash ? Number(splash[1]) : NaN,
+            workMedian: work ? Number(work[2]) : NaN};
   } finally {
     await browser.close();
     await site.close();
@@ -83,21 +90,37 @@ const median = (values) => {
 async function main() {
   const native = process.argv.indexOf('--native');
   const pitlane = native >= 0 ? process.argv[native + 1] : null;
+  const refArg = process.argv.indexOf('--reference');
+  const refDist = refArg >= 0 ? path.resolve(process.argv[refArg + 1]) : null;
   const browser = [];
   const desktop = [];
+  const reference = [];
   for (let i = 0; i < ROUNDS; i++) {
-    browser.push(await browserRun());
+    // The first run after the last one's teardown comes out slower here: the two builds take
+    // turns at going first.
+    if (refDist && i % 2 === 0) reference.push(await browserRun(refDist));
+    browser.push(await browserRun(dist));
+    if (refDist && i % 2 === 1) reference.push(await browserRun(refDist));
     if (pitlane) desktop.push(nativeRun(pitlane));
   }
   const fps = median(browser.map((r) => r.fps));
   const lines = [
     `browser race 1280x720 (${GL}): ${fps.toFixed(1)} frames per second (median of ${ROUNDS}: ` +
         `${browser.map((r) => r.fps.toFixed(1)).join(', ')}), median frame ${median(browser.map((r) => r.median)).toFixed(1)} ms, ` +
-        `p99 ${median(browser.map((r) => r.p99)).toFixed(1)} ms`,
+        `p99 ${median(browser.map((r) => r.p99)).toFixed(1)} ms; the page's own work ` +
+        `${median(browser.map((r) => r.workMedian)).toFixed(1)} ms a frame (median)`,
     `page load to the splash: ${Math.min(...browser.map((r) => r.splashMs))} ms`,
     `wasm memory after the race: ${(Math.max(...browser.map((r) => r.memory)) / (1 << 20)).toFixed(0)} MiB`,
     `transfer size (gzip -9 of dist/): ${(transferSize(dist) / (1 << 20)).toFixed(2)} MiB`,
   ];
+  if (refDist) {
+    const rfps = median(reference.map((r) => r.fps));
+    const gains = browser.map((r, i) => r.fps / reference[i].fps);
+    lines.push(`reference build ${refDist}: ${rfps.toFixed(1)} frames per second (median of ${ROUNDS}: ` +
+               `${reference.map((r) => r.fps.toFixed(1)).join(', ')}), the page's own work ` +
+               `${median(reference.map((r) => r.workMedian)).toFixed(1)} ms a frame; this build / reference: ` +
+               `${median(gains).toFixed(2)} (rounds ${gains.map((g) => g.toFixed(2)).join(', ')})`);
+  }
   if (pitlane) {
     const nfps = median(desktop.map((r) => r.fps));
     lines.push(`desktop race 1280x720 (Xvfb, llvmpipe): ${nfps.toFixed(1)} frames per second (median of ${ROUNDS}: ` +

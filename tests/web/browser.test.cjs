@@ -84,7 +84,9 @@ test('the promotion feed from another port shows its pictures only with CORS', a
         assert.ok(feed.requests.some((url) => url.endsWith('.xml')), `feed requests: ${feed.requests}`);
         assert.equal(result.status, 0, failureText(result));
         const pictures = feed.requests.filter((url) => /^\/pic\/[1-3]\.png$/.test(url));
-        const drawn = await countColours(page, FEED_COLOURS);
+        const {counts: drawn, lit} = await countColours(page, FEED_COLOURS);
+        // The menu is on the canvas either way, so an empty copy cannot pass for "no pictures".
+        assert.ok(lit > 100000, `lit pixels on the canvas: ${lit}`);
         if (cors) {
           assert.ok(pictures.length > 0, failureText(result));
           assert.ok(drawn.some((n) => n > 1000), `feed colours on screen: ${drawn}\n${failureText(result)}`);

@@ -192,8 +192,9 @@ async function visit(page, origin, query, {timeoutMs = 600000, onLine} = {}) {
   }
 }
 
-// How many pixels of the canvas have each colour (within a small tolerance): the canvas keeps its
-// last frame, so the page can be read back as drawn.
+// How many pixels of the canvas have each colour (within a small tolerance), and how many are
+// not black at all. The page draws the frame again (without running the game) in the same task
+// as the copy is taken, so the copy does not hang on the browser keeping a frame it has shown.
 async function countColours(page, colours) {
   return page.evaluate((wanted) => {
     const canvas = document.getElementById('canvas');
@@ -201,15 +202,18 @@ async function countColours(page, colours) {
     copy.width = canvas.width;
     copy.height = canvas.height;
     const g = copy.getContext('2d');
+    window.Module._pitlane_redraw();
     g.drawImage(canvas, 0, 0);
     const d = g.getImageData(0, 0, copy.width, copy.height).data;
     const counts = wanted.map(() => 0);
+    let lit = 0;
     for (let i = 0; i < d.length; i += 4) {
+      if (d[i] + d[i + 1] + d[i + 2] > 0) lit++;
       wanted.forEach(([r, gr, b], k) => {
         if (Math.abs(d[i] - r) <= 6 && Math.abs(d[i + 1] - gr) <= 6 && Math.abs(d[i + 2] - b) <= 6) counts[k]++;
       });
     }
-    return counts;
+    return {counts, lit};
   }, colours);
 }
 

@@ -1,0 +1,124 @@
+'use strict';
+// Where the browser's race frame goes: chromium's own trace of a few seconds of the frame
+// benchmark (race_bench.cjs's set-up), summed per process and thread (busy wall time and CPU
+// time of their tasks) and, for the busiest threads, per kind of slice.
+//
+//   taskset -c 2,3 node bench/web/race_profile.cjs [SECONDS] [--keep trace.json] [--gl-calls]
+//   (NODE_PATH: the browser tests' npm packages, see scripts/web-npm.sh; dist/ built)
+//
+// --gl-calls also traces every GL call the GPU process makes (chromium's service tracing): its
+// main thread's kinds are then the calls, and one whose wall time is far above its CPU time is
+// waiting for the rasterizer. TRACE_CATEGORIES adds trace categories (comma-separated).
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {serveDist, launch} = require('../../tests/web/harness.cjs');
+
+const root = path.resolve(__dirname, '..', '..');
+const dist = path.join(root, 'build', 'web', 'dist');
+const RACE = path.join(root, 'bench', 'scripts', 'race_countryside.txt');
+const SECONDS = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 5;
+const keep = process.argv.indexOf('--keep');
+const glCalls = process.argv.includes('--gl-calls');
+const CATEGORIES = ['toplevel', 'gpu', 'viz', 'cc', 'v8', 'blink', 'devtools.timeline', 'disabled-by-default-gpu.service',
+                    'disabled-by-default-devtools.timeline',
+                    ...(glCalls ? ['disabled-by-default-gpu.decoder', 'disabled-by-default-gpu.device'] : []),
+                    ...(process.env.TRACE_CATEGORIES || '').split(',').filter(Boolean)];
+
+// Slices that only wrap a task; what runs inside them says what the thread did.
+const WRAPPERS = new Set(['RunTask', 'ThreadControllerImpl::RunTask', 'ThreadPool_RunTask', 'Scheduler::RunTask']);
+
+function summarize(events, seconds) {
+  const names = new Map();  // "pid:tid" -> thread name
+  const processes = new Map();
+  for (const e of events) {
+    if (e.ph !== 'M') continue;
+    if (e.name === 'thread_name') names.set(`${e.pid}:${e.tid}`, e.args.name);
+    if (e.name === 'process_name') processes.set(e.pid, e.args.name);
+  }
+  // A thread's busy time is the wall time of its outermost slices; its kinds are the first
+  // slices inside the task wrappers, with their wall and CPU time (wall far above CPU: waiting).
+  const threads = new Map();
+  const slices = events.filter((e) => e.ph === 'X' && typeof e.dur === 'number').sort((a, b) => a.ts - b.ts);
+  const open = new Map();  // key -> stack of {end, wrapper}
+  for (const e of slices) {
+    const key = `${e.pid}:${e.tid}`;
+    if (!threads.has(key)) threads.set(key, {busy: 0, cpu: 0, tasks: 0, kinds: new Map(), calls: new Map()});
+    const t = threads.get(key);
+    const stack = open.get(key) || [];
+    while (stack.length && stack[stack.length - 1].end <= e.ts) stack.pop();
+    const wrapper = WRAPPERS.has(e.name);
+    if (stack.length === 0) {
+      t.busy += e.dur;
+      t.cpu += e.tdur || 0;
+      t.tasks++;
+    }
+    if (!wrapper && stack.every((s) => s.wrapper)) {
+      const k = t.kinds.get(e.name) || {wall: 0, cpu: 0, count: 0};
+      k.wall += e.dur;
+      k.cpu += e.tdur || 0;
+      k.count++;
+      t.kinds.set(e.name, k);
+    }
+    if (e.name.startsWith('TraceGLAPI::')) {
+      const c = t.calls.get(e.name) || {wall: 0, cpu: 0, count: 0};
+      c.wall += e.dur;
+      c.cpu += e.tdur || 0;
+      c.count++;
+      t.calls.set(e.name, c);
+    }
+    stack.push({end: e.ts + e.dur, wrapper});
+    open.set(key, stack);
+  }
+  const pct = (us) => (us / 1e4 / seconds).toFixed(1).padStart(5);
+  const rows = [...threads.entries()].filter(([, t]) => t.busy > 0).sort((a, b) => b[1].busy - a[1].busy);
+  const lines = [`trace of ${seconds} s of the race (wall and CPU time as % of the traced time)`];
+  for (const [key, t] of rows.slice(0, 8)) {
+    const pid = Number(key.split(':')[0]);
+    lines.push(`${String(processes.get(pid) || pid).padEnd(10)} ${(names.get(key) || key).padEnd(26)} ` +
+               `busy ${pct(t.busy)}%  cpu ${pct(t.cpu)}%  ${t.tasks} tasks`);
+    const kinds = [...t.kinds.entries()].sort((a, b) => b[1].wall - a[1].wall).slice(0, 8);
+    for (const [name, k] of kinds) lines.push(`      ${pct(k.wall)}%  cpu ${pct(k.cpu)}%  ${String(k.count).padStart(6)}x  ${name}`);
+    const calls = [...t.calls.entries()].sort((a, b) => b[1].wall - a[1].wall).slice(0, 10);
+    if (calls.length) lines.push('    GL calls (--gl-calls):');
+    for (const [name, c] of calls) lines.push(`      ${pct(c.wall)}%  cpu ${pct(c.cpu)}%  ${String(c.count).padStart(6)}x  ${name.slice(12)}`);
+  }
+  return lines.join('\n');
+}
+
+async function main() {
+  const site = await serveDist(dist, {'/bench.script': {body: fs.readFileSync(RACE)}});
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pitlane-profile-'));
+  const browser = await launch({userDataDir: profile, env: {LP_NUM_THREADS: '2'}, extraArgs: glCalls ? ['--enable-gpu-service-tracing'] : []});
+  try {
+    const page = await browser.newPage();
+    const log = [];
+    page.on('console', (m) => log.push(m.text()));
+    const lines = fs.readFileSync(RACE, 'utf8').split('\n').length;
+    const query = new URLSearchParams({script: 'bench.script', frames_per_draw: '8', bench_frames: '100000'});
+    await page.goto(`${site.origin}/index.html?${query}`, {waitUntil: 'load'});
+    // The benchmark's frames begin once the script has run to its end.
+    await page.waitForFunction((n) => window.Module && window.Module.pitlaneScriptLine >= n - 1, {polling: 100, timeout: 600000},
+                               lines);
+    await new Promise((r) => setTimeout(r, 3000));
+    const file = keep >= 0 ? process.argv[keep + 1] : path.join(profile, 'trace.json');
+    console.log('tracing from now');
+    await page.tracing.start({path: file, categories: CATEGORIES});
+    await new Promise((r) => setTimeout(r, SECONDS * 1000));
+    await page.tracing.stop();
+    const trace = JSON.parse(fs.readFileSync(file, 'utf8'));
+    const events = Array.isArray(trace) ? trace : trace.traceEvents;
+    console.log(summarize(events, SECONDS));
+    const frames = events.filter((e) => e.name === 'FireAnimationFrame');
+    console.log(`animation frames in the trace: ${frames.length} (${(frames.length / SECONDS).toFixed(1)} a second)`);
+  } finally {
+    await browser.close();
+    await site.close();
+    if (keep < 0) fs.rmSync(profile, {recursive: true, force: true});
+  }
+}
+
+main().catch((e) => {
+  console.error(e.stack || e);
+  process.exit(1);
+});
