@@ -329,6 +329,11 @@ struct PhysicsWorld::Impl {
   bool carry_riders_only = false;
   std::uint64_t bodies_built_at = 0;  // body_generation when every body had its Bullet body
   std::vector<ColliderEntry*> stale;  // this refresh's colliders that were out of line
+  // collider_field_changes() at the last refresh, and structure_changes then: a collider or a
+  // body came or went, or an entry was marked for a rebuild.
+  std::uint64_t synced_fields = ~std::uint64_t{0};
+  std::uint64_t structure_changes = 0;
+  std::uint64_t colliders_seen = ~std::uint64_t{0};
 
   std::vector<std::unique_ptr<ColliderEntry>> colliders;  // registration order
   std::unordered_map<const Collider*, ColliderEntry*> collider_index;
@@ -779,7 +784,12 @@ struct PhysicsWorld::Impl {
       bodies_built_at = body_generation;
     }
     stale.clear();
-    const std::size_t nc = colliders.size();
+    // Nothing a collider's Bullet side is built from changed since the last refresh: its
+    // fields, a watched transform, or which colliders and bodies there are. Then every one is
+    // as it was and none needs reading.
+    const bool colliders_may_differ =
+        moved || collider_field_changes() != synced_fields || colliders_seen != structure_changes;
+    const std::size_t nc = colliders_may_differ ? colliders.size() : 0;
     for (std::size_t i = 0; i < nc; ++i) {
       if (i + 2 * kAhead < nc) __builtin_prefetch(colliders[i + 2 * kAhead].get());
       if (i + kAhead < nc) {
@@ -814,6 +824,8 @@ struct PhysicsWorld::Impl {
     }
     graveyard.clear();
     synced_changes = Transform::watched_changes();
+    synced_fields = collider_field_changes();
+    colliders_seen = structure_changes;
   }
 
   // Writes the poses of moving bodies to their transforms.
@@ -1035,6 +1047,7 @@ void PhysicsWorld::add_collider(Collider& c) {
   e->is_character = dynamic_cast<CharacterController*>(&c) != nullptr;
   impl_->collider_index.emplace(&c, e.get());
   impl_->colliders.push_back(std::move(e));
+  ++impl_->structure_changes;
 }
 
 void PhysicsWorld::remove_collider(Collider& c) {
@@ -1048,6 +1061,7 @@ void PhysicsWorld::remove_collider(Collider& c) {
   std::erase_if(impl_->events, [&](const auto& ev) { return ev.first.get() == &c || ev.second.get() == &c; });
   impl_->collider_index.erase(&c);
   impl_->riders_dirty = true;
+  ++impl_->structure_changes;
   std::erase_if(impl_->colliders, [e](const auto& p) { return p.get() == e; });
   impl_->graveyard.clear();
 }
@@ -1057,6 +1071,7 @@ void PhysicsWorld::add_rigidbody(Rigidbody& rb) {
   auto b = std::make_unique<BodyEntry>();
   b->rb = &rb;
   ++impl_->body_generation;
+  ++impl_->structure_changes;
   impl_->riders_dirty = true;
   impl_->body_index.emplace(&rb, b.get());
   impl_->bodies.push_back(std::move(b));
@@ -1082,6 +1097,7 @@ void PhysicsWorld::remove_rigidbody(Rigidbody& rb) {
     if (e->config.attached == &rb) e->built = false;
   }
   ++impl_->body_generation;
+  ++impl_->structure_changes;
   impl_->riders_dirty = true;
   rb.body_ = nullptr;
   impl_->body_index.erase(&rb);

@@ -4,6 +4,8 @@
 
 #include "physics_test_util.h"
 #include "platform/physics/capsule_collider.h"
+#include "platform/physics/heightfield_collider.h"
+#include "platform/physics/sphere_collider.h"
 #include "support/world.h"
 
 namespace pitlane::testing {
@@ -422,6 +424,96 @@ INSTANTIATE_TEST_SUITE_P(Moves, RaycastAfterACodeMove,
                                                       w.set_local_position({0, 0, -6});
                                                     }}),
                          [](const ::testing::TestParamInfo<CodeMove>& p) { return std::string(p.param.name); });
+
+// The world reads no collider while none of their fields changed: every kind of field write
+// made by code between steps, after steps have run, must still reach the next query.
+struct FieldWrite {
+  const char* name;
+  float before;  // along +Z from the origin to the target's solid face before the write
+  float after;   // ... and after it; < 0: the ray meets nothing
+  void (*build)(GameObject& target);
+  void (*write)(GameObject& target);
+};
+
+class RaycastAfterAFieldWrite : public ::testing::TestWithParam<FieldWrite> {};
+
+TEST_P(RaycastAfterAFieldWrite, SeesTheColliderAsItNowIs) {
+  World world;
+  PhysicsWorld& physics = world->service<PhysicsWorld>();
+  // The target stands 5 m ahead; a ball keeps a body moving so the steps write poses back
+  // while the target stands still.
+  GameObject& target = world->create_object("Target");
+  target.transform().set_position({0, 0, 5});
+  GetParam().build(target);
+  auto& ball = *make_ball(world.rt(), {20, 5, 0}).get_component<Rigidbody>();
+  ball.use_gravity = false;
+  ball.set_velocity({0, 0, 1});
+  world.run_fixed_steps(3);
+  RaycastHit hit;
+  ASSERT_TRUE(physics.raycast({0, 0, 0}, {0, 0, 1}, 40, &hit));
+  ASSERT_NEAR(hit.distance, GetParam().before, 0.01f);
+
+  GetParam().write(target);
+  for (const char* when : {"at once", "after steps"}) {
+    const bool hits = physics.raycast({0, 0, 0}, {0, 0, 1}, 40, &hit);
+    if (GetParam().after < 0) {
+      EXPECT_FALSE(hits) << when;
+    } else {
+      ASSERT_TRUE(hits) << when;
+      EXPECT_NEAR(hit.distance, GetParam().after, 0.01f) << when;
+      EXPECT_EQ(hit.collider->name(), "Target") << when;
+    }
+    world.run_fixed_steps(2);
+  }
+}
+
+void add_box(GameObject& t) { t.add_component<BoxCollider>().size = {4, 4, 1}; }  // face at 4.5 m
+
+// A 2 x 2 m grid of flat heights turned upright: the target's -90 degrees about x make its +y
+// face the ray and spread it along x and y around the ray; heights stand out towards -z.
+std::shared_ptr<const HeightGrid> flat_grid(float height) {
+  auto grid = std::make_shared<HeightGrid>();
+  grid->columns = 2;
+  grid->rows = 2;
+  grid->cell = 2;
+  grid->heights.assign(4, height);
+  return grid;
+}
+
+void add_upright_grid(GameObject& t) {
+  t.transform().set_rotation(Quat::euler(-90, 0, 0));
+  t.transform().set_position({-1, -1, 6});
+  t.add_component<HeightfieldCollider>().grid = flat_grid(1);  // face at 5 m
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, RaycastAfterAFieldWrite,
+    ::testing::Values(FieldWrite{"BoxSize", 4.5f, 4.0f, add_box,
+                                 [](GameObject& o) {
+                                   o.get_component<BoxCollider>()->size = Vec3{4, 4, 2};
+                                 }},
+                      FieldWrite{"BoxCentre", 4.5f, 3.5f, add_box,
+                                 [](GameObject& o) {
+                                   o.get_component<BoxCollider>()->center = Vec3{0, 0, -1};
+                                 }},
+                      FieldWrite{"BoxCentreMovedAside", 4.5f, -1.0f, add_box,
+                                 [](GameObject& o) {
+                                   o.get_component<BoxCollider>()->center = Vec3{10, 0, 0};
+                                 }},
+                      FieldWrite{"BoxMadeATrigger", 4.5f, -1.0f, add_box,
+                                 [](GameObject& o) { o.get_component<BoxCollider>()->is_trigger = true; }},
+                      FieldWrite{"SphereRadius", 4.5f, 3.0f, [](GameObject& o) { o.add_component<SphereCollider>(); },
+                                 [](GameObject& o) { o.get_component<SphereCollider>()->radius = 2.0f; }},
+                      FieldWrite{"CapsuleRadiusAndHeight", 4.5f, 3.5f,
+                                 [](GameObject& o) { o.add_component<CapsuleCollider>(); },
+                                 [](GameObject& o) {
+                                   auto* c = o.get_component<CapsuleCollider>();
+                                   c->radius = 1.5f;
+                                   c->height = 4.0f;
+                                 }},
+                      FieldWrite{"HeightfieldGivenANewGrid", 5.0f, 3.0f, add_upright_grid,
+                                 [](GameObject& o) { o.get_component<HeightfieldCollider>()->grid = flat_grid(3); }}),
+    [](const ::testing::TestParamInfo<FieldWrite>& p) { return std::string(p.param.name); });
 
 // A kinematic body riding below a moving dynamic body follows it: the step's write-back moves
 // more than the moving body's own colliders.
