@@ -7,6 +7,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/ref.h"
+#include "platform/physics/physics_world.h"
 
 namespace pitlane {
 
@@ -25,6 +26,8 @@ class ChaseCamera : public Component {
   float shake_ = 0;
   float shake_time_ = 0;
   Ref<GameObject> car_;  // looked up again only when the one followed is gone or hidden
+  // What lies around the car and the camera: its two rays a frame test only that.
+  NearbyObjects near_{16.0f};
   bool placed_ = false;
 };
 

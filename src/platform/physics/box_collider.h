@@ -7,7 +7,7 @@ namespace pitlane {
 
 class BoxCollider : public Collider {
  public:
-  Vec3 size{1, 1, 1};  // full edge lengths
+  ColliderField<Vec3> size = Vec3{1, 1, 1};  // full edge lengths
 
   [[nodiscard]] ColliderShape shape() const override {
     ColliderShape s;

@@ -8,8 +8,8 @@ namespace pitlane {
 
 class CapsuleCollider : public Collider {
  public:
-  float radius = 0.5f;
-  float height = 2.0f;
+  ColliderField<float> radius = 0.5f;
+  ColliderField<float> height = 2.0f;
 
   [[nodiscard]] ColliderShape shape() const override {
     ColliderShape s;

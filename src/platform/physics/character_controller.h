@@ -9,8 +9,8 @@ namespace pitlane {
 
 class CharacterController : public Collider {
  public:
-  float radius = 0.5f;
-  float height = 2.0f;  // total height, caps included
+  ColliderField<float> radius = 0.5f;
+  ColliderField<float> height = 2.0f;  // total height, caps included
   // Surfaces steeper than this (degrees from horizontal) block like walls and do not ground.
   float slope_limit = 45.0f;
   // A thin gap kept between the capsule and what it touches, so sweeps start outside.

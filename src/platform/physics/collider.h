@@ -9,7 +9,10 @@
 // The collider enters the world when it is enabled on an active object and leaves it at once
 // when it is disabled, its object is deactivated, or it is destroyed.
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
@@ -19,6 +22,38 @@ namespace pitlane {
 struct HeightGrid;
 class PhysicsWorld;
 class Rigidbody;
+
+// Moves on at every write to a collider field (below) of any collider in the process. The
+// physics world reads its colliders again only after this or a watched transform changed, so a
+// step or a query in a world where nothing changed reads no collider at all.
+inline std::atomic<std::uint64_t> collider_field_writes{0};
+[[nodiscard]] inline std::uint64_t collider_field_changes() {
+  return collider_field_writes.load(std::memory_order_relaxed);
+}
+
+// A collider field: reads and plain assignment work as on the value itself, and every write is
+// counted. To change a part (one edge of a box), assign a whole new value.
+template <class T>
+class ColliderField {
+ public:
+  ColliderField() = default;
+  ColliderField(T v) : value_(std::move(v)) {}  // NOLINT(google-explicit-constructor): reads as a T
+  ColliderField(const ColliderField&) = default;
+  ColliderField(ColliderField&&) noexcept = default;
+  ColliderField& operator=(const ColliderField& o) { return *this = o.value_; }
+  ColliderField& operator=(ColliderField&& o) noexcept { return *this = std::move(o.value_); }
+  ColliderField& operator=(T v) {
+    value_ = std::move(v);
+    collider_field_writes.fetch_add(1, std::memory_order_relaxed);
+    return *this;
+  }
+  ~ColliderField() = default;
+  operator const T&() const { return value_; }  // NOLINT(google-explicit-constructor)
+  [[nodiscard]] const T& value() const { return value_; }
+
+ private:
+  T value_{};
+};
 
 // Bullet-free description of a collider's shape, in the collider's own (unscaled) units.
 struct ColliderShape {
@@ -33,9 +68,9 @@ struct ColliderShape {
 
 class Collider : public Component {
  public:
-  bool is_trigger = false;
+  ColliderField<bool> is_trigger = false;
   // Offset of the shape from the object's origin, in the object's local space.
-  Vec3 center{};
+  ColliderField<Vec3> center;
 
   [[nodiscard]] virtual ColliderShape shape() const = 0;
 

@@ -14,7 +14,7 @@ namespace pitlane {
 
 class HeightfieldCollider : public Collider {
  public:
-  std::shared_ptr<const HeightGrid> grid;
+  ColliderField<std::shared_ptr<const HeightGrid>> grid;
 
   [[nodiscard]] ColliderShape shape() const override {
     ColliderShape s;

@@ -6,10 +6,12 @@
 class btCollisionObject;
 class btDiscreteDynamicsWorld;
 class btRigidBody;
+class btVector3;
 
 namespace pitlane {
 
 class Collider;
+class NearbyObjects;
 class PhysicsWorld;
 class Rigidbody;
 
@@ -22,6 +24,13 @@ struct PhysicsNative {
   static btRigidBody* body(const Rigidbody& rb);
   // The collider behind a collision object of `physics` (what a wheel ray hit), or nullptr.
   static Collider* collider_of(const PhysicsWorld& physics, const btCollisionObject* object);
+  // btCollisionWorld::rayTest(from, to, *callback) over what `near` holds and what moves: each
+  // object the ray's bounds meet is offered to callback->needsCollision and tested with
+  // btCollisionWorld::rayTestSingle, as the world's own test does, so the hit is the same.
+  // `callback` is a btCollisionWorld::RayResultCallback (a nested type, which this header
+  // cannot name).
+  static void ray_test(PhysicsWorld& physics, NearbyObjects& near, const btVector3& from, const btVector3& to,
+                       void* callback);
 };
 
 }  // namespace pitlane

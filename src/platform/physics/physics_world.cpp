@@ -27,6 +27,7 @@
 #include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/height_grid.h"
+#include "platform/physics/physics_native.h"
 #include "platform/physics/rigidbody.h"
 
 namespace pitlane {
@@ -166,6 +167,7 @@ struct ColliderEntry {
   std::vector<Link> chain;
   std::uint64_t bodies_seen = 0;
   bool in_sync = false;
+  bool listed_moving = false;  // in Impl::movers: its moves need no layout change
 
   // Moves with something (so it can enter triggers, and triggers on it can be entered by
   // scenery).
@@ -183,6 +185,7 @@ struct BodyEntry {
   std::vector<ColliderEntry*> riders;
   bool moved = false;  // written back by the last step
   bool in_world = false;
+  bool listed_moving = false;  // in Impl::movers: its moves need no layout change
   // The body properties last given to Bullet.
   float mass = -1;
   bool kinematic = false;
@@ -329,6 +332,18 @@ struct PhysicsWorld::Impl {
   bool carry_riders_only = false;
   std::uint64_t bodies_built_at = 0;  // body_generation when every body had its Bullet body
   std::vector<ColliderEntry*> stale;  // this refresh's colliders that were out of line
+  // What NearbyObjects rely on. `layout` moves on whenever an object that is not in `movers`
+  // joins, leaves or moves: then an object can be where no filled NearbyObjects saw it. The
+  // objects in `movers` (the bodies that moved in the last step, kinematic bodies and
+  // characters) are tested by every nearby ray wherever they are.
+  std::uint64_t layout = 0;
+  std::vector<void*> movers;
+  std::vector<ColliderEntry*> characters;
+  // collider_field_changes() at the last refresh, and structure_changes then: a collider or a
+  // body came or went, or an entry was marked for a rebuild.
+  std::uint64_t synced_fields = ~std::uint64_t{0};
+  std::uint64_t structure_changes = 0;
+  std::uint64_t colliders_seen = ~std::uint64_t{0};
 
   std::vector<std::unique_ptr<ColliderEntry>> colliders;  // registration order
   std::unordered_map<const Collider*, ColliderEntry*> collider_index;
@@ -442,12 +457,20 @@ struct PhysicsWorld::Impl {
 
   void remove_own_object(ColliderEntry& e) {
     if (!e.object) return;
+    left_world(e.object.get(), e.listed_moving);
     if (auto* rb = btRigidBody::upcast(e.object.get())) {
       world.removeRigidBody(rb);
     } else {
       world.removeCollisionObject(e.object.get());
     }
     e.object.reset();
+  }
+
+  // An object leaves the Bullet world: no NearbyObjects or mover list may offer it again.
+  void left_world(const btCollisionObject* o, bool& listed_moving) {
+    ++layout;
+    if (listed_moving) std::erase(movers, o);
+    listed_moving = false;
   }
 
   void forget_pairs(const Collider* c) {
@@ -463,7 +486,10 @@ struct PhysicsWorld::Impl {
     for (const ColliderEntry* part : b.parts) compound->addChildShape(part->config.local, part->shape.get());
     b.has_parts = !b.parts.empty();
     if (b.body) {
-      if (b.in_world) world.removeRigidBody(b.body.get());
+      if (b.in_world) {
+        left_world(b.body.get(), b.listed_moving);
+        world.removeRigidBody(b.body.get());
+      }
       b.body->setCollisionShape(compound.get());
       b.in_world = false;
     }
@@ -506,7 +532,11 @@ struct PhysicsWorld::Impl {
     const bool gravity = rb.use_gravity;
     if (!b.in_world || mass != b.mass || kinematic != b.kinematic || gravity != b.gravity) {
       btRigidBody& body = *b.body;
-      if (b.in_world) world.removeRigidBody(&body);
+      if (b.in_world) {
+        left_world(&body, b.listed_moving);
+        world.removeRigidBody(&body);
+      }
+      ++layout;  // and joins it again
       const bool was_kinematic = b.kinematic && b.mass >= 0;
       int flags =
           body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
@@ -573,6 +603,7 @@ struct PhysicsWorld::Impl {
       b.body->activate(true);
     }
     world.updateSingleAabb(b.body.get());
+    if (!b.listed_moving) ++layout;
     b.pos = p;
     b.rot = q;
   }
@@ -614,6 +645,7 @@ struct PhysicsWorld::Impl {
 
   void build_collider(ColliderEntry& e, ColliderConfig cfg) {
     riders_dirty = true;
+    ++layout;
     detach_part(e);
     remove_own_object(e);
     if (e.shape) graveyard.push_back(std::move(e.shape));
@@ -674,6 +706,7 @@ struct PhysicsWorld::Impl {
     if (scenery) rb->setInterpolationWorldTransform(p);
     world.updateSingleAabb(e.object.get());
     if (scenery) wake_near(*e.object);  // and what it now meets
+    if (!e.listed_moving) ++layout;
     e.pushed = p;
   }
 
@@ -779,7 +812,12 @@ struct PhysicsWorld::Impl {
       bodies_built_at = body_generation;
     }
     stale.clear();
-    const std::size_t nc = colliders.size();
+    // Nothing a collider's Bullet side is built from changed since the last refresh: its
+    // fields, a watched transform, or which colliders and bodies there are. Then every one is
+    // as it was and none needs reading.
+    const bool colliders_may_differ =
+        moved || collider_field_changes() != synced_fields || colliders_seen != structure_changes;
+    const std::size_t nc = colliders_may_differ ? colliders.size() : 0;
     for (std::size_t i = 0; i < nc; ++i) {
       if (i + 2 * kAhead < nc) __builtin_prefetch(colliders[i + 2 * kAhead].get());
       if (i + kAhead < nc) {
@@ -814,12 +852,19 @@ struct PhysicsWorld::Impl {
     }
     graveyard.clear();
     synced_changes = Transform::watched_changes();
+    synced_fields = collider_field_changes();
+    colliders_seen = structure_changes;
   }
 
-  // Writes the poses of moving bodies to their transforms.
+  // Writes the poses of moving bodies to their transforms, and lists what moves.
   void write_back() {
+    movers.clear();
     for (auto& b : bodies) {
       b->moved = false;
+      const bool moves = b->in_world && (b->kinematic || b->body->isActive());
+      if (b->listed_moving && !moves) ++layout;  // came to rest, maybe where no one looked
+      b->listed_moving = moves;
+      if (moves) movers.push_back(b->body.get());
       if (b->kinematic || !b->body->isActive()) continue;
       b->moved = true;
       const btTransform& t = b->body->getWorldTransform();
@@ -828,6 +873,10 @@ struct PhysicsWorld::Impl {
       tr.set_rotation(to_quat(t.getRotation()));
       b->pos = tr.position();
       b->rot = tr.rotation();
+    }
+    for (ColliderEntry* c : characters) {
+      c->listed_moving = c->object != nullptr;
+      if (c->listed_moving) movers.push_back(c->object.get());
     }
   }
 
@@ -1033,8 +1082,10 @@ void PhysicsWorld::add_collider(Collider& c) {
   auto e = std::make_unique<ColliderEntry>();
   e->collider = &c;
   e->is_character = dynamic_cast<CharacterController*>(&c) != nullptr;
+  if (e->is_character) impl_->characters.push_back(e.get());
   impl_->collider_index.emplace(&c, e.get());
   impl_->colliders.push_back(std::move(e));
+  ++impl_->structure_changes;
 }
 
 void PhysicsWorld::remove_collider(Collider& c) {
@@ -1048,6 +1099,8 @@ void PhysicsWorld::remove_collider(Collider& c) {
   std::erase_if(impl_->events, [&](const auto& ev) { return ev.first.get() == &c || ev.second.get() == &c; });
   impl_->collider_index.erase(&c);
   impl_->riders_dirty = true;
+  ++impl_->structure_changes;
+  std::erase(impl_->characters, e);
   std::erase_if(impl_->colliders, [e](const auto& p) { return p.get() == e; });
   impl_->graveyard.clear();
 }
@@ -1057,6 +1110,7 @@ void PhysicsWorld::add_rigidbody(Rigidbody& rb) {
   auto b = std::make_unique<BodyEntry>();
   b->rb = &rb;
   ++impl_->body_generation;
+  ++impl_->structure_changes;
   impl_->riders_dirty = true;
   impl_->body_index.emplace(&rb, b.get());
   impl_->bodies.push_back(std::move(b));
@@ -1070,6 +1124,7 @@ void PhysicsWorld::remove_rigidbody(Rigidbody& rb) {
     rb.pending_angular_velocity_ = to_vec(b->body->getAngularVelocity());
     if (b->in_world) {
       impl_->wake_near(*b->body);  // whatever rested on it falls
+      impl_->left_world(b->body.get(), b->listed_moving);
       impl_->world.removeRigidBody(b->body.get());
     }
   }
@@ -1082,6 +1137,7 @@ void PhysicsWorld::remove_rigidbody(Rigidbody& rb) {
     if (e->config.attached == &rb) e->built = false;
   }
   ++impl_->body_generation;
+  ++impl_->structure_changes;
   impl_->riders_dirty = true;
   rb.body_ = nullptr;
   impl_->body_index.erase(&rb);
@@ -1160,6 +1216,50 @@ bool PhysicsWorld::raycast(Vec3 from, Vec3 dir, float max_distance, RaycastHit* 
     out->collider = impl_->collider_of(cb.m_collisionObject, cb.index);
   }
   return true;
+}
+
+bool PhysicsWorld::raycast(Vec3 from, Vec3 dir, float max_distance, NearbyObjects& near, RaycastHit* out,
+                           bool hit_triggers) {
+  const Vec3 d = dir.normalized();
+  if (d.sqr_length() == 0 || !(max_distance > 0)) return false;
+  impl_->refresh();
+  const btVector3 a = to_bt(from);
+  const btVector3 b = to_bt(from + d * max_distance);
+  RayCallback cb(a, b, hit_triggers);
+  PhysicsNative::ray_test(*this, near, a, b, static_cast<btCollisionWorld::RayResultCallback*>(&cb));
+  if (!cb.hasHit()) return false;
+  if (out != nullptr) {
+    out->point = to_vec(cb.m_hitPointWorld);
+    out->normal = to_vec(cb.m_hitNormalWorld.normalized());
+    out->distance = cb.m_closestHitFraction * max_distance;
+    out->collider = impl_->collider_of(cb.m_collisionObject, cb.index);
+  }
+  return true;
+}
+
+PhysicsWorld::Candidates PhysicsWorld::candidates(NearbyObjects& near, Vec3 lo, Vec3 hi) {
+  Impl& w = *impl_;
+  if (near.layout_ != w.layout || lo.x < near.x0_ || lo.z < near.z0_ || hi.x > near.x1_ || hi.z > near.z1_) {
+    near.x0_ = lo.x - near.reach_;
+    near.z0_ = lo.z - near.reach_;
+    near.x1_ = hi.x + near.reach_;
+    near.z1_ = hi.z + near.reach_;
+    near.objects_.clear();
+    struct Collect : btBroadphaseAabbCallback {
+      std::vector<void*>* out = nullptr;
+      bool process(const btBroadphaseProxy* proxy) override {
+        out->push_back(proxy->m_clientObject);
+        return true;
+      }
+    } collect;
+    collect.out = &near.objects_;
+    // Open upwards and downwards: a ray from high above (the camera's look at the ground)
+    // stays inside.
+    constexpr float kOpen = 1e18f;
+    w.broadphase.aabbTest(btVector3(near.x0_, -kOpen, near.z0_), btVector3(near.x1_, kOpen, near.z1_), collect);
+    near.layout_ = w.layout;
+  }
+  return {&near.objects_, &w.movers};
 }
 
 bool PhysicsWorld::sweep_capsule(Vec3 from, Vec3 to, float radius, float height, const Collider* ignore,

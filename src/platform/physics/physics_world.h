@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/engine/math.h"
 
@@ -31,6 +32,26 @@ struct RaycastHit {
   Vec3 normal{};
   float distance = 0;
   Collider* collider = nullptr;  // valid during the current frame only
+};
+
+// The collision objects around a place that moves only a little from one query to the next (a
+// car, its chase camera): rays cast through one of these test what lay near when it was last
+// filled, and whatever moves, instead of walking the bounds of the whole world. Each of those is
+// tested exactly as a plain query tests it, so the hits are the same. It fills itself again when
+// a ray reaches outside the area it holds or anything that stands still came, went or was moved.
+// Belongs to one PhysicsWorld; holds no reference that outlives a change of the world.
+class NearbyObjects {
+ public:
+  // How far around the first ray's bounds the area reaches (metres, across; it is open upwards
+  // and downwards): larger is filled less often and holds more.
+  explicit NearbyObjects(float reach = 8.0f) : reach_(reach) {}
+
+ private:
+  friend class PhysicsWorld;
+  float reach_;
+  float x0_ = 0, z0_ = 0, x1_ = -1, z1_ = -1;  // the area held (empty at first)
+  std::uint64_t layout_ = ~std::uint64_t{0};   // the world's layout when filled
+  std::vector<void*> objects_;                 // btCollisionObjects whose bounds met the area
 };
 
 class PhysicsWorld {
@@ -56,6 +77,9 @@ class PhysicsWorld {
   // First non-trigger collider along the ray from `from` in direction `dir` (need not be unit)
   // within `max_distance`; fills `out` when given. Triggers are ignored unless hit_triggers.
   bool raycast(Vec3 from, Vec3 dir, float max_distance, RaycastHit* out = nullptr, bool hit_triggers = false);
+  // The same, testing only what `near` holds and what moves.
+  bool raycast(Vec3 from, Vec3 dir, float max_distance, NearbyObjects& near, RaycastHit* out = nullptr,
+               bool hit_triggers = false);
 
   // Sweeps an upright capsule (total height, caps included) from `from` to `to` and reports the
   // first non-trigger collider it would touch, ignoring `ignore`. `out->distance` is the
@@ -96,6 +120,14 @@ class PhysicsWorld {
   // The collider behind a btCollisionObject of this world (the vehicle's wheel rays report
   // those), or nullptr. For a compound body, its first part.
   [[nodiscard]] Collider* collider_of_native(const void* native_object) const;
+  // What a ray over the box lo..hi (world space) may meet: the btCollisionObjects `near` holds
+  // for that box (filled again if it does not reach over it) and those that move; some may be
+  // in both. Valid until the next refresh or step.
+  struct Candidates {
+    const std::vector<void*>* near;
+    const std::vector<void*>* moving;
+  };
+  [[nodiscard]] Candidates candidates(NearbyObjects& near, Vec3 lo, Vec3 hi);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -7,7 +7,7 @@ namespace pitlane {
 
 class SphereCollider : public Collider {
  public:
-  float radius = 0.5f;
+  ColliderField<float> radius = 0.5f;
 
   [[nodiscard]] ColliderShape shape() const override {
     ColliderShape s;

@@ -23,10 +23,12 @@ Vec3 to_vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 
 // Bullet's default raycaster stops at the first thing a ray meets, trigger volumes included,
 // and would leave a wheel hanging inside a checkpoint. This one sees only solid colliders and
-// never the car's own chassis.
+// never the car's own chassis. Its rays test only what lies around the car (and what moves):
+// four short rays a step need not walk the whole world's bounds.
 class SolidGroundRaycaster : public btVehicleRaycaster {
  public:
-  SolidGroundRaycaster(btDynamicsWorld& world, const btCollisionObject& chassis) : world_(world), chassis_(chassis) {}
+  SolidGroundRaycaster(PhysicsWorld& physics, const btCollisionObject& chassis)
+      : physics_(physics), chassis_(chassis) {}
 
   void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
     struct Callback : btCollisionWorld::ClosestRayResultCallback {
@@ -40,7 +42,7 @@ class SolidGroundRaycaster : public btVehicleRaycaster {
       }
     };
     Callback cb(from, to, &chassis_);
-    world_.rayTest(from, to, cb);
+    PhysicsNative::ray_test(physics_, near_, from, to, static_cast<btCollisionWorld::RayResultCallback*>(&cb));
     // The vehicle casts one ray per wheel, in wheel order, and keeps only a stand-in for what
     // each hit; the surfaces are read from these.
     const int wheel = next_wheel_++;
@@ -61,7 +63,8 @@ class SolidGroundRaycaster : public btVehicleRaycaster {
   [[nodiscard]] const btCollisionObject* hit(int wheel) const { return hits_[wheel]; }
 
  private:
-  btDynamicsWorld& world_;
+  PhysicsWorld& physics_;
+  NearbyObjects near_;
   const btCollisionObject& chassis_;
   const btCollisionObject* hits_[CarController::kWheelCount] = {};
   int next_wheel_ = 0;
@@ -106,8 +109,7 @@ void CarController::build_vehicle(void* native) {
   auto v = std::make_unique<Vehicle>();
   v->body = static_cast<btRigidBody*>(native);
   v->physics = &runtime().module<PhysicsWorld>();
-  btDiscreteDynamicsWorld& world = PhysicsNative::world(*v->physics);
-  v->raycaster = std::make_unique<SolidGroundRaycaster>(world, *v->body);
+  v->raycaster = std::make_unique<SolidGroundRaycaster>(*v->physics, *v->body);
   btRaycastVehicle::btVehicleTuning tuning;
   tuning.m_suspensionStiffness = suspension_stiffness;
   tuning.m_suspensionDamping = suspension_damping;

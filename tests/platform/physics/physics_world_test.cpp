@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+
 #include "physics_test_util.h"
 #include "platform/physics/capsule_collider.h"
+#include "platform/physics/heightfield_collider.h"
+#include "platform/physics/sphere_collider.h"
 #include "support/world.h"
 
 namespace pitlane::testing {
@@ -422,6 +429,232 @@ INSTANTIATE_TEST_SUITE_P(Moves, RaycastAfterACodeMove,
                                                       w.set_local_position({0, 0, -6});
                                                     }}),
                          [](const ::testing::TestParamInfo<CodeMove>& p) { return std::string(p.param.name); });
+
+// The world reads no collider while none of their fields changed: every kind of field write
+// made by code between steps, after steps have run, must still reach the next query.
+struct FieldWrite {
+  const char* name;
+  float before;  // along +Z from the origin to the target's solid face before the write
+  float after;   // ... and after it; < 0: the ray meets nothing
+  void (*build)(GameObject& target);
+  void (*write)(GameObject& target);
+};
+
+class RaycastAfterAFieldWrite : public ::testing::TestWithParam<FieldWrite> {};
+
+TEST_P(RaycastAfterAFieldWrite, SeesTheColliderAsItNowIs) {
+  World world;
+  PhysicsWorld& physics = world->service<PhysicsWorld>();
+  // The target stands 5 m ahead; a ball keeps a body moving so the steps write poses back
+  // while the target stands still.
+  GameObject& target = world->create_object("Target");
+  target.transform().set_position({0, 0, 5});
+  GetParam().build(target);
+  auto& ball = *make_ball(world.rt(), {20, 5, 0}).get_component<Rigidbody>();
+  ball.use_gravity = false;
+  ball.set_velocity({0, 0, 1});
+  world.run_fixed_steps(3);
+  RaycastHit hit;
+  ASSERT_TRUE(physics.raycast({0, 0, 0}, {0, 0, 1}, 40, &hit));
+  ASSERT_NEAR(hit.distance, GetParam().before, 0.01f);
+
+  GetParam().write(target);
+  for (const char* when : {"at once", "after steps"}) {
+    const bool hits = physics.raycast({0, 0, 0}, {0, 0, 1}, 40, &hit);
+    if (GetParam().after < 0) {
+      EXPECT_FALSE(hits) << when;
+    } else {
+      ASSERT_TRUE(hits) << when;
+      EXPECT_NEAR(hit.distance, GetParam().after, 0.01f) << when;
+      EXPECT_EQ(hit.collider->name(), "Target") << when;
+    }
+    world.run_fixed_steps(2);
+  }
+}
+
+void add_box(GameObject& t) { t.add_component<BoxCollider>().size = {4, 4, 1}; }  // face at 4.5 m
+
+// A 2 x 2 m grid of flat heights turned upright: the target's -90 degrees about x make its +y
+// face the ray and spread it along x and y around the ray; heights stand out towards -z.
+std::shared_ptr<const HeightGrid> flat_grid(float height) {
+  auto grid = std::make_shared<HeightGrid>();
+  grid->columns = 2;
+  grid->rows = 2;
+  grid->cell = 2;
+  grid->heights.assign(4, height);
+  return grid;
+}
+
+void add_upright_grid(GameObject& t) {
+  t.transform().set_rotation(Quat::euler(-90, 0, 0));
+  t.transform().set_position({-1, -1, 6});
+  t.add_component<HeightfieldCollider>().grid = flat_grid(1);  // face at 5 m
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, RaycastAfterAFieldWrite,
+    ::testing::Values(FieldWrite{"BoxSize", 4.5f, 4.0f, add_box,
+                                 [](GameObject& o) {
+                                   o.get_component<BoxCollider>()->size = Vec3{4, 4, 2};
+                                 }},
+                      FieldWrite{"BoxCentre", 4.5f, 3.5f, add_box,
+                                 [](GameObject& o) {
+                                   o.get_component<BoxCollider>()->center = Vec3{0, 0, -1};
+                                 }},
+                      FieldWrite{"BoxCentreMovedAside", 4.5f, -1.0f, add_box,
+                                 [](GameObject& o) {
+                                   o.get_component<BoxCollider>()->center = Vec3{10, 0, 0};
+                                 }},
+                      FieldWrite{"BoxMadeATrigger", 4.5f, -1.0f, add_box,
+                                 [](GameObject& o) { o.get_component<BoxCollider>()->is_trigger = true; }},
+                      FieldWrite{"SphereRadius", 4.5f, 3.0f, [](GameObject& o) { o.add_component<SphereCollider>(); },
+                                 [](GameObject& o) { o.get_component<SphereCollider>()->radius = 2.0f; }},
+                      FieldWrite{"CapsuleRadiusAndHeight", 4.5f, 3.5f,
+                                 [](GameObject& o) { o.add_component<CapsuleCollider>(); },
+                                 [](GameObject& o) {
+                                   auto* c = o.get_component<CapsuleCollider>();
+                                   c->radius = 1.5f;
+                                   c->height = 4.0f;
+                                 }},
+                      FieldWrite{"HeightfieldGivenANewGrid", 5.0f, 3.0f, add_upright_grid,
+                                 [](GameObject& o) { o.get_component<HeightfieldCollider>()->grid = flat_grid(3); }}),
+    [](const ::testing::TestParamInfo<FieldWrite>& p) { return std::string(p.param.name); });
+
+// --- rays through NearbyObjects ------------------------------------------------------------------
+
+// A nearby ray must find exactly what the world's own ray finds, while the world changes under
+// a NearbyObjects filled earlier: hills, scenery of every shape, a ball rolling in and coming to
+// rest, a kinematic block sweeping through, scenery moved, added and removed by code.
+struct NearbyChange {
+  const char* name;
+  // Called before every round of rays, after the world stepped; `round` counts from 0.
+  void (*change)(Runtime& rt, int round);
+};
+
+class NearbyRays : public ::testing::TestWithParam<NearbyChange> {};
+
+std::shared_ptr<const HeightGrid> hills(std::uint32_t seed) {
+  std::mt19937 dice(seed);
+  std::uniform_real_distribution<float> height(0.0f, 3.0f);
+  auto grid = std::make_shared<HeightGrid>();
+  grid->columns = 31;
+  grid->rows = 31;
+  grid->cell = 2;
+  grid->heights.resize(31 * 31);
+  for (float& h : grid->heights) h = height(dice);
+  return grid;
+}
+
+TEST_P(NearbyRays, FindWhatTheWorldFinds) {
+  World world;
+  Runtime& rt = world.rt();
+  PhysicsWorld& physics = rt.service<PhysicsWorld>();
+  GameObject& ground = rt.create_object("Hills");
+  ground.transform().set_position({-30, -1, -30});
+  ground.add_component<HeightfieldCollider>().grid = hills(7);
+  std::mt19937 dice(11);
+  std::uniform_real_distribution<float> across(-25.0f, 25.0f);
+  for (int i = 0; i < 24; ++i) {
+    GameObject& o = rt.create_object("Scenery" + std::to_string(i));
+    o.transform().set_position({across(dice), 2.5f, across(dice)});
+    o.transform().set_rotation(Quat::euler(0, across(dice) * 7, across(dice)));
+    switch (i % 3) {
+      case 0:
+        o.add_component<BoxCollider>().size = Vec3{1.5f, 3, 0.5f};
+        break;
+      case 1:
+        o.add_component<SphereCollider>().radius = 1.2f;
+        break;
+      default:
+        o.add_component<CapsuleCollider>().radius = 0.6f;
+        break;
+    }
+  }
+  make_trigger_box(rt, {0, 2, 0}, {6, 4, 6});  // solid rays pass through it
+  // One that fills again at almost every ray, and one that holds the area the rays keep to
+  // for ten rounds at a time, so only the world's changes make it fill again.
+  NearbyObjects small(1.0f);
+  NearbyObjects held(30.0f);
+  const Vec3 centres[] = {{0, 4, 0}, {15, 4, 10}, {-15, 4, -10}, {5, 4, -15}};
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_real_distribution<float> length(0.2f, 8.0f);
+  int hits = 0;
+  for (int round = 0; round < 40; ++round) {
+    world.run_fixed_steps(10);
+    GetParam().change(rt, round);
+    const Vec3 centre = centres[round / 10];
+    for (int k = 0; k < 60; ++k) {
+      const Vec3 from = centre + Vec3{unit(dice) * 4, unit(dice) * 3, unit(dice) * 4};
+      const Vec3 dir = k % 2 == 0 ? Vec3{unit(dice) * 0.1f, -1, unit(dice) * 0.1f}  // wheel-like
+                                  : Vec3{unit(dice), unit(dice), unit(dice)};
+      const float reach = length(dice);
+      RaycastHit plain;
+      const bool a = physics.raycast(from, dir, reach, &plain);
+      hits += a ? 1 : 0;
+      for (NearbyObjects* near : {&small, &held}) {
+        RaycastHit nearby;
+        const bool b = physics.raycast(from, dir, reach, *near, &nearby);
+        ASSERT_EQ(a, b) << "round " << round << " ray " << k;
+        if (!a) continue;
+        EXPECT_EQ(plain.collider, nearby.collider) << "round " << round << " ray " << k;
+        EXPECT_NEAR(plain.distance, nearby.distance, 1e-5f);
+        EXPECT_NEAR((plain.point - nearby.point).length(), 0, 1e-5f);
+        EXPECT_NEAR((plain.normal - nearby.normal).length(), 0, 1e-5f);
+      }
+    }
+  }
+  EXPECT_GT(hits, 40 * 60 / 4) << "most rays should meet something";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, NearbyRays,
+    ::testing::Values(NearbyChange{"NothingChanges", [](Runtime&, int) {}},
+                      NearbyChange{"BallRollsInAndComesToRest",
+                                   [](Runtime& rt, int round) {
+                                     if (round != 2) return;
+                                     GameObject& ball = make_ball(rt, {-28, 8, 0}, 1.0f, "Ball");
+                                     ball.get_component<Rigidbody>()->set_velocity({12, 0, 0});
+                                   }},
+                      NearbyChange{"KinematicBlockSweeps",
+                                   [](Runtime& rt, int round) {
+                                     GameObject* block = rt.find("Block");
+                                     if (block == nullptr) {
+                                       block = &rt.create_object("Block");
+                                       block->add_component<BoxCollider>().size = Vec3{4, 4, 4};
+                                       block->add_component<Rigidbody>().is_kinematic = true;
+                                     }
+                                     block->transform().set_position({-25 + 1.3f * static_cast<float>(round), 3, 0});
+                                   }},
+                      NearbyChange{"SceneryMovedByCode",
+                                   [](Runtime& rt, int round) {
+                                     // Far out of every area first, then back under the rays one by one.
+                                     for (int i = 0; i < 24; ++i) {
+                                       Transform& at = rt.find("Scenery" + std::to_string(i))->transform();
+                                       if (round == 0) at.set_position(at.position() + Vec3{300, 0, 0});
+                                       if (i == round % 24 && round > 0) {
+                                         const float a = static_cast<float>(round);
+                                         at.set_position({15 * std::sin(a * 0.3f), 3, 15 * std::cos(a * 0.21f)});
+                                       }
+                                     }
+                                   }},
+                      NearbyChange{"SceneryAddedAndRemoved",
+                                   [](Runtime& rt, int round) {
+                                     if (GameObject* o = rt.find("Scenery" + std::to_string(round % 24)))
+                                       rt.destroy_immediate(*o);
+                                     GameObject& added = rt.create_object("Added" + std::to_string(round));
+                                     added.transform().set_position({20 * std::sin(static_cast<float>(round) * 0.3f), 2,
+                                                                     15 * std::cos(static_cast<float>(round) * 0.21f)});
+                                     added.add_component<BoxCollider>().size = Vec3{3, 3, 3};
+                                   }},
+                      NearbyChange{
+                          "SceneryMadeATriggerAndGrown",
+                          [](Runtime& rt, int round) {
+                            auto* box =
+                                rt.find("Scenery" + std::to_string((round * 3) % 24))->get_component<BoxCollider>();
+                            box->is_trigger = round % 2 == 0;
+                            box->size = Vec3{2.0f + static_cast<float>(round % 5), 3, 2};
+                          }}),
+    [](const ::testing::TestParamInfo<NearbyChange>& p) { return std::string(p.param.name); });
 
 // A kinematic body riding below a moving dynamic body follows it: the step's write-back moves
 // more than the moving body's own colliders.
