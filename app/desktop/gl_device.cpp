@@ -347,6 +347,33 @@ void add_sphere(std::vector<Vertex3D>& out, int rings = 10, int segments = 16) {
   }
 }
 
+// The sky's dome: from the zenith to a little below the horizon, its rings closer together
+// towards the horizon, where the colour changes fastest. Below its rim the view is cleared to
+// the horizon's colour (the fog's), so a lower half would only cost vertices.
+void add_dome(std::vector<Vertex3D>& out, int rings = 12, int segments = 24) {
+  constexpr float kPi = 3.14159265358979f;
+  constexpr float kRim = kPi * (100.0f / 180.0f);  // 10 degrees below the horizon
+  auto at = [&](int ring, int seg) {
+    const float f = 1.0f - static_cast<float>(ring) / static_cast<float>(rings);
+    const float theta = kRim * (1.0f - f * f);
+    const float phi = 2 * kPi * static_cast<float>(seg) / static_cast<float>(segments);
+    const Vec3 n{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+    return Vertex3D{n.x * 0.5f,
+                    n.y * 0.5f,
+                    n.z * 0.5f,
+                    n.x,
+                    n.y,
+                    n.z,
+                    static_cast<float>(seg) / static_cast<float>(segments),
+                    static_cast<float>(ring) / static_cast<float>(rings)};
+  };
+  for (int r = 0; r < rings; ++r) {
+    for (int s = 0; s < segments; ++s) {
+      out.insert(out.end(), {at(r, s), at(r + 1, s), at(r + 1, s + 1), at(r, s), at(r + 1, s + 1), at(r, s + 1)});
+    }
+  }
+}
+
 void add_cylinder(std::vector<Vertex3D>& out, int segments = 16) {
   constexpr float kPi = 3.14159265358979f;
   for (int s = 0; s < segments; ++s) {
@@ -535,7 +562,7 @@ void GlDevice::build_mesh(MeshShape shape) {
       add_cylinder(v, 7);
       break;
     case MeshShape::Dome:
-      add_sphere(v, 24, 24);
+      add_dome(v);
       break;
   }
   // Shared corners once, drawn by index: a software driver shades each vertex it is handed, and
