@@ -16,6 +16,8 @@ const char* category_name(DrawCategory c) {
       return "scenery";
     case DrawCategory::Cars:
       return "cars";
+    case DrawCategory::Effects:
+      return "effects";
     case DrawCategory::Sky:
       return "sky";
     case DrawCategory::Shadow:

@@ -9,8 +9,9 @@
 
 namespace pitlane::app {
 
-enum class DrawCategory { Terrain, Road, Scenery, Cars, Sky, Shadow, Minimap, Ui };
-inline constexpr int kDrawCategories = 8;
+// Effects: what a moment throws up (sparks, dust, debris, skid marks), drawn without shadows.
+enum class DrawCategory { Terrain, Road, Scenery, Cars, Effects, Sky, Shadow, Minimap, Ui };
+inline constexpr int kDrawCategories = 9;
 
 [[nodiscard]] const char* category_name(DrawCategory c);
 

@@ -60,6 +60,8 @@ DrawCategory category_of(const Renderer& r) {
   if (on_a_car(r)) return DrawCategory::Cars;
   if (r.game_object().name() == "TerrainChunk") return DrawCategory::Terrain;
   if (r.ground_layer) return DrawCategory::Road;
+  // Everything standing casts a shadow but what only lasts a moment.
+  if (!r.cast_shadows) return DrawCategory::Effects;
   return is_slab(r) ? DrawCategory::Terrain : DrawCategory::Scenery;
 }
 

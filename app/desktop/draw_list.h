@@ -38,7 +38,8 @@ struct Bounds {
 [[nodiscard]] bool is_slab(const Renderer& r);
 [[nodiscard]] bool on_a_car(const Renderer& r);
 // What a renderer counts as in the frame's tallies: the terrain's chunks and wide slabs are
-// terrain, other ground layers road, whatever is on a car the cars, the rest scenery.
+// terrain, other ground layers road, whatever is on a car the cars, what casts no shadow (sparks,
+// dust, debris, skid marks) effects, the rest scenery.
 [[nodiscard]] DrawCategory category_of(const Renderer& r);
 
 // The six planes of a view's frustum, pointing inwards (a x + b y + c z + d >= 0 inside).

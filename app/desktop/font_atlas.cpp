@@ -107,18 +107,18 @@ bool FontAtlas::load(const std::filesystem::path& ttf, std::string& error) {
     error = "cannot read font " + ttf.string();
     return false;
   }
-  font_data_.resize(static_cast<std::size_t>(bytes));
+  loaded_ = false;
+  // Only while baking: the layout reads the packed glyphs, never the font again.
+  std::vector<std::uint8_t> font_data(static_cast<std::size_t>(bytes));
   in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(font_data_.data()), bytes)) {
+  if (!in.read(reinterpret_cast<char*>(font_data.data()), bytes)) {
     error = "cannot read font " + ttf.string();
-    font_data_.clear();
     return false;
   }
   stbtt_fontinfo info;
-  if (font_data_.size() < 12 ||
-      stbtt_InitFont(&info, font_data_.data(), stbtt_GetFontOffsetForIndex(font_data_.data(), 0)) == 0) {
+  if (font_data.size() < 12 ||
+      stbtt_InitFont(&info, font_data.data(), stbtt_GetFontOffsetForIndex(font_data.data(), 0)) == 0) {
     error = "not a TrueType font: " + ttf.string();
-    font_data_.clear();
     return false;
   }
   int ascent = 0;
@@ -157,19 +157,36 @@ bool FontAtlas::load(const std::filesystem::path& ttf, std::string& error) {
         ranges.push_back(pr);
         base += r.count;
       }
-      if (stbtt_PackFontRanges(&pack, font_data_.data(), 0, ranges.data(), static_cast<int>(ranges.size())) == 0) {
+      if (stbtt_PackFontRanges(&pack, font_data.data(), 0, ranges.data(), static_cast<int>(ranges.size())) == 0) {
         fitted = false;
         break;
       }
       baked_.push_back(std::move(baked));
     }
     stbtt_PackEnd(&pack);
-    if (fitted) return true;
+    if (fitted) {
+      // The sheet ends below its lowest glyph: the rows under it would only be uploaded and kept
+      // (the layout divides by the height, so the glyphs' coordinates follow).
+      int used = 1;
+      for (const auto& baked : baked_) {
+        for (const stbtt_packedchar& c : baked->chars) used = std::max(used, static_cast<int>(c.y1) + 1);
+      }
+      height_ = std::min(height_, used);
+      bitmap_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+      bitmap_.shrink_to_fit();
+      loaded_ = true;
+      return true;
+    }
   }
   bitmap_.clear();
   baked_.clear();
   error = "font atlas does not fit";
   return false;
+}
+
+void FontAtlas::release_bitmap() {
+  bitmap_.clear();
+  bitmap_.shrink_to_fit();
 }
 
 const FontAtlas::Baked& FontAtlas::pick(float pixel_size) const {

@@ -33,11 +33,14 @@ class FontAtlas {
   // Reads and bakes the font. Returns false (with a reason) when the file is missing or is not
   // a font stb_truetype can read.
   [[nodiscard]] bool load(const std::filesystem::path& ttf, std::string& error);
-  [[nodiscard]] bool loaded() const { return !bitmap_.empty(); }
+  [[nodiscard]] bool loaded() const { return loaded_; }
 
   [[nodiscard]] int width() const { return width_; }
   [[nodiscard]] int height() const { return height_; }
+  // Empty once released; the layout needs only the sheet's size.
   [[nodiscard]] const std::vector<std::uint8_t>& bitmap() const { return bitmap_; }
+  // Frees the sheet once it has been uploaded (a few megabytes nobody reads again).
+  void release_bitmap();
 
   // Distance between baselines for text of `size` units.
   [[nodiscard]] float line_height(float size) const;
@@ -59,8 +62,8 @@ class FontAtlas {
   [[nodiscard]] const Baked& pick(float pixel_size) const;
   [[nodiscard]] float advance(const Baked& b, char32_t c, float scale) const;
 
-  std::vector<std::uint8_t> font_data_;
   std::vector<std::uint8_t> bitmap_;
+  bool loaded_ = false;
   int width_ = 0;
   int height_ = 0;
   float ascent_ = 0;   // per unit of em size

@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <map>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "app/desktop/font_atlas.h"
 #include "app/desktop/mip_chain.h"
 
@@ -78,11 +82,19 @@ void main() {
   v_uv = a_uv * u_uv.xy + u_uv.zw;
   vec3 to_eye = u_eye - world;
   float d = length(to_eye);
+#ifdef NO_FOG
+  float fog = 0.0;
+#else
   float fog = clamp((d - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
+#endif
   vec3 light = vec3(1.0);
   vec3 sun = vec3(0.0);
   vec3 highlight = vec3(0.0);
+#ifdef NO_LIGHT
+  if (false) {
+#else
   if (u_unlit == 0) {
+#endif
     vec3 n = normalize(n_world);
     float diffuse = max(dot(n, -u_light_dir), 0.0);
     // A little light from the sky side keeps faces turned away from the sun readable.
@@ -147,7 +159,11 @@ void main() {
   light += v_sun * lit;
   shine *= lit;
 #endif
+#ifdef NO_FOG
+  frag = vec4(base.rgb * light + shine, base.a * v_light.a);
+#else
   frag = vec4(mix(base.rgb * light + shine, u_fog_color, v_highlight.a), base.a * v_light.a);
+#endif
 }
 )";
 
@@ -331,6 +347,33 @@ void add_sphere(std::vector<Vertex3D>& out, int rings = 10, int segments = 16) {
   }
 }
 
+// The sky's dome: from the zenith to a little below the horizon, its rings closer together
+// towards the horizon, where the colour changes fastest. Below its rim the view is cleared to
+// the horizon's colour (the fog's), so a lower half would only cost vertices.
+void add_dome(std::vector<Vertex3D>& out, int rings = 12, int segments = 24) {
+  constexpr float kPi = 3.14159265358979f;
+  constexpr float kRim = kPi * (100.0f / 180.0f);  // 10 degrees below the horizon
+  auto at = [&](int ring, int seg) {
+    const float f = 1.0f - static_cast<float>(ring) / static_cast<float>(rings);
+    const float theta = kRim * (1.0f - f * f);
+    const float phi = 2 * kPi * static_cast<float>(seg) / static_cast<float>(segments);
+    const Vec3 n{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+    return Vertex3D{n.x * 0.5f,
+                    n.y * 0.5f,
+                    n.z * 0.5f,
+                    n.x,
+                    n.y,
+                    n.z,
+                    static_cast<float>(seg) / static_cast<float>(segments),
+                    static_cast<float>(ring) / static_cast<float>(rings)};
+  };
+  for (int r = 0; r < rings; ++r) {
+    for (int s = 0; s < segments; ++s) {
+      out.insert(out.end(), {at(r, s), at(r + 1, s), at(r + 1, s + 1), at(r, s), at(r + 1, s + 1), at(r, s + 1)});
+    }
+  }
+}
+
 void add_cylinder(std::vector<Vertex3D>& out, int segments = 16) {
   constexpr float kPi = 3.14159265358979f;
   for (int s = 0; s < segments; ++s) {
@@ -433,7 +476,7 @@ GlDevice::~GlDevice() {
   glDeleteProgram(program_2d_);
 }
 
-bool GlDevice::init(const FontAtlas* font, std::string& error) {
+bool GlDevice::init(FontAtlas* font, std::string& error) {
   // The plain lit shader is needed by every scene with a world; the other variants and the sky
   // compile when first drawn with.
   if (lit_program(kLitPlain) == nullptr) {
@@ -460,7 +503,7 @@ bool GlDevice::init(const FontAtlas* font, std::string& error) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
   glGenerateMipmap(GL_TEXTURE_2D);
 
-  if (font != nullptr && font->loaded()) {
+  if (font != nullptr && font->loaded() && !font->bitmap().empty()) {
     glGenTextures(1, &font_texture_);
     glBindTexture(GL_TEXTURE_2D, font_texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -468,6 +511,7 @@ bool GlDevice::init(const FontAtlas* font, std::string& error) {
                  font->bitmap().data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    font->release_bitmap();
   }
 
   glGenVertexArrays(1, &vao_2d_);
@@ -518,7 +562,7 @@ void GlDevice::build_mesh(MeshShape shape) {
       add_cylinder(v, 7);
       break;
     case MeshShape::Dome:
-      add_sphere(v, 24, 24);
+      add_dome(v);
       break;
   }
   // Shared corners once, drawn by index: a software driver shades each vertex it is handed, and
@@ -584,12 +628,14 @@ unsigned GlDevice::texture(const Texture& picture) {
 }
 
 void GlDevice::collect_garbage() {
+  bool freed = false;
   for (auto it = mesh_cache_.begin(); it != mesh_cache_.end();) {
     if (it->second.mesh.expired()) {
       glDeleteBuffers(1, &it->second.vbo);
       glDeleteBuffers(1, &it->second.ibo);
       glDeleteVertexArrays(1, &it->second.vao);
       it = mesh_cache_.erase(it);
+      freed = true;
     } else {
       ++it;
     }
@@ -598,10 +644,16 @@ void GlDevice::collect_garbage() {
     if (it->second.picture.expired()) {
       glDeleteTextures(1, &it->second.name);
       it = cache_.erase(it);
+      freed = true;
     } else {
       ++it;
     }
   }
+#if defined(__GLIBC__)
+  // What a scene left behind goes back to the system: the allocator keeps freed pages for reuse,
+  // and the next scene's load would otherwise stack its own peak on top of them.
+  if (freed) malloc_trim(0);
+#endif
 }
 
 GlDevice::LitProgram* GlDevice::lit_program(int variant) {
@@ -612,6 +664,8 @@ GlDevice::LitProgram* GlDevice::lit_program(int variant) {
   if ((variant & kLitInstanced) != 0) defines += "#define INSTANCED 1\n";
   if ((variant & kLitShadowed) != 0)
     defines += "#define SHADOWS 1\n#define SHADOW_TAPS " + std::to_string(shadow_taps_) + "\n";
+  if (skip_.fog) defines += "#define NO_FOG 1\n";
+  if (skip_.lighting) defines += "#define NO_LIGHT 1\n";
   std::string error;
   p.id = link(kVertex3d, kFragment3d, error, defines.c_str());
   if (p.id == 0) {
@@ -791,9 +845,22 @@ void GlDevice::end_shadow_map() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+DrawCategory GlDevice::drawing() const {
+  return depth_pass_ ? DrawCategory::Shadow : offscreen_ ? DrawCategory::Minimap : category_;
+}
+
 void GlDevice::count(int indices, std::size_t instances) {
-  const DrawCategory c = depth_pass_ ? DrawCategory::Shadow : offscreen_ ? DrawCategory::Minimap : category_;
-  counters_.add(c, static_cast<std::uint64_t>(indices / 3) * instances);
+  counters_.add(drawing(), static_cast<std::uint64_t>(indices / 3) * instances);
+}
+
+void GlDevice::set_skip(const BenchSkip& skip) {
+  skip_ = skip;
+  // Fog and light are compiled in: every lit variant is built again on its next use.
+  for (LitProgram& p : lit_) {
+    glDeleteProgram(p.id);
+    p = LitProgram{};
+  }
+  current_ = nullptr;
 }
 
 void GlDevice::set_shadow_receiving(bool on, const Mat4& texture_matrix, float normal_offset) {
@@ -803,6 +870,7 @@ void GlDevice::set_shadow_receiving(bool on, const Mat4& texture_matrix, float n
 }
 
 void GlDevice::draw_mesh(MeshShape shape, const SurfaceParams& p) {
+  if (!skip_.draws(drawing())) return;
   const Mesh& m = meshes_[static_cast<std::size_t>(shape)];
   set_surface(p);
   count(m.count);
@@ -836,7 +904,7 @@ void GlDevice::unbind_instances() {
 }
 
 void GlDevice::draw_instanced(MeshShape shape, const std::vector<Instance>& instances, const SurfaceParams& p) {
-  if (instances.empty()) return;
+  if (instances.empty() || !skip_.draws(drawing())) return;
   static_assert(sizeof(Instance) == 20 * sizeof(float), "an instance is 16 floats of matrix and 4 of colour");
   const Mesh& m = meshes_[static_cast<std::size_t>(shape)];
   if (depth_pass_) {
@@ -859,7 +927,7 @@ void GlDevice::draw_instanced(MeshShape shape, const std::vector<Instance>& inst
     glUniform1i(program->point_count, 0);
     glUniform4f(program->uv, p.uv_scale.x, p.uv_scale.y, p.uv_offset.x, p.uv_offset.y);
     glUniform1i(program->unlit, p.unlit ? 1 : 0);
-    glBindTexture(GL_TEXTURE_2D, p.texture != 0 ? p.texture : white_);
+    glBindTexture(GL_TEXTURE_2D, p.texture != 0 && !skip_.textures ? p.texture : white_);
   }
   count(m.count, instances.size());
   glBindVertexArray(m.vao);
@@ -871,7 +939,7 @@ void GlDevice::draw_instanced(MeshShape shape, const std::vector<Instance>& inst
 }
 
 void GlDevice::draw_custom(const MeshHandle& mesh, const SurfaceParams& p) {
-  if (!mesh || mesh->indices.empty() || mesh->vertices.empty()) return;
+  if (!mesh || mesh->indices.empty() || mesh->vertices.empty() || !skip_.draws(drawing())) return;
   auto it = mesh_cache_.find(mesh.get());
   if (it != mesh_cache_.end() && it->second.mesh.lock() != mesh) {
     // The mesh that lived here is gone and a new one took its address.
@@ -976,11 +1044,12 @@ void GlDevice::set_surface(const SurfaceParams& p) {
   glUniform4f(program->color, p.color.r, p.color.g, p.color.b, p.color.a);
   glUniform4f(program->uv, p.uv_scale.x, p.uv_scale.y, p.uv_offset.x, p.uv_offset.y);
   glUniform1i(program->unlit, p.unlit ? 1 : 0);
-  glBindTexture(GL_TEXTURE_2D, p.texture != 0 ? p.texture : white_);
+  glBindTexture(GL_TEXTURE_2D, p.texture != 0 && !skip_.textures ? p.texture : white_);
 }
 
 void GlDevice::draw_sky(const Mat4& projection, Quat view_rotation, Color horizon, Color zenith, Vec3 sun_towards,
                         Color sun) {
+  if (!skip_.draws(DrawCategory::Sky)) return;
   if (program_sky_ == 0) {
     std::string error;
     program_sky_ = link(kVertexSky, kFragmentSky, error);
@@ -1122,6 +1191,10 @@ void GlDevice::glyph(float x0, float y0, float x1, float y1, float s0, float t0,
 
 void GlDevice::flush_2d() {
   if (batch_.empty()) return;
+  if (!skip_.draws(DrawCategory::Ui)) {
+    batch_.clear();
+    return;
+  }
   glUseProgram(program_2d_);
   glUniform1i(u2_font_, batch_mode_ == BatchMode::Font ? 1 : 0);
   glBindSampler(0, batch_mode_ == BatchMode::Font ? sampler_font_ : sampler_clamp_);

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/desktop/bench_skip.h"
 #include "app/desktop/draw_counters.h"
 #include "app/desktop/mat4.h"
 #include "platform/engine/math.h"
@@ -84,8 +85,9 @@ class GlDevice {
   GlDevice& operator=(const GlDevice&) = delete;
   ~GlDevice();
 
-  // Compiles the shaders and builds the meshes; false with a reason on a GL failure.
-  [[nodiscard]] bool init(const FontAtlas* font, std::string& error);
+  // Compiles the shaders and builds the meshes; false with a reason on a GL failure. Uploads the
+  // font's sheet and releases the atlas's copy of it (its layout keeps working).
+  [[nodiscard]] bool init(FontAtlas* font, std::string& error);
 
   // The GL texture of a picture, uploaded on first use and cached by the picture's address; an
   // entry whose picture has gone is dropped (and a new picture at the same address re-uploaded).
@@ -101,6 +103,9 @@ class GlDevice {
   void set_category(DrawCategory c) { category_ = c; }
   [[nodiscard]] const DrawCounters& counters() const { return counters_; }
   void clear_counters() { counters_.clear(); }
+  // Leaves out of every frame from now on what `skip` names (measurements only; see BenchSkip).
+  void set_skip(const BenchSkip& skip);
+  [[nodiscard]] const BenchSkip& skip() const { return skip_; }
 
   // --- 3D ------------------------------------------------------------------------------------
   void begin_3d(const Mat4& view_projection, Vec3 eye, const SceneLighting& lighting);
@@ -177,6 +182,8 @@ class GlDevice {
   enum class BatchMode { Picture, Font };
 
   void build_mesh(MeshShape shape);
+  // What the next draw counts as.
+  [[nodiscard]] DrawCategory drawing() const;
   void count(int indices, std::size_t instances = 1);
   void set_batch(unsigned texture, BatchMode mode);
   void push_vertex(float x, float y, float u, float v, Color c);
@@ -246,6 +253,7 @@ class GlDevice {
   std::vector<float> upload_scratch_;  // vertices on their way to GL
 
   DrawCounters counters_;
+  BenchSkip skip_;
   DrawCategory category_ = DrawCategory::Scenery;
   bool offscreen_ = false;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/desktop/gl_device.h"
@@ -95,6 +96,17 @@ void WorldPainter::set_quality(const RenderQuality& quality) {
 
 void WorldPainter::paint(Runtime& runtime, int width, int height) {
   if (!quality_read_) set_quality(RenderQuality::from(runtime.app().settings()));
+  if (!skip_read_) {
+    skip_read_ = true;
+    std::string error;
+    const BenchSkip skip = BenchSkip::from_environment(error);
+    if (!error.empty()) runtime.log().warning(std::string("frontend: ") + BenchSkip::kVariable + ": " + error);
+    if (skip.any()) {
+      // Loud: a frame with parts left out must not pass for a real one.
+      runtime.log().warning("frontend: measuring: every frame leaves out " + skip.names());
+      device_->set_skip(skip);
+    }
+  }
   SceneLighting lighting = lighting_of(runtime);
   const Minimap* minimap = nullptr;
   for (const Minimap* m : runtime.find_objects_of_type<Minimap>()) {
@@ -245,7 +257,9 @@ void WorldPainter::render_minimap(Runtime& runtime, const Minimap& minimap, int 
 }
 
 bool WorldPainter::paint_shadow_map(Runtime& runtime, const View& v, const SceneLighting& lighting, ShadowFit& fit) {
-  if (quality_.shadow_map_size <= 0 || v.orthographic || lighting.light_intensity <= 0) return false;
+  if (quality_.shadow_map_size <= 0 || v.orthographic || lighting.light_intensity <= 0 || device_->skip().shadow) {
+    return false;
+  }
   ShadowView sv;
   sv.eye = v.eye;
   sv.rotation = v.rotation;
@@ -279,7 +293,7 @@ bool WorldPainter::paint_shadow_map(Runtime& runtime, const View& v, const Scene
 void WorldPainter::paint_view(Runtime& runtime, const View& v, const SceneLighting& lighting, bool markers) {
   renderers_ = runtime.find_objects_of_type<Renderer>();
   ShadowFit fit;
-  const bool shadows = !markers && paint_shadow_map(runtime, v, lighting, fit);
+  const bool shadows = !markers && paint_shadow_map(runtime, v, lighting, fit) && !device_->skip().shadow_lookup;
 
   glViewport(v.pixels.x, v.pixels.y, v.pixels.w, v.pixels.h);
   glEnable(GL_SCISSOR_TEST);

@@ -80,6 +80,7 @@ class WorldPainter {
   Texture shadow_;  // radial falloff, made on first use
   RenderQuality quality_;
   bool quality_read_ = false;
+  bool skip_read_ = false;
   bool feature_error_logged_ = false;
 
   // Kept between frames so a frame allocates nothing once they have grown.

@@ -307,12 +307,22 @@ class SleepyWorld : public btDiscreteDynamicsWorld {
   }
 };
 
+// Bullet's pools are made whole up front, 4,096 contact manifolds and as many pair algorithms
+// (about 4.4 MB written at start): a level keeps a few dozen pairs in touch, and past its pool
+// Bullet takes further ones from the heap.
+btDefaultCollisionConstructionInfo pool_sizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 256;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+  return info;
+}
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
   Runtime& runtime;
   Runtime::HookId hook = 0;
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{pool_sizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btGhostPairCallback ghost_pairs;

@@ -234,10 +234,18 @@ TEST_F(DrawListTest, EachItemCountsAsWhatItDraws) {
   ground.ground_layer = true;
   chunk.transform().set_position({0, 0, 40});
   names[&ground] = "TerrainChunk";
+  // A piece of a burst: standing, but it casts no shadow.
+  GameObject& spark = world->create_object("Piece");
+  auto& piece = spark.add_component<Renderer>();
+  piece.size = {0.2f, 0.2f, 0.2f};
+  piece.cast_shadows = false;
+  spark.transform().set_position({1, 1, 15});
+  names[&piece] = "spark";
   const std::map<std::string, DrawCategory> expected = {
-      {"tree near", DrawCategory::Scenery}, {"lamp-lit rock", DrawCategory::Scenery},
-      {"car body", DrawCategory::Cars},     {"field", DrawCategory::Terrain},
-      {"kerb", DrawCategory::Road},         {"TerrainChunk", DrawCategory::Terrain},
+      {"spark", DrawCategory::Effects},         {"tree near", DrawCategory::Scenery},
+      {"lamp-lit rock", DrawCategory::Scenery}, {"car body", DrawCategory::Cars},
+      {"field", DrawCategory::Terrain},         {"kerb", DrawCategory::Road},
+      {"TerrainChunk", DrawCategory::Terrain},
   };
   DrawList list;
   list.build(world->find_objects_of_type<Renderer>(), view(), options);

@@ -72,6 +72,66 @@ TEST_F(FontAtlasTest, MissingFileAndNonFontAreReported) {
   EXPECT_TRUE(other.layout("text", 24, {0, 0, 100, 30}, TextAnchor::MiddleCenter).empty());
 }
 
+// Once uploaded, the sheet's bytes go; the text is laid out exactly as before from the glyphs.
+TEST_F(FontAtlasTest, ReleasingTheSheetKeepsTheLayout) {
+  ASSERT_FALSE(font_.bitmap().empty());
+  const Rect box{0, 0, 300, 40};
+  const std::vector<GlyphQuad> before = font_.layout("Checkpoint 3", 24, box, TextAnchor::MiddleCenter);
+  const float width = font_.measure("Checkpoint 3", 24);
+  ASSERT_FALSE(before.empty());
+  font_.release_bitmap();
+  EXPECT_TRUE(font_.bitmap().empty());
+  EXPECT_TRUE(font_.loaded());
+  EXPECT_GT(font_.width(), 0);
+  EXPECT_FLOAT_EQ(font_.measure("Checkpoint 3", 24), width);
+  const std::vector<GlyphQuad> after = font_.layout("Checkpoint 3", 24, box, TextAnchor::MiddleCenter);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    EXPECT_FLOAT_EQ(after[i].x0, before[i].x0) << i;
+    EXPECT_FLOAT_EQ(after[i].s1, before[i].s1) << i;
+  }
+}
+
+// The sheet is cut off just below its lowest glyph: every glyph still lies inside it, and the
+// biggest size, baked last, reaches down to its last rows.
+TEST_F(FontAtlasTest, TheSheetEndsAtItsLowestGlyph) {
+  ASSERT_EQ(font_.bitmap().size(), static_cast<std::size_t>(font_.width()) * static_cast<std::size_t>(font_.height()));
+  // Every glyph the atlas holds, as UTF-8.
+  struct Range {
+    char32_t first;
+    int count;
+  };
+  const Range ranges[] = {{32, 95},    {160, 96},   {0x2010, 0x18}, {0x20AC, 1},
+                          {0x2122, 1}, {0x2190, 4}, {0x2605, 2},    {0x2713, 6}};
+  std::string every;
+  for (const Range& r : ranges) {
+    for (char32_t c = r.first; c < r.first + static_cast<char32_t>(r.count); ++c) {
+      if (c < 0x80) {
+        every += static_cast<char>(c);
+      } else if (c < 0x800) {
+        every += static_cast<char>(0xC0 | (c >> 6));
+        every += static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        every += static_cast<char>(0xE0 | (c >> 12));
+        every += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        every += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+  }
+  float lowest = 0;
+  for (const float size : {14.0f, 22.0f, 34.0f, 52.0f, 80.0f, 120.0f}) {
+    for (const GlyphQuad& q : font_.layout(every, size, {0, 0, 1e5f, 1e3f}, TextAnchor::UpperLeft, 1)) {
+      for (const float t : {q.t0, q.t1}) {
+        EXPECT_GE(t, 0.0f) << size;
+        EXPECT_LE(t, 1.0f) << size;
+        lowest = std::max(lowest, t);
+      }
+    }
+  }
+  EXPECT_GE(lowest * static_cast<float>(font_.height()), static_cast<float>(font_.height()) - 1.01f)
+      << "rows left empty under the last glyph";
+}
+
 TEST_F(FontAtlasTest, WrapsAtSpacesKeepsLongWordsWholeAndHonoursNewlines) {
   const float size = 24;
   const float word = font_.measure("checkpoint", size);
