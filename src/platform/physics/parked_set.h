@@ -35,30 +35,35 @@ class ParkedSet {
   void changed(bool transforms, std::vector<const Rigidbody*>& out) const;
 
  private:
+  // What a step reads: the fields, one record per collider, packed.
   struct Record {
     const Rigidbody* body;
     const Collider* part;
-    const Transform* transform;
-    bool first;  // the body's first record: it also holds the body's fields
-    // The body's fields.
+    // The body's fields (in its first record only).
     float mass;
     float drag;
     float angular_drag;
+    bool first;
     bool kinematic;
     bool gravity;
-    // The collider's fields.
+    // The collider's.
     bool trigger;
     Vec3 center;
     ColliderShape shape;
-    // The transform's.
+  };
+  // What only a moved transform makes worth reading, beside each record.
+  struct Pose {
+    const Transform* transform;
     const Transform* parent;
     Vec3 position;
     Quat rotation;
     Vec3 scale;
   };
-  [[nodiscard]] static bool differs(const Record& r, bool transforms);
+  [[nodiscard]] static bool fields_differ(const Record& r);
+  [[nodiscard]] static bool pose_differs(const Pose& p);
 
   std::vector<Record> records_;
+  std::vector<Pose> poses_;  // poses_[i] belongs to records_[i]
   std::size_t bodies_ = 0;
 };
 

@@ -63,7 +63,9 @@ class PhysicsWorld {
   bool sweep_capsule(Vec3 from, Vec3 to, float radius, float height, const Collider* ignore, RaycastHit* out);
 
   // Applies pending component changes (new, changed or moved colliders and bodies) now instead
-  // of at the next step. Queries call it themselves.
+  // of at the next step. Queries call it themselves. The fields of a parked body and its
+  // colliders are the exception: only the step reads them (they take effect at the next step,
+  // as promised); a moved transform is seen here too.
   void refresh();
 
   // Steps taken so far (tests and diagnostics).
@@ -73,7 +75,7 @@ class PhysicsWorld {
   // Collider shapes built so far; steady while nothing about the colliders changes.
   [[nodiscard]] std::int64_t shape_build_count() const;
 
-  // A body that has slept for a second alone on scenery is parked: it stays where it is and
+  // A body that has slept for 60 steps alone on scenery is parked: it stays where it is and
   // costs a step next to nothing until anything could move it (see Rigidbody), and then it
   // carries on as the sleeping body it was, so parking changes no result. On by default; off
   // puts every parked body back (tests compare the two).

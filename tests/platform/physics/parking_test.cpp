@@ -113,6 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
                  [](World&, GameObject& crate, GameObject&) {
                    crate.get_component<BoxCollider>()->size = {1, 3, 1};
                  }},
+        ParkCase{"ColliderCentreRaised", true,
+                 [](World&, GameObject& crate, GameObject&) {
+                   crate.get_component<BoxCollider>()->center = {0, 1, 0};  // the crate drops onto it
+                 }},
         ParkCase{"MadeLighter", false,
                  [](World&, GameObject& crate, GameObject&) { crate.get_component<Rigidbody>()->mass = 2; }},
         ParkCase{"GravityOff", false,
