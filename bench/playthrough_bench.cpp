@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -192,7 +193,12 @@ void BM_SettledBodies(benchmark::State& state) {
     bodies.push_back(&crate.add_component<Rigidbody>());
     bodies.back()->mass = 20;
   }
-  for (int i = 0; i < 300; ++i) {  // 5 s: the crates settle and fall asleep
+  // The crates settle and fall asleep: most within 5 s, the ones on a slope within about 20.
+  // The measured frames are meant to hold none still coming to rest, so they wait for all.
+  const auto all_asleep = [&bodies] {
+    return std::all_of(bodies.begin(), bodies.end(), [](const Rigidbody* b) { return b->is_sleeping(); });
+  };
+  for (int i = 0; i < 300 || (i < 60 * 60 && !all_asleep()); ++i) {
     pilot.steer(kFrame);
     rt->frame(kFrame);
   }
@@ -204,6 +210,7 @@ void BM_SettledBodies(benchmark::State& state) {
   for (const Rigidbody* b : bodies) awake += b->is_sleeping() ? 0 : 1;
   state.counters["crates"] = crates;
   state.counters["awake_crates"] = awake;
+  state.counters["parked"] = static_cast<double>(rt->module<PhysicsWorld>().parked_count());
   report_course(state, pilot);
 }
 BENCHMARK(BM_SettledBodies)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);

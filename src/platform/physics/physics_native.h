@@ -17,7 +17,8 @@ class Rigidbody;
 
 struct PhysicsNative {
   static btDiscreteDynamicsWorld& world(const PhysicsWorld& physics);
-  // The body of `rb` without a refresh: nullptr until the physics step has built it.
+  // The body of `rb` without a refresh: nullptr until the physics step has built it. Both this
+  // and body() put a parked body (one resting long enough to leave the step) back first.
   static btRigidBody* find_body(const PhysicsWorld& physics, const Rigidbody& rb);
   // The body of `rb`, built now if it is enabled in the world; nullptr while it is not. Valid
   // until the Rigidbody is disabled or destroyed.

@@ -27,6 +27,7 @@
 #include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/height_grid.h"
+#include "platform/physics/parked_set.h"
 #include "platform/physics/physics_native.h"
 #include "platform/physics/rigidbody.h"
 
@@ -144,6 +145,7 @@ struct ColliderConfig {
 
 struct ColliderEntry {
   Collider* collider = nullptr;
+  std::uint64_t seq = 0;  // registration order, kept across parking
   bool is_character = false;
   bool built = false;
   ColliderConfig config;
@@ -176,6 +178,13 @@ struct ColliderEntry {
 
 struct BodyEntry {
   Rigidbody* rb = nullptr;
+  std::uint64_t seq = 0;  // registration order, kept across parking
+  // Parked: out of the step (see Impl::park). asleep_since: the step it was first seen asleep
+  // (-1 while awake); park_retry: the first step it may try again after a failed attempt.
+  bool parked = false;
+  bool park_ok = false;
+  std::int64_t asleep_since = -1;
+  std::int64_t park_retry = 0;
   std::unique_ptr<btDefaultMotionState> motion;
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCompoundShape> compound;
@@ -228,7 +237,19 @@ PairRole role_of(const btCollisionObject* o) {
 // touching a trigger that does not move (scenery never enters scenery) and a trigger riding on
 // the body it meets. Only what rebuilds an object when it changes is looked at (trigger flag,
 // attached body, character), so a pair once dropped stays right until the object is rebuilt.
+//
+// It also sees every pair a parked body could be drawn into: one with anything but scenery
+// puts the body back in the step (wake) before the step's islands are built, as Bullet would
+// join the two in one island there.
 struct PairFilter : btOverlapFilterCallback {
+  std::vector<btRigidBody*>* wake = nullptr;
+
+  void note_parked(btBroadphaseProxy* p, const PairRole& other) const {
+    auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+    if (o->getUserIndex() != kBodyTag || !static_cast<const BodyEntry*>(o->getUserPointer())->parked) return;
+    if (other.moving) wake->push_back(btRigidBody::upcast(o));
+  }
+
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     if ((p0->m_collisionFilterGroup & p1->m_collisionFilterMask) == 0 ||
         (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) == 0) {
@@ -236,7 +257,11 @@ struct PairFilter : btOverlapFilterCallback {
     }
     const PairRole a = role_of(static_cast<const btCollisionObject*>(p0->m_clientObject));
     const PairRole b = role_of(static_cast<const btCollisionObject*>(p1->m_clientObject));
-    if (!a.trigger && !b.trigger) return true;
+    if (!a.trigger && !b.trigger) {
+      note_parked(p0, b);
+      note_parked(p1, a);
+      return true;
+    }
     if (!a.moving && !b.moving) return false;
     return a.body == nullptr || a.body != b.body;
   }
@@ -294,7 +319,29 @@ class SleepyWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
+  // A parked body stays in the collision world (its bounds, pairs and contacts as they were)
+  // but leaves the per-step body lists, and Bullet treats it as the static scenery it rests on:
+  // no island, no integration, no sleep bookkeeping. Unparked, it is the sleeping body it was.
+  void park(btRigidBody& body) {
+    body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+    m_nonStaticRigidBodies.remove(&body);
+  }
+  void unpark(btRigidBody& body) {
+    body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT);
+    m_nonStaticRigidBodies.push_back(&body);
+  }
+
+  // Runs inside each step between the narrow phase and the islands: the last moment a parked
+  // body can rejoin the step exactly as if it had never left.
+  void (*before_islands)(void* context) = nullptr;
+  void* before_islands_context = nullptr;
+
  protected:
+  void calculateSimulationIslands() override {
+    if (before_islands != nullptr) before_islands(before_islands_context);
+    btDiscreteDynamicsWorld::calculateSimulationIslands();
+  }
+
   // Bullet predicts the motion of every body, sleeping ones too; a sleeping body has no
   // velocity, so its prediction is where it already is. Only awake bodies are predicted.
   void predictUnconstraintMotion(btScalar step) override {
@@ -359,6 +406,18 @@ struct PhysicsWorld::Impl {
   std::unordered_map<const Collider*, ColliderEntry*> collider_index;
   std::vector<std::unique_ptr<BodyEntry>> bodies;
   std::unordered_map<const Rigidbody*, BodyEntry*> body_index;
+  std::uint64_t next_seq = 0;
+
+  // Parking (see park): the parked bodies and their colliders wait here, out of every loop of a
+  // step, and go back into `bodies` and `colliders` in registration order.
+  bool parking = true;
+  ParkedSet parked;
+  std::vector<std::unique_ptr<BodyEntry>> parked_bodies;
+  std::vector<std::unique_ptr<ColliderEntry>> parked_colliders;
+  std::vector<btRigidBody*> wake_requests;  // parked bodies something may move; see flush_wakes
+  std::vector<const Rigidbody*> unparked;   // unparked since the last merge_returning
+  std::vector<BodyEntry*> park_candidates;  // asleep long enough, found by this step's write-back
+  std::vector<const Rigidbody*> changed_parked;
 
   // Trigger contacts: `touching` holds the pairs found in the last step, sorted by key, so the
   // next step can tell which contacts are new. `found` keeps this step's pairs in the order
@@ -383,15 +442,21 @@ struct PhysicsWorld::Impl {
     broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghost_pairs);
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pair_filter);
     dispatcher.setNearCallback(&solid_near_callback);
+    pair_filter.wake = &wake_requests;
+    world.before_islands = [](void* impl) { static_cast<Impl*>(impl)->flush_wakes(); };
+    world.before_islands_context = this;
     // Bounds of sleeping and static objects stay put; whatever moves them updates them.
     world.setForceUpdateAllAabbs(false);
     world.setGravity(btVector3(0, -9.81f, 0));
   }
 
   ~Impl() {
-    for (auto& b : bodies) {
-      if (b->in_world) world.removeRigidBody(b->body.get());
-      b->rb->body_ = nullptr;
+    for (auto* list : {&bodies, &parked_bodies}) {
+      for (auto& b : *list) {
+        if (b->in_world) world.removeRigidBody(b->body.get());
+        b->rb->body_ = nullptr;
+        b->rb->parked_ = false;
+      }
     }
     for (auto& c : colliders) remove_own_object(*c);
   }
@@ -451,13 +516,21 @@ struct PhysicsWorld::Impl {
   // can set in motion. Resting bodies elsewhere sleep on.
   void wake_near(const btCollisionObject& o) {
     struct Wake : btBroadphaseAabbCallback {
+      std::vector<btRigidBody*>* parked = nullptr;
       bool process(const btBroadphaseProxy* proxy) override {
         auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (auto* rb = btRigidBody::upcast(other); rb != nullptr && !rb->isStaticOrKinematicObject())
+        auto* rb = btRigidBody::upcast(other);
+        if (rb == nullptr) return true;
+        if (rb->getUserIndex() == kBodyTag && static_cast<const BodyEntry*>(rb->getUserPointer())->parked) {
           rb->activate(true);
+          parked->push_back(rb);
+        } else if (!rb->isStaticOrKinematicObject()) {
+          rb->activate(true);
+        }
         return true;
       }
     } wake;
+    wake.parked = &wake_requests;
     btVector3 lo;
     btVector3 hi;
     o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
@@ -491,6 +564,7 @@ struct PhysicsWorld::Impl {
   // --- bodies -----------------------------------------------------------------------------------
 
   void rebuild_compound(BodyEntry& b) {
+    unpark(b);
     auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.parts.size()));
     // Child i is parts[i]: contact and ray results name the part by this index.
     for (const ColliderEntry* part : b.parts) compound->addChildShape(part->config.local, part->shape.get());
@@ -787,25 +861,183 @@ struct PhysicsWorld::Impl {
   // Rebuilds every body's riders (the colliders attached to it) and carry_riders_only.
   void rebuild_riders() {
     std::unordered_map<const Transform*, const Rigidbody*> body_at;
-    for (auto& b : bodies) {
-      b->riders.clear();
-      body_at.emplace(&b->rb->transform(), b->rb);
+    for (auto* list : {&bodies, &parked_bodies}) {
+      for (auto& b : *list) {
+        b->riders.clear();
+        body_at.emplace(&b->rb->transform(), b->rb);
+      }
     }
     carry_riders_only = true;
-    for (auto& b : bodies) {
-      for (const Transform* t = b->rb->transform().parent(); t != nullptr; t = t->parent()) {
-        if (body_at.count(t) != 0) carry_riders_only = false;
+    for (auto* list : {&bodies, &parked_bodies}) {
+      for (auto& b : *list) {
+        for (const Transform* t = b->rb->transform().parent(); t != nullptr; t = t->parent()) {
+          if (body_at.count(t) != 0) carry_riders_only = false;
+        }
       }
     }
-    for (auto& e : colliders) {
-      for (const Transform* t = &e->collider->transform(); t != nullptr; t = t->parent()) {
-        auto it = body_at.find(t);
-        if (it != body_at.end() && it->second != e->config.attached) carry_riders_only = false;
+    for (auto* list : {&colliders, &parked_colliders}) {
+      for (auto& e : *list) {
+        for (const Transform* t = &e->collider->transform(); t != nullptr; t = t->parent()) {
+          auto it = body_at.find(t);
+          if (it != body_at.end() && it->second != e->config.attached) carry_riders_only = false;
+        }
+        if (e->config.attached == nullptr) continue;
+        if (BodyEntry* b = body_of(*e->config.attached); b != nullptr) b->riders.push_back(e.get());
       }
-      if (e->config.attached == nullptr) continue;
-      if (BodyEntry* b = body_of(*e->config.attached); b != nullptr) b->riders.push_back(e.get());
     }
     riders_dirty = false;
+  }
+
+  // --- parking ----------------------------------------------------------------------------------
+  //
+  // A body that has slept for kParkAfterSteps, alone on scenery (no pair with anything that
+  // moves or could move), is parked: it leaves Bullet's per-step lists and islands (see
+  // SleepyWorld::park) and `bodies`/`colliders`, so resting crates by the thousand cost a step
+  // next to nothing. It goes back the moment anything could move it: a pair with a body, a
+  // character or anything not ours (the pair filter), scenery changing near it (wake_near), a
+  // velocity, impulse, force or wake_up from code (Rigidbody), a field of the body or one of
+  // its colliders or its transform changed (ParkedSet, at each refresh), its compound rebuilt, or
+  // native code asking for its Bullet body. Back, it is the sleeping body it was: nothing a step
+  // does to a sleeping body alone on scenery has any effect but zeroing its velocity, which is
+  // already zero.
+  static constexpr std::int64_t kParkAfterSteps = 60;
+  // A body that could not park (a neighbour touches it, say) tries again this much later.
+  static constexpr std::int64_t kParkRetrySteps = 300;
+
+  void note_asleep(BodyEntry& b) {
+    if (b.asleep_since < 0) {
+      b.asleep_since = steps;
+    } else if (steps - b.asleep_since >= kParkAfterSteps && steps >= b.park_retry) {
+      park_candidates.push_back(&b);
+    }
+  }
+
+  // The checks that need no pair: a dynamic body at rest, with colliders and nothing else on
+  // its own object, not hanging from anything and with nothing hanging from it.
+  [[nodiscard]] bool may_park(const BodyEntry& b) const {
+    if (b.parked || !b.in_world || b.kinematic || !b.has_parts) return false;
+    const btRigidBody& body = *b.body;
+    if (body.getActivationState() != ISLAND_SLEEPING || body.getNumConstraintRefs() != 0) return false;
+    if (!body.getLinearVelocity().isZero() || !body.getAngularVelocity().isZero()) return false;
+    if (b.rb->pending_force_.sqr_length() > 0) return false;
+    const Transform& t = b.rb->transform();
+    if (t.parent() != nullptr || t.child_count() != 0 || b.riders.size() != b.parts.size()) return false;
+    for (const ColliderEntry* part : b.parts) {
+      if (&part->collider->transform() != &t || !part->built || part->bodies_seen != body_generation) return false;
+    }
+    std::size_t colliders_here = 0;
+    for (const auto& c : t.game_object().components()) colliders_here += dynamic_cast<const Collider*>(c.get()) ? 1 : 0;
+    return colliders_here == b.parts.size();
+  }
+
+  static void reject_if_candidate(const btCollisionObject* o, const btCollisionObject* other) {
+    if (o->getUserIndex() != kBodyTag) return;
+    auto* b = static_cast<BodyEntry*>(o->getUserPointer());
+    if (!b->park_ok) return;
+    const PairRole r = role_of(other);
+    if (!r.trigger && r.moving) b->park_ok = false;
+  }
+
+  void park_resting() {
+    for (BodyEntry* b : park_candidates) b->park_ok = may_park(*b);
+    // A pair with anything that moves or could move joins the two in one island: such a body
+    // stays in the step.
+    btBroadphasePairArray& pairs = broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+      const auto* a = static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+      const auto* b = static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+      reject_if_candidate(a, b);
+      reject_if_candidate(b, a);
+    }
+    bool any = false;
+    for (BodyEntry* b : park_candidates) {
+      if (b->park_ok) {
+        park(*b);
+        any = true;
+      } else {
+        b->park_retry = steps + kParkRetrySteps;
+      }
+      b->park_ok = false;
+    }
+    park_candidates.clear();
+    if (!any) return;
+    move_out(bodies, parked_bodies, [](const BodyEntry& b) { return b.parked; });
+    move_out(colliders, parked_colliders, [](const ColliderEntry& e) { return e.body != nullptr && e.body->parked; });
+  }
+
+  void park(BodyEntry& b) {
+    b.parked = true;
+    b.rb->parked_ = true;
+    world.park(*b.body);
+    std::vector<const Collider*> parts;
+    parts.reserve(b.parts.size());
+    for (const ColliderEntry* part : b.parts) parts.push_back(part->collider);
+    parked.add(*b.rb, parts);
+  }
+
+  // Back into the step; its entries rejoin the loops at the next merge_returning.
+  void unpark(BodyEntry& b) {
+    if (!b.parked) return;
+    b.parked = false;
+    b.rb->parked_ = false;
+    b.asleep_since = steps;
+    world.unpark(*b.body);
+    unparked.push_back(b.rb);
+  }
+
+  void merge_returning() {
+    if (unparked.empty()) return;
+    parked.remove(std::move(unparked));
+    unparked.clear();
+    std::vector<std::unique_ptr<BodyEntry>> back_bodies;
+    std::vector<std::unique_ptr<ColliderEntry>> back_colliders;
+    move_out(parked_bodies, back_bodies, [](const BodyEntry& b) { return !b.parked; });
+    move_out(parked_colliders, back_colliders,
+             [](const ColliderEntry& e) { return e.body == nullptr || !e.body->parked; });
+    merge_in_order(bodies, back_bodies);
+    merge_in_order(colliders, back_colliders);
+  }
+
+  // Unparks every body a pair, a change near it or code asked for, and those whose fields or
+  // transforms differ from when they were parked.
+  void flush_wakes(bool check_fields = false, bool transforms_moved = false) {
+    for (btRigidBody* body : wake_requests) unpark(*static_cast<BodyEntry*>(body->getUserPointer()));
+    wake_requests.clear();
+    if (check_fields && !parked.empty()) {
+      changed_parked.clear();
+      parked.changed(transforms_moved, changed_parked);
+      for (const Rigidbody* rb : changed_parked) unpark(*body_of(*rb));
+    }
+    merge_returning();
+  }
+
+  void unpark_all() {
+    for (auto& b : parked_bodies) unpark(*b);
+    merge_returning();
+  }
+
+  template <class T, class Pred>
+  static void move_out(std::vector<std::unique_ptr<T>>& from, std::vector<std::unique_ptr<T>>& to, Pred pred) {
+    std::size_t keep = 0;
+    for (std::size_t i = 0; i < from.size(); ++i) {
+      if (pred(*from[i])) {
+        to.push_back(std::move(from[i]));
+      } else {
+        if (keep != i) from[keep] = std::move(from[i]);
+        ++keep;
+      }
+    }
+    from.resize(keep);
+  }
+
+  template <class T>
+  static void merge_in_order(std::vector<std::unique_ptr<T>>& into, std::vector<std::unique_ptr<T>>& back) {
+    if (back.empty()) return;
+    const auto by_seq = [](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) { return a->seq < b->seq; };
+    std::sort(back.begin(), back.end(), by_seq);
+    const auto middle = static_cast<std::ptrdiff_t>(into.size());
+    for (auto& p : back) into.push_back(std::move(p));
+    std::inplace_merge(into.begin(), into.begin() + middle, into.end(), by_seq);
   }
 
   // A refresh reads a few fields of every collider and body: resting crates and scenery by the
@@ -813,8 +1045,11 @@ struct PhysicsWorld::Impl {
   // arrives while the ones before are compared instead of one after the other.
   static constexpr std::size_t kAhead = 4;
 
-  void refresh() {
+  // `stepping`: the step's own refresh, the one field changes are promised to (see Rigidbody):
+  // only it reads the fields of parked bodies, a query's reads their transforms when one moved.
+  void refresh(bool stepping = false) {
     const bool moved = Transform::watched_changes() != synced_changes;
+    flush_wakes(stepping || moved, moved);
     if (bodies_built_at != body_generation) {  // only a new Rigidbody has no Bullet body yet
       for (auto& b : bodies) {
         if (!b->body) create_body(*b);
@@ -842,6 +1077,7 @@ struct PhysicsWorld::Impl {
       ColliderConfig cfg = desired_config(e);
       if (!e.built || !(cfg == e.config)) build_collider(e, std::move(cfg));
     }
+    flush_wakes();  // bodies a new or rebuilt collider joined or woke are in the body loop
     const std::size_t nb = bodies.size();
     for (std::size_t i = 0; i < nb; ++i) {
       if (i + 2 * kAhead < nb) __builtin_prefetch(bodies[i + 2 * kAhead].get());
@@ -860,6 +1096,7 @@ struct PhysicsWorld::Impl {
       push_pose(*e);
       remember_chain(*e);
     }
+    flush_wakes();
     graveyard.clear();
     synced_changes = Transform::watched_changes();
     synced_fields = collider_field_changes();
@@ -875,7 +1112,11 @@ struct PhysicsWorld::Impl {
       if (b->listed_moving && !moves) ++layout;  // came to rest, maybe where no one looked
       b->listed_moving = moves;
       if (moves) movers.push_back(b->body.get());
-      if (b->kinematic || !b->body->isActive()) continue;
+      if (b->kinematic || !b->body->isActive()) {
+        if (parking && !b->kinematic) note_asleep(*b);
+        continue;
+      }
+      b->asleep_since = -1;
       b->moved = true;
       const btTransform& t = b->body->getWorldTransform();
       Transform& tr = b->rb->transform();
@@ -1022,7 +1263,7 @@ struct PhysicsWorld::Impl {
   }
 
   void step(float dt) {
-    refresh();
+    refresh(true);
     world.stepSimulation(dt, 0, dt);
     ++steps;
     const bool was_synced = Transform::watched_changes() == synced_changes;
@@ -1038,6 +1279,7 @@ struct PhysicsWorld::Impl {
     }
     // The write-back moved bodies and their riders only, and the riders are in line again.
     if (was_synced && carry_riders_only && !riders_dirty) synced_changes = Transform::watched_changes();
+    if (!park_candidates.empty()) park_resting();
     world.updateAabbs();
     world.computeOverlappingPairs();
     find_contacts();
@@ -1078,6 +1320,7 @@ void* PhysicsWorld::native_world() const { return &impl_->world; }
 Vec3 PhysicsWorld::gravity() const { return to_vec(impl_->world.getGravity()); }
 
 void PhysicsWorld::set_gravity(Vec3 g) {
+  impl_->unpark_all();  // every body feels it
   impl_->world.setGravity(to_bt(g));
   for (auto& b : impl_->bodies) {
     if (b->body && b->gravity) {
@@ -1091,6 +1334,7 @@ void PhysicsWorld::add_collider(Collider& c) {
   if (impl_->entry_of(c) != nullptr) return;
   auto e = std::make_unique<ColliderEntry>();
   e->collider = &c;
+  e->seq = impl_->next_seq++;
   e->is_character = dynamic_cast<CharacterController*>(&c) != nullptr;
   if (e->is_character) impl_->characters.push_back(e.get());
   impl_->collider_index.emplace(&c, e.get());
@@ -1102,6 +1346,7 @@ void PhysicsWorld::remove_collider(Collider& c) {
   ColliderEntry* e = impl_->entry_of(c);
   if (e == nullptr) return;
   impl_->detach_part(*e);  // a part's body is rebuilt and woken
+  impl_->merge_returning();
   // Whatever rested on scenery falls; a trigger supports nothing.
   if (e->object && !e->config.trigger) impl_->wake_near(*e->object);
   impl_->remove_own_object(*e);
@@ -1119,6 +1364,7 @@ void PhysicsWorld::add_rigidbody(Rigidbody& rb) {
   if (impl_->body_of(rb) != nullptr) return;
   auto b = std::make_unique<BodyEntry>();
   b->rb = &rb;
+  b->seq = impl_->next_seq++;
   ++impl_->body_generation;
   ++impl_->structure_changes;
   impl_->riders_dirty = true;
@@ -1129,7 +1375,11 @@ void PhysicsWorld::add_rigidbody(Rigidbody& rb) {
 void PhysicsWorld::remove_rigidbody(Rigidbody& rb) {
   BodyEntry* b = impl_->body_of(rb);
   if (b == nullptr) return;
+  impl_->unpark(*b);
+  impl_->merge_returning();
   if (b->body) {
+    std::erase(impl_->wake_requests, b->body.get());
+    std::erase(impl_->park_candidates, b);
     rb.pending_velocity_ = to_vec(b->body->getLinearVelocity());
     rb.pending_angular_velocity_ = to_vec(b->body->getAngularVelocity());
     if (b->in_world) {
@@ -1160,10 +1410,32 @@ void* PhysicsWorld::native_body(const Rigidbody& rb) {
   if (impl_->body_of(rb) == nullptr) return nullptr;
   impl_->refresh();
   BodyEntry* b = impl_->body_of(rb);
-  return b != nullptr ? b->body.get() : nullptr;
+  if (b == nullptr) return nullptr;
+  impl_->unpark(*b);  // native code may move it as it likes
+  impl_->merge_returning();
+  return b->body.get();
 }
 
-void* PhysicsWorld::find_native_body(const Rigidbody& rb) const { return rb.body_; }
+void* PhysicsWorld::find_native_body(const Rigidbody& rb) const {
+  if (rb.parked_) {
+    if (BodyEntry* b = impl_->body_of(rb)) {
+      impl_->unpark(*b);
+      impl_->merge_returning();
+    }
+  }
+  return rb.body_;
+}
+
+void PhysicsWorld::wake_parked(const Rigidbody& rb) {
+  if (BodyEntry* b = impl_->body_of(rb); b != nullptr && b->parked) impl_->wake_requests.push_back(b->body.get());
+}
+
+void PhysicsWorld::set_parking(bool on) {
+  impl_->parking = on;
+  if (!on) impl_->unpark_all();
+}
+
+std::size_t PhysicsWorld::parked_count() const { return impl_->parked.size(); }
 
 void PhysicsWorld::inject_trigger_enter(Collider& a, Collider& b) { impl_->dispatch(a, b); }
 

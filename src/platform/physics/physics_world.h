@@ -87,7 +87,9 @@ class PhysicsWorld {
   bool sweep_capsule(Vec3 from, Vec3 to, float radius, float height, const Collider* ignore, RaycastHit* out);
 
   // Applies pending component changes (new, changed or moved colliders and bodies) now instead
-  // of at the next step. Queries call it themselves.
+  // of at the next step. Queries call it themselves. The fields of a parked body and its
+  // colliders are the exception: only the step reads them (they take effect at the next step,
+  // as promised); a moved transform is seen here too.
   void refresh();
 
   // Steps taken so far (tests and diagnostics).
@@ -96,6 +98,13 @@ class PhysicsWorld {
   [[nodiscard]] std::size_t contact_count() const;
   // Collider shapes built so far; steady while nothing about the colliders changes.
   [[nodiscard]] std::int64_t shape_build_count() const;
+
+  // A body that has slept for 60 steps alone on scenery is parked: it stays where it is and
+  // costs a step next to nothing until anything could move it (see Rigidbody), and then it
+  // carries on as the sleeping body it was, so parking changes no result. On by default; off
+  // puts every parked body back (tests compare the two).
+  void set_parking(bool on);
+  [[nodiscard]] std::size_t parked_count() const;
 
   // Bodies and colliders call these as they are enabled and disabled.
   void add_collider(Collider& c);
@@ -115,8 +124,12 @@ class PhysicsWorld {
   [[nodiscard]] void* native_world() const;
   // The btRigidBody of a registered Rigidbody after a refresh, or nullptr.
   [[nodiscard]] void* native_body(const Rigidbody& rb);
-  // The same without a refresh (nullptr until the body has been built).
+  // The same without a refresh (nullptr until the body has been built). Both put a parked body
+  // back in the step first: native code may move it.
   [[nodiscard]] void* find_native_body(const Rigidbody& rb) const;
+  // A parked body's velocity, force or sleep is about to change: it rejoins the step at the
+  // next refresh, which every step begins with.
+  void wake_parked(const Rigidbody& rb);
   // The collider behind a btCollisionObject of this world (the vehicle's wheel rays report
   // those), or nullptr. For a compound body, its first part.
   [[nodiscard]] Collider* collider_of_native(const void* native_object) const;

@@ -21,7 +21,12 @@ Vec3 Rigidbody::velocity() const {
   return body != nullptr ? to_vec(body->getLinearVelocity()) : pending_velocity_;
 }
 
+void Rigidbody::wake_parked() {
+  if (auto* world = runtime().find_service<PhysicsWorld>()) world->wake_parked(*this);
+}
+
 void Rigidbody::set_velocity(Vec3 v) {
+  if (parked_) wake_parked();
   if (auto* body = static_cast<btRigidBody*>(body_)) {
     body->setLinearVelocity(to_bt(v));
     if (v.sqr_length() > 0) body->activate(true);
@@ -36,6 +41,7 @@ Vec3 Rigidbody::angular_velocity() const {
 }
 
 void Rigidbody::set_angular_velocity(Vec3 w) {
+  if (parked_) wake_parked();
   if (auto* body = static_cast<btRigidBody*>(body_)) {
     body->setAngularVelocity(to_bt(w));
     if (w.sqr_length() > 0) body->activate(true);
@@ -47,10 +53,12 @@ void Rigidbody::set_angular_velocity(Vec3 w) {
 void Rigidbody::add_force(Vec3 force) {
   // Kept until the next step's refresh, which hands it to Bullet for that one step.
   pending_force_ += force;
+  if (parked_) wake_parked();
 }
 
 void Rigidbody::add_impulse(Vec3 impulse) {
   if (is_kinematic) return;
+  if (parked_) wake_parked();
   if (auto* body = static_cast<btRigidBody*>(body_); body != nullptr && body->getInvMass() > 0) {
     body->applyCentralImpulse(to_bt(impulse));
     body->activate(true);
@@ -65,6 +73,7 @@ bool Rigidbody::is_sleeping() const {
 }
 
 void Rigidbody::wake_up() {
+  if (parked_) wake_parked();
   if (auto* body = static_cast<btRigidBody*>(body_)) body->activate(true);
 }
 

@@ -9,6 +9,12 @@
 // physics; it follows its transform and pushes dynamic bodies out of its way.
 //
 // Fields may be changed at any time; they take effect at the next physics step.
+//
+// A body that has slept for a while alone on scenery is parked by the world (see
+// PhysicsWorld::set_parking): it leaves the step's work until anything could move it (a body or
+// character coming near, scenery changing under it, a velocity, impulse, force or wake_up(), a
+// field of it or of its colliders set, its transform moved), and then wakes as a sleeping body
+// would.
 
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
@@ -54,6 +60,8 @@ class Rigidbody : public Component {
   // The btRigidBody while the world holds one for this component (set and cleared by the
   // world), so the accessors above reach it without a lookup: a car asks several times a step.
   void* body_ = nullptr;
+  bool parked_ = false;  // set and cleared by the world
+  void wake_parked();
 };
 
 }  // namespace pitlane

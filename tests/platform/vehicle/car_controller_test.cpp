@@ -372,6 +372,54 @@ TEST_F(CarOnFloor, BrakingWhenStoppedReverses) {
   EXPECT_LT(car->speed_kmh(), car->max_reverse_kmh + 1.0f);
 }
 
+// A crate that has rested in the car's way long enough to be parked (taken out of the step)
+// is shoved aside as it would be with parking off, bit for bit.
+struct CrateHit {
+  std::size_t parked = 0;  // when the car sets off
+  Vec3 crate_rest{};
+  Vec3 crate{};
+  Vec3 car{};
+};
+
+CrateHit drive_into_crate(bool parking) {
+  World world;
+  world->module<PhysicsWorld>().set_parking(parking);
+  GameObject* crate = nullptr;
+  CarController* car = nullptr;
+  world->build([&] {
+    GameObject& floor = world->create_object("Road");
+    floor.transform().set_position({0, -0.5f, 0});
+    floor.add_component<BoxCollider>().size = {400, 1, 400};
+    crate = &world->create_object("Crate");
+    crate->transform().set_position({0, 0.5f, 12});
+    crate->add_component<BoxCollider>();
+    crate->add_component<Rigidbody>().mass = 30;
+    GameObject& o = world->create_object("Car");
+    o.transform().set_position({0, 1.0f, 0});
+    car = &o.add_component<CarController>();
+    car->player_input = false;
+  });
+  world.run_seconds(4.0);  // the car settles, the crate falls asleep and is parked
+  CrateHit out;
+  out.parked = world->module<PhysicsWorld>().parked_count();
+  out.crate_rest = crate->transform().position();
+  car->set_input(1, 0, 0);
+  world.run_seconds(4.0);
+  out.crate = crate->transform().position();
+  out.car = car->transform().position();
+  return out;
+}
+
+TEST(CarController, ADrivenCarShovesAParkedCrateAsItWouldAnAwakeOne) {
+  const CrateHit on = drive_into_crate(true);
+  const CrateHit off = drive_into_crate(false);
+  ASSERT_EQ(on.parked, 1u) << "the crate was parked before the car set off";
+  ASSERT_EQ(off.parked, 0u);
+  EXPECT_GT((on.crate - on.crate_rest).length(), 1.0f) << "the car pushed it";
+  EXPECT_EQ(on.crate, off.crate) << "exactly as without parking";
+  EXPECT_EQ(on.car, off.car);
+}
+
 TEST(CarController, ScriptInputIsClampedAndNonFiniteIgnored) {
   World world;
   GameObject& o = world->create_object("Car");
