@@ -45,7 +45,7 @@ pitlane_web_library(pitlane_bullet LIBS BulletDynamics BulletCollision LinearMat
 
 # The page has no threads of its own and downloads through the browser's fetch.
 add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
-add_library(CURL::libcurl INTERFACE IMPORTED GLOBAL)
+add_library(pitlane_curl_headers INTERFACE)
 
 # Header-only packages: only their own folders, never the native /usr/include.
 add_library(pitlane_tweeny INTERFACE)

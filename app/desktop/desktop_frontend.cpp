@@ -25,6 +25,7 @@
 #include "app/desktop/world_painter.h"
 #include "platform/engine/input.h"
 #include "platform/engine/runtime.h"
+#include "platform/engine/scheduler.h"
 #include "platform/render/camera.h"
 #include "platform/ui/ui_system.h"
 
@@ -44,6 +45,20 @@ double frame_cap_seconds(Runtime& runtime) {
   const bool racing = runtime.time_scale() > 0 && runtime.find_object_of_type<Camera>() != nullptr;
   const double fps = racing ? settings.get_number("display.max_fps", 60) : settings.get_number("display.menu_fps", 30);
   return fps > 0 && std::isfinite(fps) ? 1.0 / fps : 0.0;
+}
+
+// Seconds after the start of the frame just stepped that the next one starts, for a frame cap
+// of `cap` seconds. A wait or invoke coming due before the cap's next frame (the splash's end,
+// a countdown's tick) gets a frame at its time instead of up to a whole capped frame late, but
+// no sooner than half the cap, so waits due every few milliseconds cannot run the menus at
+// more than twice their rate.
+double next_frame_after(Runtime& runtime, double cap) {
+  const float scale = runtime.time_scale();
+  if (cap <= 0 || !(scale > 0)) return cap;
+  const Scheduler& scheduler = runtime.scheduler();
+  // A millisecond past the due time: a frame a hair early would leave the wait for the next.
+  const double due = (scheduler.next_due() - scheduler.now()) / static_cast<double>(scale) + 0.001;
+  return due < cap ? std::max(due, cap / 2) : cap;
 }
 
 std::optional<KeyCode> key_of(SDL_Keycode sym) {
@@ -101,6 +116,7 @@ struct DesktopFrontend::Impl {
   bool vsync = false;
   bool gl_error_logged = false;
   bool interactive = false;  // inside run_interactive
+  bool world_prepared = false;
   SDL_GameController* pad = nullptr;
   float pad_stick_x = 0, pad_stick_y = 0, pad_throttle = 0, pad_reverse = 0;
   const void* pressed_button = nullptr;  // the button under the mouse when it went down
@@ -315,6 +331,15 @@ struct DesktopFrontend::Impl {
     input.set_axis("Vertical", std::clamp(pad_stick_y + pad_throttle - pad_reverse, -1.0f, 1.0f));
   }
 
+  // After a frame is on screen. The first frame (the splash) draws no world, so the world's
+  // shader is compiled after it rather than before, while the splash is showing.
+  void after_swap() {
+    if (world_prepared) return;
+    world_prepared = true;
+    if (std::string gl_error; !device->prepare_world(gl_error))
+      warn("frontend: " + gl_error + "; the world is not drawn");
+  }
+
   void pump() {
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) handle(e);
@@ -480,6 +505,7 @@ int DesktopFrontend::run_interactive() {
     s.adopt_audio_when_open();
     s.draw();
     SDL_GL_SwapWindow(s.window);
+    s.after_swap();
     if (first_frame) {
       first_frame = false;
       s.start_opening_audio();
@@ -489,9 +515,9 @@ int DesktopFrontend::run_interactive() {
       }
     }
     // The cap holds with or without vsync: vsync alone would run menus at the display's rate.
-    const double cap = frame_cap_seconds(*s.runtime);
+    const double next = next_frame_after(*s.runtime, frame_cap_seconds(*s.runtime));
     const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
-    if (spent < cap) SDL_Delay(static_cast<Uint32>((cap - spent) * 1000.0));
+    if (spent < next) SDL_Delay(static_cast<Uint32>(std::ceil((next - spent) * 1000.0)));
   }
   s.interactive = false;
   return 0;
@@ -530,6 +556,7 @@ bool DesktopFrontend::present() {
   if (s.closed) return false;
   s.draw();
   SDL_GL_SwapWindow(s.window);
+  s.after_swap();
   return true;
 }
 

@@ -477,12 +477,8 @@ GlDevice::~GlDevice() {
 }
 
 bool GlDevice::init(FontAtlas* font, std::string& error) {
-  // The plain lit shader is needed by every scene with a world; the other variants and the sky
-  // compile when first drawn with.
-  if (lit_program(kLitPlain) == nullptr) {
-    error = feature_error_;
-    return false;
-  }
+  // Only what the first frame (the splash: a clear and 2D) draws with: the lit shader's variants
+  // and the sky compile when first drawn with, or in prepare_world.
   program_2d_ = link(kVertex2d, kFragment2d, error);
   if (program_2d_ == 0) return false;
   u2_proj_ = glGetUniformLocation(program_2d_, "u_proj");
@@ -532,6 +528,12 @@ bool GlDevice::init(FontAtlas* font, std::string& error) {
     return false;
   }
   return true;
+}
+
+bool GlDevice::prepare_world(std::string& error) {
+  if (lit_program(kLitPlain) != nullptr) return true;
+  error = feature_error_;
+  return false;
 }
 
 void GlDevice::build_mesh(MeshShape shape) {
@@ -742,8 +744,9 @@ void GlDevice::begin_3d(const Mat4& view_projection, Vec3 eye, const SceneLighti
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  // No program yet: the first draw picks its variant (and compiles it if it must). A view with
+  // nothing in it, such as the splash's, compiles none.
   current_ = nullptr;
-  if (LitProgram* p = lit_program(kLitPlain)) use_lit(*p);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadow_receiving_ ? shadow_map_ : white_);
   glBindSampler(1, 0);  // the map's own comparison and filter

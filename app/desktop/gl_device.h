@@ -85,9 +85,12 @@ class GlDevice {
   GlDevice& operator=(const GlDevice&) = delete;
   ~GlDevice();
 
-  // Compiles the shaders and builds the meshes; false with a reason on a GL failure. Uploads the
+  // Compiles the 2D shader and builds the meshes; false with a reason on a GL failure. Uploads the
   // font's sheet and releases the atlas's copy of it (its layout keeps working).
   [[nodiscard]] bool init(FontAtlas* font, std::string& error);
+  // Compiles the plain lit shader every world is drawn with, so the first world frame does not
+  // wait for it; false with a reason when it does not compile (the world then draws nothing).
+  [[nodiscard]] bool prepare_world(std::string& error);
 
   // The GL texture of a picture, uploaded on first use and cached by the picture's address; an
   // entry whose picture has gone is dropped (and a new picture at the same address re-uploaded).

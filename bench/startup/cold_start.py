@@ -15,6 +15,10 @@ With a third argument, the floor (a program that only opens a window and a GL co
 clears it once) is started before each run of the game and its stages are printed beside the
 game's: on a loaded machine the figures move together, and what the game adds to the display
 server's and the GL driver's own time is the difference.
+
+REFERENCE=path/to/another/pitlane (an older build, say) runs that game in turn with this one,
+on a save of its own, and prints its figures beside: a change measured against the build
+before it in the same run, not against a figure taken under another load.
 """
 import os
 import statistics
@@ -94,17 +98,29 @@ def main():
     fresh = os.environ.get("FRESH_DATA") == "1"
     game, probe = sys.argv[1], os.path.abspath(sys.argv[2])
     floor = sys.argv[3] if len(sys.argv) > 3 else None
+    reference = os.environ.get("REFERENCE")
     saves = tempfile.TemporaryDirectory()
     shared = None if fresh else os.path.join(saves.name, "data")
+    reference_shared = None if fresh else os.path.join(saves.name, "reference-data")
     if shared is not None:
         one_run(game, probe, shared)  # makes the save; not measured
+    if reference and reference_shared is not None:
+        one_run(reference, probe, reference_shared)
     game_stages = {s: [] for s in STAGES}
     floor_stages = {s: [] for s in STAGES}
+    reference_stages = {s: [] for s in STAGES}
     menus = []
+    reference_menus = []
     for _ in range(runs):
         if floor is not None:
             for stage, ms in floor_run(floor, probe).items():
                 floor_stages.setdefault(stage, []).append(ms)
+        if reference:
+            stages, menu = one_run(reference, probe, reference_shared)
+            if "first_frame" in stages and menu is not None:
+                for stage, ms in stages.items():
+                    reference_stages.setdefault(stage, []).append(ms)
+                reference_menus.append(menu)
         stages, menu = one_run(game, probe, shared)
         if "first_frame" not in stages or menu is None:
             print("cold_start: a run did not reach its first frame or the main menu", file=sys.stderr)
@@ -117,12 +133,16 @@ def main():
     for name, goal, values in (("exec to first frame drawn", 200, firsts), ("exec to main menu", 3200, menus)):
         print(f"{name}: median {statistics.median(values):.0f} ms (range {min(values):.0f} to {max(values):.0f}, "
               f"{runs} runs), goal {goal} ms or less")
+    if reference:
+        print(f"the reference ({reference}): first frame {summary(reference_stages['first_frame'])} ms, "
+              f"main menu {summary(reference_menus)} ms")
     print("stages, ms after exec, median (range):")
-    print(f"  {'stage':12} {'game':22} {'floor' if floor else ''}")
+    print(f"  {'stage':12} {'game':22} {'floor' if floor else '':22} {'reference' if reference else ''}")
     for stage in STAGES:
         line = f"  {stage:12} {summary(game_stages[stage]):22}"
-        if floor is not None:
-            line += f" {summary(floor_stages[stage])}"
+        line += f" {summary(floor_stages[stage]) if floor is not None else '':22}"
+        if reference:
+            line += f" {summary(reference_stages[stage])}"
         print(line.rstrip())
     if floor is not None and floor_stages["first_frame"]:
         extra = statistics.median(firsts) - statistics.median(floor_stages["first_frame"])

@@ -13,6 +13,16 @@ Transform& Component::transform() const { return owner_->transform(); }
 Runtime& Component::runtime() const { return owner_->runtime(); }
 const std::string& Component::name() const { return owner_->name(); }
 
+// Out of line: the passes then make one plain virtual call, with no test for these bodies.
+void Component::update() { note_idle(kIdleUpdate); }
+void Component::fixed_update() { note_idle(kIdleFixedUpdate); }
+void Component::late_update() { note_idle(kIdleLateUpdate); }
+
+void Component::note_idle(std::uint8_t pass) {
+  idle_passes_ |= pass;
+  if (owner_ != nullptr) runtime().updates_.noted_idle(*this);
+}
+
 bool Component::is_active_and_enabled() const { return enabled_ && owner_->active_in_hierarchy(); }
 
 void Component::set_enabled(bool enabled) {

@@ -59,9 +59,9 @@ class Component : public Object {
   virtual void awake() {}
   virtual void on_enable() {}
   virtual void start() {}
-  virtual void update() { idle_passes_ |= kIdleUpdate; }
-  virtual void fixed_update() { idle_passes_ |= kIdleFixedUpdate; }
-  virtual void late_update() { idle_passes_ |= kIdleLateUpdate; }
+  virtual void update();
+  virtual void fixed_update();
+  virtual void late_update();
   virtual void on_trigger_enter(Collider& /*other*/) {}
   virtual void on_disable() {}
   virtual void on_destroy() {}
@@ -77,6 +77,10 @@ class Component : public Object {
   static constexpr std::uint8_t kIdleFixedUpdate = 1;
   static constexpr std::uint8_t kIdleUpdate = 2;
   static constexpr std::uint8_t kIdleLateUpdate = 4;
+
+  // The base hook of `pass` ran: noted here, and told to the update list, which passes this
+  // component by from then on without reading this object to find out.
+  void note_idle(std::uint8_t pass);
 
   GameObject* owner_ = nullptr;
   std::uint8_t idle_passes_ = 0;  // the passes whose hook this component does not override

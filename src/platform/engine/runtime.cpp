@@ -437,7 +437,7 @@ void Runtime::frame(float unscaled_dt) {
   time_.delta_time = static_cast<float>(scaled);
 
   // 3. update
-  for_each_running(Component::kIdleUpdate, [this](Component& c) { guarded(c, "update", [&c] { c.update(); }); });
+  for_each_running(Component::kIdleUpdate, "update", [](Component& c) { c.update(); });
 
   // 4. scheduler: due routines and invokes, at the time this frame began with
   scheduler_.run_due();
@@ -446,8 +446,7 @@ void Runtime::frame(float unscaled_dt) {
   run_hooks(FramePhase::AfterScheduler, static_cast<float>(scaled));
 
   // 6. late update
-  for_each_running(Component::kIdleLateUpdate,
-                   [this](Component& c) { guarded(c, "late_update", [&c] { c.late_update(); }); });
+  for_each_running(Component::kIdleLateUpdate, "late_update", [](Component& c) { c.late_update(); });
 
   // 7. rendering
   run_hooks(FramePhase::Render, unscaled_dt);
@@ -500,8 +499,7 @@ void Runtime::run_fixed_steps(float unscaled_dt) {
   while (accumulator_ + 1e-9 >= fdt && steps < time_.max_fixed_steps_per_frame) {
     time_.in_fixed_step = true;
     time_.delta_time = time_.fixed_delta_time;
-    for_each_running(Component::kIdleFixedUpdate,
-                     [this](Component& c) { guarded(c, "fixed_update", [&c] { c.fixed_update(); }); });
+    for_each_running(Component::kIdleFixedUpdate, "fixed_update", [](Component& c) { c.fixed_update(); });
     run_hooks(FramePhase::Physics, time_.fixed_delta_time);
     ++time_.fixed_step_count;
     accumulator_ -= fdt;

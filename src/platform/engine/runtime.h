@@ -202,10 +202,13 @@ class Runtime {
   void compact();
   void perform_load(const std::string& name);
   // Calls `call` on every started, enabled, active component, in creation order, as a scan of
-  // every component would, but visiting only the ones running when the pass began.
+  // every component would, but visiting only the ones running when the pass began. A call that
+  // throws is reported as `callback` and disables its component, as guarded() does.
   template <class Call>
-  void for_each_running(std::uint8_t pass, Call call) {
-    updates_.for_each(components_, pass, call);
+  void for_each_running(std::uint8_t pass, std::string_view callback, Call call) {
+    updates_.for_each(components_, pass, call, [this, callback](const Ref<Component>& c, const std::exception_ptr& e) {
+      report_fault(c, callback, e);
+    });
   }
 
   struct Hook {
@@ -258,10 +261,8 @@ class Runtime {
   std::vector<std::shared_ptr<void>> service_order_;  // destroyed in reverse creation order
 };
 
-// Always inlined: each pass calls it once per component, and out of line it costs a call of its
-// own and hides the hook's address from the compiler's check for the empty base hook.
 template <class Call>
-[[gnu::always_inline]] inline bool Runtime::guarded(Component& component, std::string_view callback, Call&& call) {
+inline bool Runtime::guarded(Component& component, std::string_view callback, Call&& call) {
   const Ref<Component> alive(component);  // the callback may destroy its own component
   try {
     std::forward<Call>(call)();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <queue>
 #include <string>
 #include <string_view>
@@ -51,6 +52,12 @@ class Scheduler {
   // waits, then predicate waits, then timed waits and invokes in (due, arrival) order.
   // Predicate waits are checked in the frame they were made in too.
   void run_due();
+
+  // The scaled time the earliest timed wait or invoke comes due at; infinity when there is none.
+  // One cancelled since may still count: a host that wakes for it only steps a frame more.
+  [[nodiscard]] double next_due() const {
+    return queue_.empty() ? std::numeric_limits<double>::infinity() : queue_.top().due;
+  }
 
   [[nodiscard]] std::size_t pending_timed() const { return queue_.size(); }
   [[nodiscard]] std::size_t live_routines() const { return live_routines_; }

@@ -8,12 +8,15 @@ void UpdateList::rebuild(const std::vector<Component*>& all) {
   running_.clear();
   index_.clear();
   idle_.clear();
+  handles_.clear();
   for (std::size_t i = 0; i < all.size(); ++i) {
     Component* c = all[i];
     if (c != nullptr && runs(*c)) {
       running_.push_back(c);
       index_.push_back(i);
       idle_.push_back(c->idle_passes_);
+      handles_.push_back(handle_of(*c));
+      registry_ = c->registry();
     }
   }
   dirty_ = false;
@@ -28,6 +31,8 @@ void UpdateList::joined(Component& c) {
   running_.push_back(&c);
   index_.push_back(c.list_index_);
   idle_.push_back(c.idle_passes_);
+  handles_.push_back(handle_of(c));
+  registry_ = c.registry();
 }
 
 void UpdateList::left(const Component& c) {
@@ -45,6 +50,7 @@ void UpdateList::left(const Component& c) {
   }
   running_.erase(running_.begin() + k);
   idle_.erase(idle_.begin() + k);
+  handles_.erase(handles_.begin() + k);
   index_.erase(at);
 }
 

@@ -13,10 +13,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 #include "platform/engine/component.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/object.h"
+#include "platform/engine/ref.h"
 
 namespace pitlane {
 
@@ -34,49 +37,114 @@ class UpdateList {
 
   // `all` is the runtime's component list in creation order (null where destroyed). `pass` is
   // the Component::kIdle... bit of the hook `call` calls: a component known not to override it
-  // is passed by without being touched, as calling it would do nothing.
-  template <class Call>
-  void for_each(const std::vector<Component*>& all, std::uint8_t pass, Call call) {
+  // is passed by without being touched, as calling it would do nothing. When a call throws,
+  // `fault(ref, error)` is called with a Ref to the component (null when the call destroyed it)
+  // and the pass goes on.
+  template <class Call, class Fault>
+  void for_each(const std::vector<Component*>& all, std::uint8_t pass, Call call, Fault fault) {
+    if (dirty_ && passes_ > 0) {
+      // A pass run from inside a call of another: the outer pass walks the list still, so it is
+      // not rebuilt under it; this one scans.
+      const Passing passing(passes_, noted_);
+      scan_from(all, 0, call, fault);
+      return;
+    }
     if (dirty_) rebuild(all);
-    const Passing passing(passes_);
+    const Passing passing(passes_, noted_);
     for (std::size_t k = 0; k < running_.size(); ++k) {
       if ((idle_[k] & pass) != 0) continue;
+      // Components live wherever their objects were made: the list knows which come next, so
+      // their first lines are on their way while this one runs.
+      if (k + kPrefetchAhead < running_.size()) __builtin_prefetch(running_[k + kPrefetchAhead]);
       Component& c = *running_[k];
-      call(c);
-      if (dirty_) {
-        // `all` may have grown during the call: index it afresh each time.
-        for (std::size_t j = index_[k] + 1; j < all.size(); ++j) {
-          Component* d = all[j];
-          if (d != nullptr && runs(*d)) call(*d);
-        }
-        return;
+      try {
+        call(c);
+      } catch (...) {
+        // Whether the call destroyed its component is told by the handle the list took while
+        // it was alive, so a call that returns costs no read of the component for it.
+        fault(ref_at(k), std::current_exception());
       }
-      // Still alive: a destruction during the pass would have marked the list dirty.
-      if ((c.idle_passes_ & pass) != 0) idle_[k] |= pass;
+      // One test of this list's own state after each call: the component is not read again.
+      if (dirty_ || noted_ != nullptr) [[unlikely]] {
+        if (dirty_) {
+          scan_from(all, index_[k] + 1, call, fault);
+          return;
+        }
+        // Still alive: a destruction during the pass would have marked the list dirty. A note
+        // from another component (whose base hook this one called) is not this one's.
+        if (noted_ == &c && (c.idle_passes_ & pass) != 0) idle_[k] |= pass;
+        noted_ = nullptr;
+      }
     }
   }
 
+  // `c`'s base update hook ran (Component::note_idle).
+  void noted_idle(const Component& c) { noted_ = &c; }
+
  private:
-  // Counts the passes under way (a callback may run one of its own), also when a call throws.
+  // Counts the passes under way (a callback may run one of its own), also when a call throws,
+  // and clears the idle note at both ends: a note made outside a pass, or left by a nested one,
+  // belongs to no call of this pass.
   class Passing {
    public:
-    explicit Passing(int& passes) : passes_(passes) { ++passes_; }
-    ~Passing() { --passes_; }
+    Passing(int& passes, const Component*& noted) : passes_(passes), noted_(noted) {
+      ++passes_;
+      noted_ = nullptr;
+    }
+    ~Passing() {
+      --passes_;
+      noted_ = nullptr;
+    }
     Passing(const Passing&) = delete;
     Passing& operator=(const Passing&) = delete;
 
    private:
     int& passes_;
+    const Component*& noted_;
   };
+
+  static constexpr std::size_t kPrefetchAhead = 8;
+
+  // The long way: every component of `all` from `first` on that runs when reached.
+  template <class Call, class Fault>
+  static void scan_from(const std::vector<Component*>& all, std::size_t first, Call& call, Fault& fault) {
+    // `all` may grow during a call: index it afresh each time.
+    for (std::size_t j = first; j < all.size(); ++j) {
+      Component* d = all[j];
+      if (d == nullptr || !runs(*d)) continue;
+      const Ref<Component> alive(*d);  // the call may destroy its own component
+      try {
+        call(*d);
+      } catch (...) {
+        fault(alive, std::current_exception());
+      }
+    }
+  }
+
+  // A registry handle of a running component, taken when it joined the list.
+  struct Handle {
+    std::uint32_t slot = 0;
+    std::uint32_t generation = 0;
+  };
+  static Handle handle_of(const Component& c) { return {c.slot(), c.generation()}; }
+  // running_[k] if it still lives, else null; never reads running_[k] itself.
+  [[nodiscard]] Ref<Component> ref_at(std::size_t k) const {
+    if (registry_ == nullptr) return {};
+    return static_cast<Component*>(registry_->resolve(handles_[k].slot, handles_[k].generation));
+  }
 
   static bool runs(const Component& c) { return c.started_ && c.enabled_ && c.owner_->active_in_hierarchy(); }
   void rebuild(const std::vector<Component*>& all);
 
   std::vector<Component*> running_;
-  std::vector<std::size_t> index_;  // position of running_[k] in the runtime's list
-  std::vector<std::uint8_t> idle_;  // running_[k]'s idle passes, read without touching it
+  std::vector<std::size_t> index_;            // position of running_[k] in the runtime's list
+  std::vector<std::uint8_t> idle_;            // running_[k]'s idle passes, read without touching it
+  std::vector<Handle> handles_;               // running_[k]'s slot in the registry below
+  const ObjectRegistry* registry_ = nullptr;  // the one every component of the list is in
   bool dirty_ = true;
   int passes_ = 0;
+  // The last component whose base hook ran during a pass, until the pass has looked at it.
+  const Component* noted_ = nullptr;
 };
 
 }  // namespace pitlane

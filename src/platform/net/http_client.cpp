@@ -16,12 +16,73 @@
 #include <vector>
 
 #include "platform/engine/runtime.h"
+#include "platform/net/shared_library.h"
 
 namespace pitlane {
 
 namespace {
 
-std::once_flag g_curl_init;
+// libcurl, opened by the worker when the first download starts rather than linked: with the TLS,
+// compression and name libraries it brings it is the largest part of the game's libraries, and
+// a start that shows the splash and the menu before any download needs none of it.
+struct CurlApi {
+  static constexpr const char* kFile = "libcurl.so.4";
+
+  CurlApi() {
+    if (!library.open(kFile)) {
+      error = "cannot load " + std::string(kFile) + ": " + library.error();
+      return;
+    }
+    global_init = library.function<decltype(&curl_global_init)>("curl_global_init");
+    easy_init = library.function<decltype(&curl_easy_init)>("curl_easy_init");
+    easy_setopt = library.function<decltype(&curl_easy_setopt)>("curl_easy_setopt");
+    easy_getinfo = library.function<decltype(&curl_easy_getinfo)>("curl_easy_getinfo");
+    easy_cleanup = library.function<decltype(&curl_easy_cleanup)>("curl_easy_cleanup");
+    easy_strerror = library.function<decltype(&curl_easy_strerror)>("curl_easy_strerror");
+    multi_init = library.function<decltype(&curl_multi_init)>("curl_multi_init");
+    multi_add_handle = library.function<decltype(&curl_multi_add_handle)>("curl_multi_add_handle");
+    multi_remove_handle = library.function<decltype(&curl_multi_remove_handle)>("curl_multi_remove_handle");
+    multi_perform = library.function<decltype(&curl_multi_perform)>("curl_multi_perform");
+    multi_info_read = library.function<decltype(&curl_multi_info_read)>("curl_multi_info_read");
+    multi_poll = library.function<decltype(&curl_multi_poll)>("curl_multi_poll");
+    multi_wakeup = library.function<decltype(&curl_multi_wakeup)>("curl_multi_wakeup");
+    multi_cleanup = library.function<decltype(&curl_multi_cleanup)>("curl_multi_cleanup");
+    const bool complete = global_init != nullptr && easy_init != nullptr && easy_setopt != nullptr &&
+                          easy_getinfo != nullptr && easy_cleanup != nullptr && easy_strerror != nullptr &&
+                          multi_init != nullptr && multi_add_handle != nullptr && multi_remove_handle != nullptr &&
+                          multi_perform != nullptr && multi_info_read != nullptr && multi_poll != nullptr &&
+                          multi_wakeup != nullptr && multi_cleanup != nullptr;
+    if (!complete) {
+      error = std::string(kFile) + " is too old: " + library.error();
+    } else if (global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      error = "cannot start " + std::string(kFile);
+    }
+  }
+
+  SharedLibrary library;
+  std::string error;  // empty once usable
+  decltype(&curl_global_init) global_init = nullptr;
+  decltype(&curl_easy_init) easy_init = nullptr;
+  decltype(&curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&curl_multi_init) multi_init = nullptr;
+  decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+  decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+  decltype(&curl_multi_perform) multi_perform = nullptr;
+  decltype(&curl_multi_info_read) multi_info_read = nullptr;
+  decltype(&curl_multi_poll) multi_poll = nullptr;
+  decltype(&curl_multi_wakeup) multi_wakeup = nullptr;
+  decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+};
+
+// Opened once per process (libcurl's global set-up is not to be repeated) and never closed: the
+// TLS libraries it brings keep exit handlers of their own.
+const CurlApi& curl_api() {
+  static const CurlApi* api = new CurlApi();
+  return *api;
+}
 
 // Seconds to whole milliseconds. Kept inside a day: a NaN or a huge number would otherwise reach
 // a float-to-integer conversion it does not fit (undefined behaviour).
@@ -97,8 +158,11 @@ struct HttpClient::Impl {
   std::vector<std::shared_ptr<Transfer>> submitted;
   std::vector<std::shared_ptr<Transfer>> finished;
   std::condition_variable finished_changed;
+  std::condition_variable work_changed;  // for a worker without libcurl: something submitted, or stop
   bool stop = false;
   bool wait_for_transfers = false;  // main thread only
+  // Set once by the worker, when libcurl is open; read by wake() on the main thread.
+  const CurlApi* curl = nullptr;
   CURLM* multi = nullptr;
 
   // Worker only.
@@ -106,6 +170,7 @@ struct HttpClient::Impl {
   std::thread worker;
 
   void run();
+  void run_without_curl(const std::string& error);
   void start_transfer(const std::shared_ptr<Transfer>& t);
   void finish_transfer(CURL* easy, CURLcode code);
   void drop_cancelled();
@@ -113,7 +178,11 @@ struct HttpClient::Impl {
   void wait_for_pending();
   void hand_over();
   void wake() {
-    if (multi != nullptr) curl_multi_wakeup(multi);
+    {
+      std::lock_guard lock(mutex);
+      if (multi != nullptr) curl->multi_wakeup(multi);
+    }
+    work_changed.notify_all();
   }
 };
 
@@ -142,34 +211,34 @@ int on_progress(void* user, curl_off_t dltotal, curl_off_t /*dlnow*/, curl_off_t
 }  // namespace
 
 void HttpClient::Impl::start_transfer(const std::shared_ptr<Transfer>& t) {
-  CURL* easy = curl_easy_init();
+  CURL* easy = curl->easy_init();
   if (easy == nullptr) {
     t->error = "cannot start a transfer";
     queue_finished(t);
     return;
   }
   t->easy = easy;
-  curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, t->options.max_redirects);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, to_ms(t->options.connect_timeout_seconds));
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, to_ms(t->options.total_timeout_seconds));
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, t->options.low_speed_limit);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                   std::max(1L, std::lround(static_cast<double>(to_ms(t->options.low_speed_time_seconds)) / 1000.0)));
+  curl->easy_setopt(easy, CURLOPT_URL, t->url.c_str());
+  curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl->easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl->easy_setopt(easy, CURLOPT_MAXREDIRS, t->options.max_redirects);
+  curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, to_ms(t->options.connect_timeout_seconds));
+  curl->easy_setopt(easy, CURLOPT_TIMEOUT_MS, to_ms(t->options.total_timeout_seconds));
+  curl->easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, t->options.low_speed_limit);
+  curl->easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                    std::max(1L, std::lround(static_cast<double>(to_ms(t->options.low_speed_time_seconds)) / 1000.0)));
   // An announced length over the cap fails before the body is read.
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->cap));
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
-  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, t.get());
-  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errbuf);
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, "pitlane");
-  curl_multi_add_handle(multi, easy);
+  curl->easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->cap));
+  curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+  curl->easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
+  curl->easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl->easy_setopt(easy, CURLOPT_XFERINFODATA, t.get());
+  curl->easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl->easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errbuf);
+  curl->easy_setopt(easy, CURLOPT_USERAGENT, "pitlane");
+  curl->multi_add_handle(multi, easy);
   active.emplace(easy, t);
 }
 
@@ -179,28 +248,28 @@ void HttpClient::Impl::finish_transfer(CURL* easy, CURLcode code) {
   std::shared_ptr<Transfer> t = std::move(it->second);
   active.erase(it);
   long status = 0;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
   t->status = static_cast<int>(status);
   if (t->over_cap || code == CURLE_FILESIZE_EXCEEDED) {
     t->error = "body larger than " + std::to_string(t->cap) + " bytes";
   } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
     // Only a redirect can get here: http_get lets nothing but http and https start.
     const char* target = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &target);
+    curl->easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &target);
     t->error = "redirect to an unsupported URL (http and https only)";
     if (target != nullptr && t->url != target) t->error += std::string(": ") + target;
   } else if (code == CURLE_TOO_MANY_REDIRECTS) {
     t->error = "more than " + std::to_string(t->options.max_redirects) + " redirects";
   } else if (code != CURLE_OK) {
-    t->error = without_timing(t->errbuf[0] != '\0' ? std::string(t->errbuf) : std::string(curl_easy_strerror(code)));
+    t->error = without_timing(t->errbuf[0] != '\0' ? std::string(t->errbuf) : std::string(curl->easy_strerror(code)));
   } else if (status >= 400) {
     t->error = "HTTP " + std::to_string(status);
   } else if (status == 0) {
     t->error = "no answer";
   }
   if (!t->error.empty()) t->body.clear();
-  curl_multi_remove_handle(multi, easy);
-  curl_easy_cleanup(easy);
+  curl->multi_remove_handle(multi, easy);
+  curl->easy_cleanup(easy);
   t->easy = nullptr;
   queue_finished(std::move(t));
 }
@@ -228,8 +297,8 @@ void HttpClient::Impl::wait_for_pending() {
 void HttpClient::Impl::drop_cancelled() {
   for (auto it = active.begin(); it != active.end();) {
     if (it->second->cancel.load(std::memory_order_relaxed)) {
-      curl_multi_remove_handle(multi, it->first);
-      curl_easy_cleanup(it->first);
+      curl->multi_remove_handle(multi, it->first);
+      curl->easy_cleanup(it->first);
       it->second->easy = nullptr;
       it = active.erase(it);
     } else {
@@ -239,6 +308,18 @@ void HttpClient::Impl::drop_cancelled() {
 }
 
 void HttpClient::Impl::run() {
+  const CurlApi& api = curl_api();
+  if (!api.error.empty()) {
+    run_without_curl(api.error);
+    return;
+  }
+  CURLM* const m = api.multi_init();
+  {
+    // From here wake() can interrupt the poll; anything submitted before is seen below.
+    std::lock_guard lock(mutex);
+    curl = &api;
+    multi = m;
+  }
   for (;;) {
     std::vector<std::shared_ptr<Transfer>> incoming;
     {
@@ -249,20 +330,42 @@ void HttpClient::Impl::run() {
     for (const auto& t : incoming) start_transfer(t);
     drop_cancelled();
     int running = 0;
-    curl_multi_perform(multi, &running);
+    curl->multi_perform(multi, &running);
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* msg = curl->multi_info_read(multi, &left)) {
       if (msg->msg == CURLMSG_DONE) finish_transfer(msg->easy_handle, msg->data.result);
     }
     // Sleeps until a socket is ready, a time-out of a transfer is due, or wake() is called.
-    curl_multi_poll(multi, nullptr, 0, 200, nullptr);
+    curl->multi_poll(multi, nullptr, 0, 200, nullptr);
   }
   for (auto& [easy, t] : active) {
-    curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
+    curl->multi_remove_handle(multi, easy);
+    curl->easy_cleanup(easy);
     t->easy = nullptr;
   }
   active.clear();
+  {
+    std::lock_guard lock(mutex);
+    multi = nullptr;
+  }
+  curl->multi_cleanup(m);
+}
+
+// Without libcurl every download fails, each with the reason, and the game plays on.
+void HttpClient::Impl::run_without_curl(const std::string& error) {
+  for (;;) {
+    std::vector<std::shared_ptr<Transfer>> incoming;
+    {
+      std::unique_lock lock(mutex);
+      work_changed.wait(lock, [this] { return stop || !submitted.empty(); });
+      if (stop) return;
+      incoming.swap(submitted);
+    }
+    for (const auto& t : incoming) {
+      t->error = error;
+      queue_finished(t);
+    }
+  }
 }
 
 void HttpClient::Impl::hand_over() {
@@ -316,7 +419,6 @@ void HttpClient::Impl::hand_over() {
 }
 
 HttpClient::HttpClient(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)) {
-  std::call_once(g_curl_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   const Settings& s = runtime.app().settings();
   HttpOptions o;
   o.connect_timeout_seconds = s.get_number("net.connect_timeout", o.connect_timeout_seconds);
@@ -325,8 +427,6 @@ HttpClient::HttpClient(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)
   o.low_speed_time_seconds = s.get_number("net.low_speed_time", o.low_speed_time_seconds);
   impl_->options = o;
   impl_->wait_for_transfers = runtime.options().wait_for_transfers;
-  impl_->multi = curl_multi_init();
-  impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
   impl_->hook = runtime.add_hook(FramePhase::BeginFrame, "http", [impl = impl_.get()](float) { impl->hand_over(); });
 }
 
@@ -338,8 +438,6 @@ HttpClient::~HttpClient() {
   }
   impl_->wake();
   if (impl_->worker.joinable()) impl_->worker.join();
-  curl_multi_cleanup(impl_->multi);
-  impl_->multi = nullptr;
 }
 
 std::shared_ptr<Download> HttpClient::http_get(std::string url, std::size_t body_cap) {
@@ -357,6 +455,8 @@ std::shared_ptr<Download> HttpClient::http_get(std::string url, std::size_t body
     std::lock_guard lock(impl_->mutex);
     impl_->submitted.push_back(std::move(t));
   }
+  // The worker (and with it libcurl) starts with the first download.
+  if (!impl_->worker.joinable()) impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
   impl_->wake();
   return d;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "support/probe.h"
@@ -266,6 +267,108 @@ TEST(UpdatePass, KeptInPlaceItCallsWhatAFullScanWould) {
       }
     }
   }
+}
+
+// A base hook may run out of its pass's turn: called by another component's override, or by
+// hand between frames. Only a component's own base hook, run by the pass itself, lets the pass
+// pass that component by; whoever else's ran must go on being called.
+struct Caller : Component {
+  int updates = 0;
+  int late_updates = 0;
+  Component* other = nullptr;
+  bool call_other_update = false;
+  bool call_other_late = false;
+  void update() override {
+    ++updates;
+    if (call_other_update) other->update();
+  }
+  void late_update() override {
+    ++late_updates;
+    if (call_other_late) other->late_update();
+  }
+};
+
+struct BaseHookCase {
+  const char* name;
+  bool from_update;       // Caller's update calls the other's base update
+  bool from_late_update;  // Caller's late update calls the other's base late update
+  bool between_frames;    // the test calls the other's base hooks before every frame
+};
+
+class BaseHookOutOfTurn : public ::testing::TestWithParam<BaseHookCase> {};
+
+TEST_P(BaseHookOutOfTurn, TheComponentWhoseCallRanItIsStillCalled) {
+  const BaseHookCase& c = GetParam();
+  World world;
+  // The caller first: the one a stray note would wrongly be pinned on.
+  auto& caller = world->create_object("Caller").add_component<Caller>();
+  auto& idle = world->create_object("Idle").add_component<OnlyFixed>();
+  auto& after = world->create_object("After").add_component<OnlyUpdate>();
+  caller.other = &idle;
+  caller.call_other_update = c.from_update;
+  caller.call_other_late = c.from_late_update;
+  for (int frame = 0; frame < 6; ++frame) {
+    if (c.between_frames) {
+      Component& base = idle;
+      base.update();
+      base.late_update();
+    }
+    world.frame();
+  }
+  EXPECT_EQ(caller.updates, 6);
+  EXPECT_EQ(caller.late_updates, 6);
+  EXPECT_EQ(after.calls, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdatePass, BaseHookOutOfTurn,
+                         ::testing::Values(BaseHookCase{"FromAnotherUpdate", true, false, false},
+                                           BaseHookCase{"FromAnotherLateUpdate", false, true, false},
+                                           BaseHookCase{"FromBothPasses", true, true, false},
+                                           BaseHookCase{"BetweenFrames", false, false, true},
+                                           BaseHookCase{"BetweenFramesAndFromBoth", true, true, true}),
+                         [](const ::testing::TestParamInfo<BaseHookCase>& p) { return std::string(p.param.name); });
+
+// A component whose update runs a whole frame of its own (a pass inside a pass) after changing
+// who runs: the inner pass must not pull the list from under the outer one, and each pass calls
+// what a scan of every component would.
+struct Nest : Component {
+  bool armed = false;
+  OnlyUpdate* wake = nullptr;
+  void update() override {
+    if (!armed) return;
+    armed = false;
+    wake->set_enabled(true);  // the list is now out of date
+    runtime().frame(0);       // and a frame runs inside this call
+  }
+};
+
+TEST(UpdatePass, APassRunFromInsideACallLeavesTheOuterPassWhole) {
+  World world;
+  auto& first = world->create_object("First").add_component<OnlyUpdate>();
+  std::vector<OnlyUpdate*> later;
+  later.push_back(&world->create_object("Later0").add_component<OnlyUpdate>());
+  auto& nest = world->create_object("Nest").add_component<Nest>();
+  for (int i = 1; i < 5; ++i)
+    later.push_back(&world->create_object("Later" + std::to_string(i)).add_component<OnlyUpdate>());
+  world.frame();                     // every one started
+  OnlyUpdate& switched = *later[1];  // just after Nest
+  switched.set_enabled(false);
+  world.frame();
+  nest.wake = &switched;
+  nest.armed = true;
+  std::vector<int> before;
+  for (OnlyUpdate* u : later) before.push_back(u->calls);
+  const int first_before = first.calls;
+  world.frame();  // Nest's update runs the inner frame
+  EXPECT_EQ(first.calls, first_before + 2) << "once in each frame";
+  for (std::size_t i = 0; i < later.size(); ++i) {
+    SCOPED_TRACE("later " + std::to_string(i));
+    // The one woken by Nest comes after it: a scan reaches it in both frames, as every other.
+    EXPECT_EQ(later[i]->calls, before[i] + 2);
+  }
+  world.frame();
+  EXPECT_EQ(first.calls, first_before + 3);
+  for (std::size_t i = 0; i < later.size(); ++i) EXPECT_EQ(later[i]->calls, before[i] + 3) << "later " << i;
 }
 
 }  // namespace
