@@ -1482,41 +1482,42 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 
 }  // namespace
 
-bool PhysicsWorld::raycast(Vec3 from, Vec3 dir, float max_distance, RaycastHit* out, bool hit_triggers) {
+namespace {
+
+// The closest hit of the segment from `from` along `dir`, found by `test(a, b, callback)`; `W` is
+// the world's implementation (refreshed first, so the ray sees what was set this frame).
+template <class W, class Test>
+bool cast_ray(W& w, Vec3 from, Vec3 dir, float max_distance, RaycastHit* out, bool hit_triggers, Test&& test) {
   const Vec3 d = dir.normalized();
   if (d.sqr_length() == 0 || !(max_distance > 0)) return false;
-  impl_->refresh();
+  w.refresh();
   const btVector3 a = to_bt(from);
   const btVector3 b = to_bt(from + d * max_distance);
   RayCallback cb(a, b, hit_triggers);
-  impl_->world.rayTest(a, b, cb);
+  test(a, b, cb);
   if (!cb.hasHit()) return false;
   if (out != nullptr) {
     out->point = to_vec(cb.m_hitPointWorld);
     out->normal = to_vec(cb.m_hitNormalWorld.normalized());
     out->distance = cb.m_closestHitFraction * max_distance;
-    out->collider = impl_->collider_of(cb.m_collisionObject, cb.index);
+    out->collider = w.collider_of(cb.m_collisionObject, cb.index);
   }
   return true;
 }
 
+}  // namespace
+
+bool PhysicsWorld::raycast(Vec3 from, Vec3 dir, float max_distance, RaycastHit* out, bool hit_triggers) {
+  return cast_ray(*impl_, from, dir, max_distance, out, hit_triggers,
+                  [&](const btVector3& a, const btVector3& b, RayCallback& cb) { impl_->world.rayTest(a, b, cb); });
+}
+
 bool PhysicsWorld::raycast(Vec3 from, Vec3 dir, float max_distance, NearbyObjects& near, RaycastHit* out,
                            bool hit_triggers) {
-  const Vec3 d = dir.normalized();
-  if (d.sqr_length() == 0 || !(max_distance > 0)) return false;
-  impl_->refresh();
-  const btVector3 a = to_bt(from);
-  const btVector3 b = to_bt(from + d * max_distance);
-  RayCallback cb(a, b, hit_triggers);
-  PhysicsNative::ray_test(*this, near, a, b, static_cast<btCollisionWorld::RayResultCallback*>(&cb));
-  if (!cb.hasHit()) return false;
-  if (out != nullptr) {
-    out->point = to_vec(cb.m_hitPointWorld);
-    out->normal = to_vec(cb.m_hitNormalWorld.normalized());
-    out->distance = cb.m_closestHitFraction * max_distance;
-    out->collider = impl_->collider_of(cb.m_collisionObject, cb.index);
-  }
-  return true;
+  return cast_ray(*impl_, from, dir, max_distance, out, hit_triggers,
+                  [&](const btVector3& a, const btVector3& b, RayCallback& cb) {
+                    PhysicsNative::ray_test(*this, near, a, b, static_cast<btCollisionWorld::RayResultCallback*>(&cb));
+                  });
 }
 
 PhysicsWorld::Candidates PhysicsWorld::candidates(NearbyObjects& near, Vec3 lo, Vec3 hi) {
