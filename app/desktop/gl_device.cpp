@@ -655,6 +655,8 @@ void GlDevice::collect_garbage() {
   // What a scene left behind goes back to the system: the allocator keeps freed pages for reuse,
   // and the next scene's load would otherwise stack its own peak on top of them.
   if (freed) malloc_trim(0);
+#else
+  static_cast<void>(freed);  // the browser's heap gives nothing back to hand over
 #endif
 }
 
