@@ -472,6 +472,8 @@ GlDevice::~GlDevice() {
   glDeleteProgram(program_sun_);
   glDeleteFramebuffers(1, &shadow_fbo_);
   glDeleteTextures(1, &shadow_map_);
+  glDeleteFramebuffers(1, &keep_fbo_);
+  glDeleteTextures(1, &keep_map_);
   glDeleteBuffers(1, &instance_vbo_);
   glDeleteProgram(program_2d_);
 }
@@ -764,19 +766,75 @@ void GlDevice::set_blending(bool on) {
   }
 }
 
+void GlDevice::use_shadow_taps(int taps) {
+  taps = taps > 1 ? 4 : 1;
+  if (taps == shadow_taps_) return;
+  // The taps are compiled in: build the shadowed variants again for the new count.
+  for (const int v : {kLitShadowed, kLitShadowedInstanced}) {
+    LitProgram& p = lit_[static_cast<std::size_t>(v)];
+    glDeleteProgram(p.id);
+    p = LitProgram{};
+  }
+  shadow_taps_ = taps;
+  current_ = nullptr;
+}
+
+bool GlDevice::make_depth_target(unsigned& fbo, unsigned& texture, int size) {
+  if (fbo == 0) {
+    glGenFramebuffers(1, &fbo);
+    glGenTextures(1, &texture);
+  }
+  glBindTexture(GL_TEXTURE_2D, texture);
+  // 16 bits: a few millimetres across the map's depth range is plenty, and a software driver
+  // clears and reads half the bytes of a 24-bit map.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) {
+    if (feature_error_.empty()) feature_error_ = "the shadow map's framebuffer is incomplete";
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &texture);
+    fbo = 0;
+    texture = 0;
+  }
+  return complete;
+}
+
+void GlDevice::start_depth_pass(int size, const Mat4& light_view_projection) {
+  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+  glViewport(0, 0, size, size);
+  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  // Depth pushed away from the light a little, more on slopes, so a surface does not shadow
+  // itself in stripes.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 3.0f);
+  view_projection_ = light_view_projection;
+  depth_pass_ = true;
+  current_ = nullptr;
+  glUseProgram(depth_instanced_.id);
+  glUniformMatrix4fv(depth_instanced_.view_projection, 1, GL_FALSE, light_view_projection.m.data());
+  glUseProgram(depth_.id);
+}
+
 bool GlDevice::begin_shadow_map(int size, const Mat4& light_view_projection, int taps) {
   size = std::clamp(size, 16, 4096);
-  taps = taps > 1 ? 4 : 1;
-  if (taps != shadow_taps_) {
-    // The taps are compiled in: build the shadowed variants again for the new count.
-    for (const int v : {kLitShadowed, kLitShadowedInstanced}) {
-      LitProgram& p = lit_[static_cast<std::size_t>(v)];
-      glDeleteProgram(p.id);
-      p = LitProgram{};
-    }
-    shadow_taps_ = taps;
-    current_ = nullptr;
-  }
+  use_shadow_taps(taps);
   if (depth_.id == 0) {
     std::string error;
     depth_.id = link(kVertexDepth, kFragmentDepth, error);
@@ -789,64 +847,63 @@ bool GlDevice::begin_shadow_map(int size, const Mat4& light_view_projection, int
     depth_instanced_.view_projection = glGetUniformLocation(depth_instanced_.id, "u_view_projection");
   }
   if (shadow_fbo_ == 0 || size != shadow_size_) {
-    if (shadow_fbo_ == 0) {
-      glGenFramebuffers(1, &shadow_fbo_);
-      glGenTextures(1, &shadow_map_);
-    }
-    glBindTexture(GL_TEXTURE_2D, shadow_map_);
-    // 16 bits: a few millimetres across the map's depth range is plenty, and a software driver
-    // clears and reads half the bytes of a 24-bit map every frame.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_map_, 0);
-    const GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!complete) {
-      if (feature_error_.empty()) feature_error_ = "the shadow map's framebuffer is incomplete";
-      glDeleteFramebuffers(1, &shadow_fbo_);
-      glDeleteTextures(1, &shadow_map_);
-      shadow_fbo_ = 0;
-      shadow_map_ = 0;
-      shadow_size_ = 0;
-      return false;
-    }
+    shadow_size_ = 0;
+    if (!make_depth_target(shadow_fbo_, shadow_map_, size)) return false;
     shadow_size_ = size;
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
-  glViewport(0, 0, size, size);
-  glDisable(GL_SCISSOR_TEST);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
+  ++shadow_serial_;
+  kept_patches_.clear();  // the whole map is drawn afresh: nothing to put back
+  start_depth_pass(size, light_view_projection);
   glClear(GL_DEPTH_BUFFER_BIT);
-  // Depth pushed away from the light a little, more on slopes, so a surface does not shadow
-  // itself in stripes.
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(1.5f, 3.0f);
-  view_projection_ = light_view_projection;
-  depth_pass_ = true;
-  current_ = nullptr;
-  glUseProgram(depth_instanced_.id);
-  glUniformMatrix4fv(depth_instanced_.view_projection, 1, GL_FALSE, light_view_projection.m.data());
-  glUseProgram(depth_.id);
   return true;
+}
+
+bool GlDevice::begin_shadow_patches(int size, const Mat4& light_view_projection, int taps,
+                                    const std::vector<ShadowPatch>& patches) {
+  size = std::clamp(size, 16, 4096);
+  if (shadow_fbo_ == 0 || size != shadow_size_ || depth_.id == 0) return false;
+  for (const ShadowPatch& p : patches) {
+    if (p.x < 0 || p.y < 0 || p.w <= 0 || p.h <= 0 || p.x + p.w > size || p.y + p.h > size || p.kept_x < 0 ||
+        p.kept_y < 0 || p.kept_x + p.w > kShadowKeepSize || p.kept_y + p.h > kShadowKeepSize) {
+      return false;
+    }
+  }
+  if (keep_fbo_ == 0 && !make_depth_target(keep_fbo_, keep_map_, kShadowKeepSize)) return false;
+  use_shadow_taps(taps);
+  // Depth copies texel for texel between maps of one format: no filtering, no shader. A blit
+  // honours the scissor, so none is set.
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, keep_fbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow_fbo_);
+  for (const ShadowPatch& p : kept_patches_) {
+    glBlitFramebuffer(p.kept_x, p.kept_y, p.kept_x + p.w, p.kept_y + p.h, p.x, p.y, p.x + p.w, p.y + p.h,
+                      GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, shadow_fbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, keep_fbo_);
+  for (const ShadowPatch& p : patches) {
+    glBlitFramebuffer(p.x, p.y, p.x + p.w, p.y + p.h, p.kept_x, p.kept_y, p.kept_x + p.w, p.kept_y + p.h,
+                      GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  }
+  kept_patches_ = patches;
+  start_depth_pass(size, light_view_projection);
+  glEnable(GL_SCISSOR_TEST);
+  // Until the first clip_shadow nothing may be drawn over the map.
+  glScissor(0, 0, 0, 0);
+  return true;
+}
+
+void GlDevice::clip_shadow(const ShadowPatch& p) {
+  if (!depth_pass_) return;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(p.x, p.y, std::max(p.w, 0), std::max(p.h, 0));
 }
 
 void GlDevice::end_shadow_map() {
   if (!depth_pass_) return;
   depth_pass_ = false;
   glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

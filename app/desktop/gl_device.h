@@ -72,6 +72,13 @@ struct SceneLighting {
   std::vector<PointLight> point_lights;  // each draw takes the few that reach it
 };
 
+// A rect of the shadow map (texels from its first) and where a copy of it is kept while
+// something moving is drawn over it.
+struct ShadowPatch {
+  int x = 0, y = 0, w = 0, h = 0;
+  int kept_x = 0, kept_y = 0;
+};
+
 // One of many copies of a shape drawn in a single instanced draw.
 struct Instance {
   Mat4 model;
@@ -127,8 +134,21 @@ class GlDevice {
   // draw_instanced place what they are given through `light_view_projection` and nothing else.
   // False (and nothing changes) when the map cannot be made or its programs do not compile.
   [[nodiscard]] bool begin_shadow_map(int size, const Mat4& light_view_projection, int taps);
+  // Draws depth into the map as it stands (nothing cleared) from now on, as begin_shadow_map does.
+  // First puts back what the patches of the last call covered, as it was before that call, then
+  // keeps a copy of what `patches` cover for the next call to put back; so what is drawn over
+  // the map between here and the next call is gone again then, as long as it stays inside the
+  // patches (clip_shadow). A full begin_shadow_map forgets the kept patches. False (and nothing
+  // changes) when there is no size x size map or no room to keep the patches in.
+  [[nodiscard]] bool begin_shadow_patches(int size, const Mat4& light_view_projection, int taps,
+                                          const std::vector<ShadowPatch>& patches);
+  static constexpr int kShadowKeepSize = 512;  // texels square: room for the patches' copies
+  // The map's draws touch only this rect (map texels) from now on, until end_shadow_map.
+  void clip_shadow(const ShadowPatch& patch);
   // Back to drawing colour into the window; the map stays for set_shadow_receiving.
   void end_shadow_map();
+  // Moves on at every begin_shadow_map: a map drawn under another serial has been drawn over.
+  [[nodiscard]] std::uint64_t shadow_map_serial() const { return shadow_serial_; }
   // Draws with receive_shadow set read the map through `texture_matrix` (world to map
   // coordinates), `normal_offset` metres off their surface, from the next begin_3d until this
   // is called with on = false.
@@ -226,6 +246,13 @@ class GlDevice {
   unsigned shadow_fbo_ = 0;
   unsigned shadow_map_ = 0;
   int shadow_size_ = 0;
+  std::uint64_t shadow_serial_ = 0;
+  unsigned keep_fbo_ = 0;  // copies of the map's patches (begin_shadow_patches)
+  unsigned keep_map_ = 0;
+  std::vector<ShadowPatch> kept_patches_;
+  void use_shadow_taps(int taps);
+  [[nodiscard]] bool make_depth_target(unsigned& fbo, unsigned& texture, int size);
+  void start_depth_pass(int size, const Mat4& light_view_projection);
   unsigned instance_vbo_ = 0;
   unsigned program_sky_ = 0;
   unsigned program_sun_ = 0;

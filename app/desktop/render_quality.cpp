@@ -15,13 +15,15 @@ RenderQuality RenderQuality::at_level(int level) {
       q.shadow_map_size = 0;
       q.shadow_taps = 0;
       q.shadow_distance = 0;
+      q.shadow_margin = 0;
       q.draw_distance = 0.6f;
       q.small_things_reach = 120;
       break;
     case 1:
-      q.shadow_map_size = 512;
+      q.shadow_map_size = 640;
       q.shadow_taps = 1;
       q.shadow_distance = 30;
+      q.shadow_margin = 9;
       q.draw_distance = 0.8f;
       q.small_things_reach = 200;
       break;

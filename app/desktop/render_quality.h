@@ -16,9 +16,13 @@ struct RenderQuality {
   static constexpr int kDefault = 2;
 
   int level = kDefault;
-  int shadow_map_size = 1024;      // texels square; 0: no shadow map (a soft patch under each car)
-  int shadow_taps = 1;             // filtered lookups of the map per shaded pixel (1 or 4)
-  float shadow_distance = 45;      // metres of the view, from the eye, that the map covers
+  int shadow_map_size = 1280;  // texels square; 0: no shadow map (a soft patch under each car)
+  int shadow_taps = 1;         // filtered lookups of the map per shaded pixel (1 or 4)
+  float shadow_distance = 45;  // metres of the view, from the eye, that the map covers
+  // Metres of room the map has around what the view needs, so what stands still is drawn into
+  // it only once the view has moved this far (every second or so at a race's pace). The map's
+  // size grows with it, so a texel covers as much ground as a map fitted to the view alone would.
+  float shadow_margin = 13;
   float draw_distance = 1;         // fraction of the fog's end beyond which nothing is drawn
   float small_things_reach = 300;  // metres beyond which small things (signs, rocks) are left out
 

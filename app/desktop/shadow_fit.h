@@ -35,6 +35,18 @@ struct ShadowFit {
 // posts on a hill side, a low evening sun).
 inline constexpr float kShadowCasterReach = 120.0f;
 
+// The light's axes: x and y across its view, z along it (the way the light travels). Always the
+// same for the same direction, so maps drawn at different times line up.
+struct LightAxes {
+  Vec3 x, y, z;
+};
+[[nodiscard]] LightAxes light_axes(Vec3 light_direction);
+
+// The map of `map_size` texels square over the sphere of `radius` metres around `centre`, the
+// centre moved to whole texels across the light's view (so two maps of the same radius and size
+// put every point of the world at the same place inside its texel).
+[[nodiscard]] ShadowFit fit_shadow_sphere(Vec3 centre, float radius, Vec3 light_direction, int map_size);
+
 // The map of `map_size` texels square for the near part of `view`, from its near clip to
 // `distance` metres along its axis, lit along `light_direction` (the way the light travels).
 [[nodiscard]] ShadowFit fit_shadow(const ShadowView& view, Vec3 light_direction, float distance, int map_size);

@@ -266,26 +266,83 @@ bool WorldPainter::paint_shadow_map(Runtime& runtime, const View& v, const Scene
   sv.fov = v.fov;
   sv.aspect = static_cast<float>(v.pixels.w) / static_cast<float>(v.pixels.h);
   sv.near_clip = v.near_clip;
-  fit = fit_shadow(sv, lighting.light_direction, std::min(quality_.shadow_distance, v.far_clip),
-                   quality_.shadow_map_size);
-  if (!device_->begin_shadow_map(quality_.shadow_map_size, fit.view_projection, quality_.shadow_taps)) {
-    if (!feature_error_logged_) {
-      feature_error_logged_ = true;
-      runtime.log().warning("frontend: no shadows: " + device_->feature_error());
-    }
-    return false;
-  }
-  // What stands between the sun and the covered sphere: the light's own box, culled like a view.
+  const int size = quality_.shadow_map_size;
+  const ShadowFit needed =
+      fit_shadow(sv, lighting.light_direction, std::min(quality_.shadow_distance, v.far_clip), size);
+  const bool redraw = shadow_cache_.update(needed, lighting.light_direction, quality_.shadow_margin, size, renderers_,
+                                           runtime.time().frame_count, device_->shadow_map_serial());
+  fit = shadow_cache_.fit();
+  const Frustum box(fit.view_projection);
   CullOptions o;
   o.eye = fit.centre - lighting.light_direction.normalized() * (fit.radius + kShadowCasterReach);
   o.orthographic = true;
   o.all_far = true;  // a shadow's outline hides the lighter meshes' facets
-  casters_.build(renderers_, Frustum(fit.view_projection), o);
-  for (const DrawItem& item : casters_.singles()) {
-    if (item.renderer->cast_shadows) draw_renderer(*item.renderer, item.bounds, lighting, false, true, false);
+
+  // What moves is drawn every frame, each thing only inside its own patch of the map.
+  o.batch = false;
+  movers_.build(shadow_cache_.moving(), box, o);
+  rects_.clear();
+  mover_rects_.clear();
+  for (const DrawItem& item : movers_.singles()) {
+    TexelRect r;
+    if (!texel_rect(fit, size, item.bounds, r)) r = {};
+    mover_rects_.push_back({r.x, r.y, r.w, r.h, 0, 0});
+    if (r.w > 0) rects_.push_back(r);
   }
-  draw_batches(casters_, true);
-  paint_wheels(runtime, false);
+  wheel_rects_.clear();
+  for (const CarController* drive : runtime.find_objects_of_type<CarController>()) {
+    if (!drive->enabled() || !drive->is_ready()) continue;
+    TexelRect r;
+    if (!texel_rect(fit, size, wheels_bounds(*drive), r)) r = {};
+    wheel_rects_.push_back({r.x, r.y, r.w, r.h, 0, 0});
+    if (r.w > 0) rects_.push_back(r);
+  }
+  const bool patched = pack_patches(rects_, GlDevice::kShadowKeepSize, patches_);
+
+  if (redraw || !patched) {
+    if (!device_->begin_shadow_map(size, fit.view_projection, quality_.shadow_taps)) {
+      shadow_cache_.invalidate();
+      if (!feature_error_logged_) {
+        feature_error_logged_ = true;
+        runtime.log().warning("frontend: no shadows: " + device_->feature_error());
+      }
+      return false;
+    }
+    o.batch = true;
+    casters_.build(shadow_cache_.kept(), box, o);
+    for (const DrawItem& item : casters_.singles()) {
+      draw_renderer(*item.renderer, item.bounds, lighting, false, true, false);
+    }
+    draw_batches(casters_, true);
+    if (!patched) {
+      // Too much moves to keep apart this frame: all of it goes into the map, which is then no
+      // longer what stands still alone.
+      for (const DrawItem& item : movers_.singles())
+        draw_renderer(*item.renderer, item.bounds, lighting, false, true, false);
+      paint_wheels(runtime, false);
+      device_->end_shadow_map();
+      shadow_cache_.invalidate();
+      return true;
+    }
+    device_->end_shadow_map();
+    shadow_cache_.kept_drawn(device_->shadow_map_serial());
+  }
+
+  if (!device_->begin_shadow_patches(size, fit.view_projection, quality_.shadow_taps, patches_)) {
+    shadow_cache_.invalidate();
+    return false;
+  }
+  for (std::size_t i = 0; i < movers_.singles().size(); ++i) {
+    const DrawItem& item = movers_.singles()[i];
+    device_->clip_shadow(mover_rects_[i]);
+    draw_renderer(*item.renderer, item.bounds, lighting, false, true, false);
+  }
+  std::size_t car = 0;
+  for (const CarController* drive : runtime.find_objects_of_type<CarController>()) {
+    if (!drive->enabled() || !drive->is_ready()) continue;
+    device_->clip_shadow(wheel_rects_[car++]);
+    paint_car_wheels(*drive, false);
+  }
   device_->end_shadow_map();
   return true;
 }
@@ -432,27 +489,42 @@ void WorldPainter::pick_lights(const SceneLighting& lighting, const Bounds& boun
 
 void WorldPainter::paint_wheels(Runtime& runtime, bool receive_shadow) {
   for (const CarController* drive : runtime.find_objects_of_type<CarController>()) {
-    if (!drive->enabled() || !drive->is_ready()) continue;
-    const float d = drive->wheel_radius * 2;
-    const float w = drive->wheel_width;
-    for (int i = 0; i < CarController::kWheelCount; ++i) {
-      // The wheel's axle is its local X; the unit cylinder stands along Y.
-      const Mat4 wheel = Mat4::translation(drive->wheel_position(i)) * Mat4::rotation(drive->wheel_rotation(i)) *
-                         Mat4::rotation(Quat::euler(0, 0, 90));
-      SurfaceParams tyre;
-      tyre.receive_shadow = receive_shadow;
-      tyre.model = wheel * Mat4::scaling({d, w, d});
-      tyre.color = {0.07f, 0.07f, 0.08f, 1};
-      device_->draw_mesh(MeshShape::Cylinder, tyre);
-      // A spoke across the hub shows the wheel turning.
-      SurfaceParams hub;
-      hub.receive_shadow = receive_shadow;
-      hub.model = wheel * Mat4::scaling({d * 0.55f, w * 1.08f, d * 0.14f});
-      hub.color = {0.72f, 0.72f, 0.75f, 1};
-      device_->draw_mesh(MeshShape::Box, hub);
-      hub.model = wheel * Mat4::scaling({d * 0.14f, w * 1.08f, d * 0.55f});
-      device_->draw_mesh(MeshShape::Box, hub);
-    }
+    if (drive->enabled() && drive->is_ready()) paint_car_wheels(*drive, receive_shadow);
+  }
+}
+
+Bounds WorldPainter::wheels_bounds(const CarController& drive) {
+  Vec3 centre;
+  for (int i = 0; i < CarController::kWheelCount; ++i) centre = centre + drive.wheel_position(i);
+  centre = centre * (1.0f / static_cast<float>(CarController::kWheelCount));
+  float radius = 0;
+  for (int i = 0; i < CarController::kWheelCount; ++i) {
+    radius = std::max(radius, (drive.wheel_position(i) - centre).length());
+  }
+  // Each wheel reaches its radius and its width from its centre, whichever way it is turned.
+  return {centre, radius + drive.wheel_radius + drive.wheel_width};
+}
+
+void WorldPainter::paint_car_wheels(const CarController& drive, bool receive_shadow) {
+  const float d = drive.wheel_radius * 2;
+  const float w = drive.wheel_width;
+  for (int i = 0; i < CarController::kWheelCount; ++i) {
+    // The wheel's axle is its local X; the unit cylinder stands along Y.
+    const Mat4 wheel = Mat4::translation(drive.wheel_position(i)) * Mat4::rotation(drive.wheel_rotation(i)) *
+                       Mat4::rotation(Quat::euler(0, 0, 90));
+    SurfaceParams tyre;
+    tyre.receive_shadow = receive_shadow;
+    tyre.model = wheel * Mat4::scaling({d, w, d});
+    tyre.color = {0.07f, 0.07f, 0.08f, 1};
+    device_->draw_mesh(MeshShape::Cylinder, tyre);
+    // A spoke across the hub shows the wheel turning.
+    SurfaceParams hub;
+    hub.receive_shadow = receive_shadow;
+    hub.model = wheel * Mat4::scaling({d * 0.55f, w * 1.08f, d * 0.14f});
+    hub.color = {0.72f, 0.72f, 0.75f, 1};
+    device_->draw_mesh(MeshShape::Box, hub);
+    hub.model = wheel * Mat4::scaling({d * 0.14f, w * 1.08f, d * 0.55f});
+    device_->draw_mesh(MeshShape::Box, hub);
   }
 }
 

@@ -8,7 +8,8 @@
 // A perspective camera with a sky colour gets a sky (horizon in the fog's colour up to its
 // zenith, the sun's disc) behind what it sees, and, at quality levels that have one, the sun's
 // shadow map fitted to the near part of its view (ShadowFit), cast by everything standing and
-// received by everything opaque it covers. Scenery of one shape and picture is drawn instanced
+// received by everything opaque it covers. What stands still stays in the map from frame to frame
+// and only what moves is drawn into it each frame (ShadowCache). Scenery of one shape and picture is drawn instanced
 // (DrawList).
 //
 // A UI element named "MinimapView" is the map's place on screen when the scene has one: the UI
@@ -22,6 +23,7 @@
 #include "app/desktop/draw_list.h"
 #include "app/desktop/gl_device.h"
 #include "app/desktop/render_quality.h"
+#include "app/desktop/shadow_cache.h"
 #include "platform/engine/math.h"
 #include "platform/engine/texture.h"
 
@@ -29,6 +31,7 @@ namespace pitlane {
 class Runtime;
 class Renderer;
 class Minimap;
+class CarController;
 }  // namespace pitlane
 
 namespace pitlane::app {
@@ -47,6 +50,8 @@ class WorldPainter {
   // From now on (the settings are read at the first paint otherwise).
   void set_quality(const RenderQuality& quality);
   [[nodiscard]] const RenderQuality& quality() const { return quality_; }
+  // How often what stands still has been drawn into the sun's shadow map (ShadowCache).
+  [[nodiscard]] std::uint64_t shadow_redraws() const { return shadow_cache_.redraws(); }
 
   static constexpr const char* kMinimapSlot = "MinimapView";
 
@@ -73,6 +78,9 @@ class WorldPainter {
   void render_minimap(Runtime& runtime, const Minimap& minimap, int w, int h);
   // Tyres of every raycast car (they have no renderer of their own: the physics owns them).
   void paint_wheels(Runtime& runtime, bool receive_shadow);
+  void paint_car_wheels(const CarController& drive, bool receive_shadow);
+  // Around every part of one car's wheels, however they turn.
+  [[nodiscard]] static Bounds wheels_bounds(const CarController& drive);
   // A soft dark patch under each car, so it sits on the road instead of floating over it (when
   // there is no shadow map to do it).
   void paint_car_shadows(Runtime& runtime);
@@ -86,6 +94,12 @@ class WorldPainter {
   // Kept between frames so a frame allocates nothing once they have grown.
   DrawList list_;
   DrawList casters_;
+  DrawList movers_;  // what moves in the shadow map's box, drawn into it every frame
+  ShadowCache shadow_cache_;
+  std::vector<TexelRect> rects_;
+  std::vector<ShadowPatch> mover_rects_;  // one a single of movers_, in its order
+  std::vector<ShadowPatch> wheel_rects_;  // one a ready car, in find order
+  std::vector<ShadowPatch> patches_;
   std::vector<Renderer*> renderers_;
   std::vector<Instance> instances_;
   std::vector<std::pair<float, const PointLight*>> near_lights_;

@@ -1,0 +1,156 @@
+#include "app/desktop/world_painter.h"
+
+#include <epoxy/gl.h>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/desktop/desktop_frontend.h"
+#include "app/desktop/gl_device.h"
+#include "app/desktop/mat4.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/runtime.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/renderer.h"
+#include "support/world.h"
+
+namespace pitlane::app {
+namespace {
+
+// The sun's shadows as they reach the screen: a real GL context, the painter drawing a small
+// scene from above, pixels read back. The sun comes in slanted along +X, so a thing's shadow lies
+// beside it on the ground where the camera sees it.
+class WorldPainterShadowTest : public ::testing::Test {
+ protected:
+  static constexpr int kWidth = 320;
+  static constexpr int kHeight = 240;
+  static constexpr float kHeightAbove = 40;
+
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+      setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    }
+    if (!DesktopFrontend::display_available()) GTEST_SKIP() << "no display";
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    window_ = SDL_CreateWindow("shadow test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    context_ = SDL_GL_CreateContext(window_);
+    ASSERT_NE(context_, nullptr) << SDL_GetError();
+    ASSERT_EQ(SDL_GL_MakeCurrent(window_, context_), 0) << SDL_GetError();
+    device_ = std::make_unique<GlDevice>();
+    std::string error;
+    ASSERT_TRUE(device_->init(nullptr, error)) << error;
+    painter_ = std::make_unique<WorldPainter>(*device_);
+
+    GameObject& cam = world_->create_object("MainCamera");
+    cam.transform().set_position({0, kHeightAbove, 0});
+    cam.transform().set_rotation(Quat::euler(90, 0, 0));  // straight down, +X to the right
+    Camera& c = cam.add_component<Camera>();
+    c.clear_color = {0, 0, 0, 1};
+    c.fog_start = 1000;
+    c.fog_end = 2000;
+    GameObject& sun = world_->create_object("Sun");
+    sun.transform().set_rotation(Quat::look_rotation(Vec3{1, -1, 0}.normalized()));
+    Light& l = sun.add_component<Light>();
+    l.type = LightType::Directional;
+    l.ambient = {0.3f, 0.3f, 0.3f, 1};
+    GameObject& ground = world_->create_object("Ground");
+    Renderer& g = ground.add_component<Renderer>();
+    g.size = {80, 0.1f, 80};
+    g.ground_layer = true;
+    g.material.color = {0.8f, 0.8f, 0.8f, 1};
+  }
+
+  void TearDown() override {
+    painter_.reset();
+    device_.reset();
+    if (context_ != nullptr) SDL_GL_DeleteContext(context_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+  }
+
+  // A block standing `height` above the ground at (x, z), its shadow `height` metres on along +X.
+  GameObject& block(const char* name, float x, float z, float height) {
+    GameObject& o = world_->create_object(name);
+    o.transform().set_position({x, height, z});
+    Renderer& r = o.add_component<Renderer>();
+    r.size = {2, 0.5f, 2};
+    r.material.color = {0.2f, 0.2f, 0.9f, 1};
+    return o;
+  }
+
+  // One frame stepped and drawn; the picture kept.
+  void draw() {
+    world_.frame();
+    painter_->paint(world_.rt(), kWidth, kHeight);
+    pixels_.assign(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+  }
+
+  // Brightness (0..765) of the ground point (x, 0, z) on screen.
+  int ground_at(float x, float z) const {
+    const Mat4 vp = Mat4::perspective(60, static_cast<float>(kWidth) / kHeight, 0.3f, 1000) *
+                    Mat4::view({0, kHeightAbove, 0}, Quat::euler(90, 0, 0));
+    const Vec3 p = vp.transform_point({x, 0.05f, z});
+    const int px = static_cast<int>((p.x * 0.5f + 0.5f) * kWidth);
+    const int py = static_cast<int>((p.y * 0.5f + 0.5f) * kHeight);
+    EXPECT_TRUE(px >= 0 && px < kWidth && py >= 0 && py < kHeight) << x << "," << z;
+    const std::size_t i = (static_cast<std::size_t>(py) * kWidth + static_cast<std::size_t>(px)) * 4;
+    return pixels_[i] + pixels_[i + 1] + pixels_[i + 2];
+  }
+  bool shaded(float x, float z) const { return ground_at(x, z) < lit_ * 3 / 4; }
+
+  testing::World world_;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  std::unique_ptr<GlDevice> device_;
+  std::unique_ptr<WorldPainter> painter_;
+  std::vector<std::uint8_t> pixels_;
+  int lit_ = 0;  // brightness of open ground in the sun
+};
+
+// A car drives across the view frame by frame: its shadow goes with it every frame, and is gone
+// from where it was, while what stands still is drawn into the map once and keeps its shadow.
+// When a still thing is moved, the map is drawn again and its shadow moves too.
+TEST_F(WorldPainterShadowTest, AMovingCarsShadowFollowsItWhileTheKeptMapStays) {
+  GameObject& car = block("Car", -8, -6, 2);
+  car.set_tag("Car");
+  GameObject& hut = block("Hut", 4, 8, 3);
+
+  draw();
+  lit_ = ground_at(-14, 0);
+  ASSERT_GT(lit_, 200) << "the open ground is lit";
+  EXPECT_TRUE(shaded(-6, -6)) << "the car's shadow, 2 m on from it";
+  EXPECT_TRUE(shaded(7, 8)) << "the hut's shadow, 3 m on from it";
+  const std::uint64_t kept = painter_->shadow_redraws();
+  EXPECT_GE(kept, 1u);
+
+  for (int step = 1; step <= 5; ++step) {
+    const float x = -8 + 5.0f * static_cast<float>(step);
+    car.transform().set_position({x, 2, -6});
+    draw();
+    EXPECT_TRUE(shaded(x + 2, -6)) << "step " << step << ": the shadow under the car now";
+    EXPECT_FALSE(shaded(x - 3, -6)) << "step " << step << ": where the shadow was a frame ago";
+    EXPECT_TRUE(shaded(7, 8)) << "step " << step << ": the hut's shadow";
+  }
+  EXPECT_EQ(painter_->shadow_redraws(), kept) << "what stands still is not drawn again for a moving car";
+
+  hut.transform().set_position({-4, 3, 8});
+  draw();
+  EXPECT_GT(painter_->shadow_redraws(), kept) << "a still thing moved: the map is drawn again";
+  EXPECT_TRUE(shaded(-1, 8)) << "the hut's shadow in its new place";
+  EXPECT_FALSE(shaded(7, 8)) << "nor in its old one";
+}
+
+}  // namespace
+}  // namespace pitlane::app
