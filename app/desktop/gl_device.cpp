@@ -58,6 +58,7 @@ out vec4 v_highlight;  // the sun's highlight; a: the fog
 #ifdef SHADOWS
 uniform mat4 u_shadow_matrix;
 uniform float u_shadow_offset;  // metres: a texel or two, along the normal
+uniform vec3 u_shadow_reach;    // the square the shadows reach: centre (map coordinates), half its side
 out vec3 v_sun;     // colour times the sun's light, where the map says the sun reaches
 out vec3 v_shadow;  // the map's coordinates and depth
 #endif
@@ -113,11 +114,16 @@ void main() {
     }
   }
 #ifdef SHADOWS
-  v_sun = color.rgb * sun;
   // Looked up a little off the surface, towards where it faces: a surface does not shadow
   // itself in stripes where the map's texels slant across it.
   v_shadow = (u_shadow_matrix * vec4(world + normalize(n_world) * u_shadow_offset, 1.0)).xyz;
-  v_light = vec4(color.rgb * light, color.a);
+  // Past the edge of what the map serves the view the sun reaches everything: the shadow fades
+  // out towards it instead of ending at a line. Worked out here, the fade costs the pixels nothing: the share of the sun
+  // the map cannot take away joins the light that reaches everywhere.
+  vec2 edge = abs(v_shadow.xy - u_shadow_reach.xy);
+  float fade = smoothstep(0.88 * u_shadow_reach.z, u_shadow_reach.z, max(edge.x, edge.y));
+  v_sun = color.rgb * sun * (1.0 - fade);
+  v_light = vec4(color.rgb * (light + sun * fade), color.a);
 #else
   v_light = vec4(color.rgb * (light + sun), color.a);
 #endif
@@ -153,9 +159,6 @@ void main() {
 #else
   float lit = texture(u_shadow_map, v_shadow);
 #endif
-  // Past the map's edge the sun reaches everything: fade into that instead of a hard line.
-  vec2 edge = abs(v_shadow.xy - 0.5);
-  lit = mix(lit, 1.0, smoothstep(0.44, 0.5, max(edge.x, edge.y)));
   light += v_sun * lit;
   shine *= lit;
 #endif
@@ -701,6 +704,7 @@ GlDevice::LitProgram* GlDevice::lit_program(int variant) {
   p.shadow_map = at("u_shadow_map");
   p.shadow_texel = at("u_shadow_texel");
   p.shadow_offset = at("u_shadow_offset");
+  p.shadow_reach = at("u_shadow_reach");
   glUseProgram(p.id);
   glUniform1i(p.tex, 0);
   if (p.shadow_map >= 0) glUniform1i(p.shadow_map, 1);
@@ -729,6 +733,7 @@ void GlDevice::use_lit(LitProgram& p) {
   if (p.view_projection >= 0) glUniformMatrix4fv(p.view_projection, 1, GL_FALSE, view_projection_.m.data());
   if (p.shadow_matrix >= 0) glUniformMatrix4fv(p.shadow_matrix, 1, GL_FALSE, shadow_matrix_.m.data());
   if (p.shadow_offset >= 0) glUniform1f(p.shadow_offset, shadow_offset_);
+  if (p.shadow_reach >= 0) glUniform3f(p.shadow_reach, shadow_reach_.x, shadow_reach_.y, shadow_reach_.z);
   if (p.shadow_texel >= 0) glUniform1f(p.shadow_texel, shadow_size_ > 0 ? 1.0f / static_cast<float>(shadow_size_) : 0);
 }
 
@@ -925,10 +930,11 @@ void GlDevice::set_skip(const BenchSkip& skip) {
   current_ = nullptr;
 }
 
-void GlDevice::set_shadow_receiving(bool on, const Mat4& texture_matrix, float normal_offset) {
+void GlDevice::set_shadow_receiving(bool on, const Mat4& texture_matrix, float normal_offset, Vec3 reach) {
   shadow_receiving_ = on && shadow_map_ != 0;
   shadow_matrix_ = texture_matrix;
   shadow_offset_ = normal_offset;
+  shadow_reach_ = reach;
 }
 
 void GlDevice::draw_mesh(MeshShape shape, const SurfaceParams& p) {

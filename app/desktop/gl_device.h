@@ -151,8 +151,9 @@ class GlDevice {
   [[nodiscard]] std::uint64_t shadow_map_serial() const { return shadow_serial_; }
   // Draws with receive_shadow set read the map through `texture_matrix` (world to map
   // coordinates), `normal_offset` metres off their surface, from the next begin_3d until this
-  // is called with on = false.
-  void set_shadow_receiving(bool on, const Mat4& texture_matrix, float normal_offset);
+  // is called with on = false. Shadows fade out towards the edges of the square `reach` holds
+  // (its centre in map coordinates, half its side): the whole map unless told.
+  void set_shadow_receiving(bool on, const Mat4& texture_matrix, float normal_offset, Vec3 reach = {0.5f, 0.5f, 0.5f});
   // The first GL failure of an optional feature (shadows), for one log line; empty when none.
   [[nodiscard]] const std::string& feature_error() const { return feature_error_; }
 
@@ -217,7 +218,8 @@ class GlDevice {
     bool tried = false;  // compiled on first use; a failure stays failed
     int mvp = -1, model = -1, normal = -1, view_projection = -1, color = -1, tex = -1, uv = -1, light_dir = -1,
         light_color = -1, ambient = -1, fog_color = -1, fog = -1, eye = -1, unlit = -1, specular = -1, point_count = -1,
-        point_pos = -1, point_color = -1, shadow_matrix = -1, shadow_map = -1, shadow_texel = -1, shadow_offset = -1;
+        point_pos = -1, point_color = -1, shadow_matrix = -1, shadow_map = -1, shadow_texel = -1, shadow_offset = -1,
+        shadow_reach = -1;
     std::uint64_t view_serial = 0;  // which begin_3d its per-view uniforms were set for
   };
   enum LitVariant { kLitPlain = 0, kLitInstanced = 1, kLitShadowed = 2, kLitShadowedInstanced = 3 };
@@ -241,6 +243,7 @@ class GlDevice {
   bool shadow_receiving_ = false;
   Mat4 shadow_matrix_;
   float shadow_offset_ = 0;
+  Vec3 shadow_reach_{0.5f, 0.5f, 0.5f};
   DepthProgram depth_{};
   DepthProgram depth_instanced_{};
   unsigned shadow_fbo_ = 0;

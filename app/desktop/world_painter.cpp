@@ -256,7 +256,8 @@ void WorldPainter::render_minimap(Runtime& runtime, const Minimap& minimap, int 
   paint_view(runtime, v, flat, true);
 }
 
-bool WorldPainter::paint_shadow_map(Runtime& runtime, const View& v, const SceneLighting& lighting, ShadowFit& fit) {
+bool WorldPainter::paint_shadow_map(Runtime& runtime, const View& v, const SceneLighting& lighting, ShadowFit& fit,
+                                    ShadowFit& needed) {
   if (quality_.shadow_map_size <= 0 || v.orthographic || lighting.light_intensity <= 0 || device_->skip().shadow) {
     return false;
   }
@@ -267,8 +268,7 @@ bool WorldPainter::paint_shadow_map(Runtime& runtime, const View& v, const Scene
   sv.aspect = static_cast<float>(v.pixels.w) / static_cast<float>(v.pixels.h);
   sv.near_clip = v.near_clip;
   const int size = quality_.shadow_map_size;
-  const ShadowFit needed =
-      fit_shadow(sv, lighting.light_direction, std::min(quality_.shadow_distance, v.far_clip), size);
+  needed = fit_shadow(sv, lighting.light_direction, std::min(quality_.shadow_distance, v.far_clip), size);
   const bool redraw = shadow_cache_.update(needed, lighting.light_direction, quality_.shadow_margin, size, renderers_,
                                            runtime.time().frame_count, device_->shadow_map_serial());
   fit = shadow_cache_.fit();
@@ -350,7 +350,9 @@ bool WorldPainter::paint_shadow_map(Runtime& runtime, const View& v, const Scene
 void WorldPainter::paint_view(Runtime& runtime, const View& v, const SceneLighting& lighting, bool markers) {
   renderers_ = runtime.find_objects_of_type<Renderer>();
   ShadowFit fit;
-  const bool shadows = !markers && paint_shadow_map(runtime, v, lighting, fit) && !device_->skip().shadow_lookup;
+  ShadowFit needed;
+  const bool shadows =
+      !markers && paint_shadow_map(runtime, v, lighting, fit, needed) && !device_->skip().shadow_lookup;
 
   glViewport(v.pixels.x, v.pixels.y, v.pixels.w, v.pixels.h);
   glEnable(GL_SCISSOR_TEST);
@@ -368,7 +370,12 @@ void WorldPainter::paint_view(Runtime& runtime, const View& v, const SceneLighti
                                          : Mat4::perspective(v.fov, aspect, v.near_clip, v.far_clip);
   const Mat4 view_matrix = Mat4::view(v.eye, v.rotation);
   const Mat4 view_projection = projection * view_matrix;
-  device_->set_shadow_receiving(shadows, fit.texture_matrix, fit.texel * 1.5f);
+  // The map holds more than the view needs (the room it keeps for the view to move in): shadows
+  // reach as far as they would in a map fitted to the view alone, and fade out there.
+  const Vec3 reach_centre = fit.texture_matrix.transform_point(needed.centre);
+  const float reach_half = fit.radius > 0 ? 0.5f * std::min(needed.radius / fit.radius, 1.0f) : 0.5f;
+  device_->set_shadow_receiving(shadows, fit.texture_matrix, fit.texel * 1.5f,
+                                {reach_centre.x, reach_centre.y, reach_half});
   device_->begin_3d(view_projection, v.eye, lighting);
 
   CullOptions o;
@@ -381,8 +388,8 @@ void WorldPainter::paint_view(Runtime& runtime, const View& v, const SceneLighti
   // The map draws no lamps' light: every batchable thing goes into its batch.
   o.lamps = markers ? nullptr : &lighting.point_lights;
   if (shadows) {
-    o.shadow_centre = fit.centre;
-    o.shadow_radius = fit.radius;
+    o.shadow_centre = needed.centre;
+    o.shadow_radius = needed.radius;
   }
   list_.build(renderers_, Frustum(view_projection), o);
 

@@ -66,8 +66,10 @@ class WorldPainter {
  private:
   struct View;
   void paint_view(Runtime& runtime, const View& view, const SceneLighting& lighting, bool markers);
-  // The sun's shadow map for a perspective view; false when none was drawn.
-  bool paint_shadow_map(Runtime& runtime, const View& view, const SceneLighting& lighting, ShadowFit& fit);
+  // The sun's shadow map for a perspective view, placed by `fit`, of which the view needs what
+  // `needed` covers; false when none was drawn.
+  bool paint_shadow_map(Runtime& runtime, const View& view, const SceneLighting& lighting, ShadowFit& fit,
+                        ShadowFit& needed);
   // casting: the shadow pass (what does not cast shadows is left out).
   void draw_batches(const DrawList& list, bool casting);
   void draw_renderer(const Renderer& renderer, const Bounds& bounds, const SceneLighting& lighting, bool lit_by_lamps,
