@@ -1,8 +1,8 @@
 #include "app/desktop/shadow_cache.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "platform/engine/game_object.h"
 #include "platform/physics/rigidbody.h"
@@ -28,7 +28,10 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
 }
 
 std::uint64_t mix(std::uint64_t h, float v) {
-  return mix(h, static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(v)));
+  // The bits, not the value: the browser build's library has no std::bit_cast.
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  return mix(h, static_cast<std::uint64_t>(bits));
 }
 
 // What the map shows of a caster: where it is, how big, turned how, which shape.
