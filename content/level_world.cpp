@@ -31,7 +31,10 @@ using content::Scenery;
 using content::Theme;
 
 constexpr float kSampleStep = 2.0f;
-constexpr int kSamplesPerChunk = 20;  // 40 m of road per renderer, so what is behind is culled
+// 80 m of road per renderer, so what is behind is culled: a draw costs a software driver more
+// than the hundred vertices a shorter piece would leave out, and the lamps 45 m apart that reach
+// a piece stay within the four a draw takes.
+constexpr int kSamplesPerChunk = 40;
 constexpr float kGroundChunk = 160.0f;
 constexpr float kGroundMargin = 260.0f;
 constexpr int kTerrainChunkCells = 16;  // 128 m pieces, so what is behind the camera is culled

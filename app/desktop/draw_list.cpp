@@ -142,7 +142,13 @@ void DrawList::build(const std::vector<Renderer*>& renderers, const Frustum& fru
   }
   std::sort(singles_.begin(), singles_.end(),
             [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
+  // The road's layers lie on the terrain and the terrain's chunks sit at the origin whatever their
+  // hills, so height alone cannot order them: a terrain chunk whose centre is nearer than a
+  // stretch of road would be shaded under it first, and the road then shaded again on top.
   std::sort(ground_.begin(), ground_.end(), [](const DrawItem& a, const DrawItem& b) {
+    const bool a_terrain = a.category == DrawCategory::Terrain;
+    const bool b_terrain = b.category == DrawCategory::Terrain;
+    if (a_terrain != b_terrain) return b_terrain;
     if (a.height != b.height) return a.height > b.height;
     return a.distance < b.distance;
   });

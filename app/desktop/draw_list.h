@@ -3,7 +3,8 @@
 // the culled set, split by how it is drawn.
 //
 // - ground: surfaces on the ground (terrain, road, kerbs), drawn after everything standing on
-//   them, highest first, so the depth test spares every pixel something else already covers;
+//   them, the road's layers before the terrain they lie on and highest first among themselves,
+//   so the depth test spares every pixel something else already covers;
 // - batches: scenery of the same shape and picture, each batch one instanced draw;
 // - singles: the rest of what is opaque (cars, lamp-lit things, textured or odd shapes), near
 //   to far;

@@ -19,7 +19,9 @@ namespace pitlane::app {
 namespace {
 
 // The lit shader, one source for its variants: INSTANCED takes the model matrix and colour per
-// instance (scenery drawn many at a time), SHADOWS reads the sun's shadow map.
+// instance (scenery drawn many at a time), SHADOWS reads the sun's shadow map, UNTEXTURED is for
+// surfaces of one plain colour (a software driver filters even a one-texel picture with four
+// fetches for every pixel).
 //
 // Light and fog are worked out per vertex, not per pixel: under a software rasterizer the
 // fragment shader runs for every pixel of every layer drawn and dominates the frame, so it only
@@ -144,7 +146,11 @@ uniform float u_shadow_texel;
 #endif
 out vec4 frag;
 void main() {
+#ifdef UNTEXTURED
+  const vec4 base = vec4(1.0);
+#else
   vec4 base = texture(u_tex, v_uv);
+#endif
   vec3 light = v_light.rgb;
   vec3 shine = v_highlight.rgb;
 #ifdef SHADOWS
@@ -671,6 +677,7 @@ GlDevice::LitProgram* GlDevice::lit_program(int variant) {
   p.tried = true;
   std::string defines;
   if ((variant & kLitInstanced) != 0) defines += "#define INSTANCED 1\n";
+  if ((variant & kLitUntextured) != 0) defines += "#define UNTEXTURED 1\n";
   if ((variant & kLitShadowed) != 0)
     defines += "#define SHADOWS 1\n#define SHADOW_TAPS " + std::to_string(shadow_taps_) + "\n";
   if (skip_.fog) defines += "#define NO_FOG 1\n";
@@ -775,8 +782,9 @@ void GlDevice::use_shadow_taps(int taps) {
   taps = taps > 1 ? 4 : 1;
   if (taps == shadow_taps_) return;
   // The taps are compiled in: build the shadowed variants again for the new count.
-  for (const int v : {kLitShadowed, kLitShadowedInstanced}) {
-    LitProgram& p = lit_[static_cast<std::size_t>(v)];
+  for (std::size_t v = 0; v < lit_.size(); ++v) {
+    if ((v & kLitShadowed) == 0) continue;
+    LitProgram& p = lit_[v];
     glDeleteProgram(p.id);
     p = LitProgram{};
   }
@@ -978,7 +986,7 @@ void GlDevice::draw_instanced(MeshShape shape, const std::vector<Instance>& inst
   if (depth_pass_) {
     glUseProgram(depth_instanced_.id);
   } else {
-    LitProgram* program = lit_program(p.receive_shadow && shadow_receiving_ ? kLitShadowedInstanced : kLitInstanced);
+    LitProgram* program = lit_program(lit_variant(p) | kLitInstanced);
     if (program == nullptr) {
       // No instancing here: the same picture one draw at a time.
       SurfaceParams single = p;
@@ -995,7 +1003,7 @@ void GlDevice::draw_instanced(MeshShape shape, const std::vector<Instance>& inst
     glUniform1i(program->point_count, 0);
     glUniform4f(program->uv, p.uv_scale.x, p.uv_scale.y, p.uv_offset.x, p.uv_offset.y);
     glUniform1i(program->unlit, p.unlit ? 1 : 0);
-    glBindTexture(GL_TEXTURE_2D, p.texture != 0 && !skip_.textures ? p.texture : white_);
+    glBindTexture(GL_TEXTURE_2D, textured(p) ? p.texture : white_);
   }
   count(m.count, instances.size());
   glBindVertexArray(m.vao);
@@ -1081,7 +1089,7 @@ void GlDevice::set_surface(const SurfaceParams& p) {
     glUniformMatrix4fv(depth_.mvp, 1, GL_FALSE, mvp.m.data());
     return;
   }
-  LitProgram* program = lit_program(p.receive_shadow && shadow_receiving_ ? kLitShadowed : kLitPlain);
+  LitProgram* program = lit_program(lit_variant(p));
   if (program == nullptr) program = lit_program(kLitPlain);
   if (program == nullptr) return;
   use_lit(*program);
@@ -1112,7 +1120,17 @@ void GlDevice::set_surface(const SurfaceParams& p) {
   glUniform4f(program->color, p.color.r, p.color.g, p.color.b, p.color.a);
   glUniform4f(program->uv, p.uv_scale.x, p.uv_scale.y, p.uv_offset.x, p.uv_offset.y);
   glUniform1i(program->unlit, p.unlit ? 1 : 0);
-  glBindTexture(GL_TEXTURE_2D, p.texture != 0 && !skip_.textures ? p.texture : white_);
+  glBindTexture(GL_TEXTURE_2D, textured(p) ? p.texture : white_);
+}
+
+bool GlDevice::textured(const SurfaceParams& p) const {
+  return p.texture != 0 && p.texture != white_ && !skip_.textures;
+}
+
+int GlDevice::lit_variant(const SurfaceParams& p) const {
+  int variant = textured(p) ? kLitPlain : kLitUntextured;
+  if (p.receive_shadow && shadow_receiving_) variant |= kLitShadowed;
+  return variant;
 }
 
 void GlDevice::draw_sky(const Mat4& projection, Quat view_rotation, Color horizon, Color zenith, Vec3 sun_towards,

@@ -222,18 +222,22 @@ class GlDevice {
         shadow_reach = -1;
     std::uint64_t view_serial = 0;  // which begin_3d its per-view uniforms were set for
   };
-  enum LitVariant { kLitPlain = 0, kLitInstanced = 1, kLitShadowed = 2, kLitShadowedInstanced = 3 };
+  // Bits of a variant's index.
+  enum LitVariant { kLitPlain = 0, kLitInstanced = 1, kLitShadowed = 2, kLitUntextured = 4 };
   struct DepthProgram {
     unsigned id = 0;
     int mvp = -1, view_projection = -1;
   };
 
   LitProgram* lit_program(int variant);
+  // Whether a draw samples its picture, and the variant (not instanced) that draws it.
+  [[nodiscard]] bool textured(const SurfaceParams& p) const;
+  [[nodiscard]] int lit_variant(const SurfaceParams& p) const;
   void use_lit(LitProgram& p);
   void bind_instances(const std::vector<Instance>& instances);
   void unbind_instances();
 
-  std::array<LitProgram, 4> lit_{};
+  std::array<LitProgram, 8> lit_{};
   LitProgram* current_ = nullptr;
   std::uint64_t view_serial_ = 0;
   SceneLighting view_lighting_;

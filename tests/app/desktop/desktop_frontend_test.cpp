@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,6 +148,47 @@ TEST_F(DesktopFrontendTest, BoxInFrontOfTheCameraFillsTheMiddleNotTheEdges) {
   }
   EXPECT_GT(right_green, 5);
   EXPECT_EQ(left_green, 0);
+}
+
+// Plain-colour surfaces take a program that reads no picture; a surface with a picture must
+// still show it, and one without must still show its colour, side by side in one view.
+TEST_F(DesktopFrontendTest, PicturedAndPlainSurfacesEachShowWhatTheyAre) {
+  GameObject& cam = world_->create_object("MainCamera");
+  cam.transform().set_position({0, 0, -10});
+  cam.add_component<Camera>().clear_color = {0, 0, 0, 1};
+  // Half red, half blue: the box's front face shows both.
+  auto picture = std::make_shared<Picture>();
+  picture->width = 8;
+  picture->height = 1;
+  for (int x = 0; x < picture->width; ++x) {
+    const bool red = x < picture->width / 2;
+    picture->rgba.insert(picture->rgba.end(),
+                         {static_cast<std::uint8_t>(red ? 255 : 0), 0, static_cast<std::uint8_t>(red ? 0 : 255), 255});
+  }
+  GameObject& pictured = world_->create_object("Pictured");
+  pictured.transform().set_position({-2.5f, 0, 0});
+  auto& p = pictured.add_component<Renderer>();
+  p.size = {3, 3, 3};
+  p.material.main_texture = picture;
+  GameObject& plain = world_->create_object("Plain");
+  plain.transform().set_position({2.5f, 0, 0});
+  auto& q = plain.add_component<Renderer>();
+  q.size = {3, 3, 3};
+  q.material.color = {0, 1, 0, 1};
+  capture();
+  // Along the middle row: red then blue on the left box, green on the right one.
+  int red = 0, blue = 0, green_left = 0, green_right = 0;
+  for (int x = 0; x < kWidth; ++x) {
+    const Pixel c = at(x, kHeight / 2);
+    const bool left = x < kWidth / 2;
+    if (c.r > 60 && c.g < 30 && c.b < 30 && left) ++red;
+    if (c.b > 60 && c.r < 30 && c.g < 30 && left) ++blue;
+    if (c.g > 60 && c.r < 30 && c.b < 30) ++(left ? green_left : green_right);
+  }
+  EXPECT_GT(red, 20) << "the pictured box shows its picture";
+  EXPECT_GT(blue, 20) << "the pictured box shows its picture";
+  EXPECT_GT(green_right, 20) << "the plain box shows its colour";
+  EXPECT_EQ(green_left, 0);
 }
 
 TEST_F(DesktopFrontendTest, UiIsLaidOutInTheReferenceSpaceFromTheBottomLeft) {

@@ -201,6 +201,33 @@ TEST_F(DrawListTest, DrawOrderSparesTheDepthTestAndBlendsBackToFront) {
   }
 }
 
+// The terrain's chunks sit at the origin whatever their hills and are far wider than a stretch of
+// road: a chunk whose centre is nearer than the road lying on it still comes after the road, so
+// the road's pixels are not shaded twice (terrain under them, then the road over it).
+TEST_F(DrawListTest, TheRoadIsDrawnBeforeTheTerrainItLiesOn) {
+  GameObject& chunk = world->create_object("TerrainChunk");
+  auto& terrain = chunk.add_component<Renderer>();
+  terrain.mesh = MeshKind::Box;
+  terrain.size = {120, 0.1f, 120};
+  terrain.ground_layer = true;
+  chunk.transform().set_position({0, 0, 20});
+  names[&terrain] = "terrain chunk";
+  GameObject& strip = world->create_object("Road");
+  auto& road = strip.add_component<Renderer>();
+  road.mesh = MeshKind::Box;
+  road.size = {8, 0.02f, 40};
+  road.ground_layer = true;
+  // The road's meshes carry their lift above the ground in their vertices: the origin is at 0.
+  strip.transform().set_position({0, 0, 60});
+  names[&road] = "road far";
+  DrawList list;
+  list.build(world->find_objects_of_type<Renderer>(), view(), options);
+  std::vector<std::string> order;
+  for (const DrawItem& item : list.ground()) order.push_back(names.at(item.renderer));
+  const std::vector<std::string> expected = {"kerb", "road far", "terrain chunk", "field"};
+  EXPECT_EQ(order, expected) << "the road's layers first (highest first, then near to far), then the terrain";
+}
+
 // What reaches into the shadow map's sphere reads the map; the rest skips its cost, and a batch
 // never mixes the two.
 TEST_F(DrawListTest, OnlyWhatReachesTheShadowedSphereReadsTheMap) {
