@@ -107,7 +107,6 @@ void WorldPainter::paint(Runtime& runtime, int width, int height) {
       device_->set_skip(skip);
     }
   }
-  ++paints_;
   SceneLighting lighting = lighting_of(runtime);
   const Minimap* minimap = nullptr;
   for (const Minimap* m : runtime.find_objects_of_type<Minimap>()) {
@@ -117,13 +116,6 @@ void WorldPainter::paint(Runtime& runtime, int width, int height) {
     }
   }
   bool minimap_drawn = false;
-  if (minimap != nullptr && minimap->game_object().get_component<Camera>() == nullptr && minimap_texture_ != 0 &&
-      minimap_shown_ == paints_ - 1 && minimap_stale(runtime, minimap_w_, minimap_h_)) {
-    // A picture due in this frame, and shown in the last one, is drawn before anything else, at
-    // the size it had: a software rasterizer then works on it while the world is handed over,
-    // and the UI shows it without a switch of target in the middle of the frame.
-    redraw_minimap(runtime, *minimap, minimap_w_, minimap_h_);
-  }
 
   const std::vector<Camera*> cameras = Camera::in_draw_order(runtime);
   // The first view clears what it covers; the screen is cleared first only when that leaves
@@ -221,28 +213,21 @@ void WorldPainter::paint_minimap(Runtime& runtime, int x, int y, int w, int h, i
   glViewport(0, 0, width, height);
 }
 
-bool WorldPainter::minimap_stale(const Runtime& runtime, int w, int h) const {
-  const std::int64_t frame = runtime.time().frame_count;
-  return frame - minimap_frame_ >= kMinimapEvery || frame < minimap_frame_ || w != minimap_w_ || h != minimap_h_ ||
-         minimap_texture_ == 0;
-}
-
-void WorldPainter::redraw_minimap(Runtime& runtime, const Minimap& minimap, int w, int h) {
-  device_->begin_offscreen(w, h);
-  render_minimap(runtime, minimap, w, h);
-  minimap_texture_ = device_->end_offscreen();
-  minimap_frame_ = runtime.time().frame_count;
-  minimap_w_ = w;
-  minimap_h_ = h;
-}
-
 void WorldPainter::paint_minimap_view(Runtime& runtime, const Minimap& minimap, int x, int y, int w, int h, int width,
                                       int height) {
   w = std::max(w, 1);
   h = std::max(h, 1);
-  // Usually drawn already at the frame's start (see paint); here when its rect changed.
-  if (minimap_stale(runtime, w, h)) redraw_minimap(runtime, minimap, w, h);
-  minimap_shown_ = paints_;
+  const std::int64_t frame = runtime.time().frame_count;
+  const bool stale = frame - minimap_frame_ >= kMinimapEvery || frame < minimap_frame_ || w != minimap_w_ ||
+                     h != minimap_h_ || minimap_texture_ == 0;
+  if (stale) {
+    device_->begin_offscreen(w, h);
+    render_minimap(runtime, minimap, w, h);
+    minimap_texture_ = device_->end_offscreen();
+    minimap_frame_ = frame;
+    minimap_w_ = w;
+    minimap_h_ = h;
+  }
   glViewport(0, 0, width, height);
   device_->begin_2d(width, height);
   // The picture's rows run bottom first: show it the right way up.

@@ -71,10 +71,6 @@ class WorldPainter {
   // The map into its rect from its picture, redrawn into the picture every few frames.
   void paint_minimap_view(Runtime& runtime, const Minimap& minimap, int x, int y, int w, int h, int width, int height);
   void render_minimap(Runtime& runtime, const Minimap& minimap, int w, int h);
-  // Whether the minimap's w x h picture must be drawn again in this frame.
-  [[nodiscard]] bool minimap_stale(const Runtime& runtime, int w, int h) const;
-  // Draws the picture into its offscreen target and notes when.
-  void redraw_minimap(Runtime& runtime, const Minimap& minimap, int w, int h);
   // Tyres of every raycast car (they have no renderer of their own: the physics owns them).
   void paint_wheels(Runtime& runtime, bool receive_shadow);
   // A soft dark patch under each car, so it sits on the road instead of floating over it (when
@@ -98,8 +94,6 @@ class WorldPainter {
   std::int64_t minimap_frame_ = -1000;
   int minimap_w_ = 0;
   int minimap_h_ = 0;
-  std::int64_t paints_ = 0;             // paint calls so far
-  std::int64_t minimap_shown_ = -1000;  // the paint call the picture was last put on screen in
 
   GlDevice* device_;
 };
