@@ -21,6 +21,7 @@ const std::vector<SettingBounds>& numeric_settings() {
       {"display.max_fps", 0, 1000},
       {"display.menu_fps", 0, 1000},
       {"display.quality", 0, 3},
+      {"web.flush_triangles", 0, 1e6},
   };
   return table;
 }

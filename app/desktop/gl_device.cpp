@@ -826,7 +826,7 @@ bool GlDevice::make_depth_target(unsigned& fbo, unsigned& texture, int size) {
 }
 
 void GlDevice::start_depth_pass(int size, const Mat4& light_view_projection) {
-  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+  bind_target(shadow_fbo_);
   glViewport(0, 0, size, size);
   glDisable(GL_SCISSOR_TEST);
   glEnable(GL_DEPTH_TEST);
@@ -917,7 +917,7 @@ void GlDevice::end_shadow_map() {
   depth_pass_ = false;
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDisable(GL_SCISSOR_TEST);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  bind_target(0);
 }
 
 DrawCategory GlDevice::drawing() const {
@@ -925,7 +925,21 @@ DrawCategory GlDevice::drawing() const {
 }
 
 void GlDevice::count(int indices, std::size_t instances) {
-  counters_.add(drawing(), static_cast<std::uint64_t>(indices / 3) * instances);
+  hand_over(drawing(), static_cast<std::uint64_t>(indices / 3) * instances);
+}
+
+void GlDevice::bind_target(unsigned framebuffer) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  ++target_switches_;
+  pacer_.flushed();
+}
+
+void GlDevice::hand_over(DrawCategory c, std::uint64_t triangles) {
+  if (pacer_.before_draw(triangles)) {
+    glFlush();
+    ++flushes_;
+  }
+  counters_.add(c, triangles);
 }
 
 void GlDevice::set_skip(const BenchSkip& skip) {
@@ -1163,7 +1177,7 @@ void GlDevice::draw_sky(const Mat4& projection, Quat view_rotation, Color horizo
   glUniform3f(us_horizon_, horizon.r, horizon.g, horizon.b);
   glUniform3f(us_zenith_, zenith.r, zenith.g, zenith.b);
   const Mesh& m = meshes_[static_cast<std::size_t>(MeshShape::Dome)];
-  counters_.add(DrawCategory::Sky, static_cast<std::uint64_t>(m.count / 3));
+  hand_over(DrawCategory::Sky, static_cast<std::uint64_t>(m.count / 3));
   glBindVertexArray(m.vao);
   glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
   if (sun_towards.sqr_length() > 1e-6f && sun.r + sun.g + sun.b > 0.0f) {
@@ -1176,7 +1190,7 @@ void GlDevice::draw_sky(const Mat4& projection, Quat view_rotation, Color horizo
     glUniformMatrix4fv(uu_mvp_, 1, GL_FALSE, quad.m.data());
     glUniform3f(uu_sun_, sun.r, sun.g, sun.b);
     const Mesh& q = meshes_[static_cast<std::size_t>(MeshShape::Quad)];
-    counters_.add(DrawCategory::Sky, static_cast<std::uint64_t>(q.count / 3));
+    hand_over(DrawCategory::Sky, static_cast<std::uint64_t>(q.count / 3));
     glBindVertexArray(q.vao);
     glDrawElements(GL_TRIANGLES, q.count, GL_UNSIGNED_INT, nullptr);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -1194,7 +1208,7 @@ void GlDevice::begin_offscreen(int width, int height) {
     glGenTextures(1, &offscreen_color_);
     glGenRenderbuffers(1, &offscreen_depth_);
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, offscreen_fbo_);
+  bind_target(offscreen_fbo_);
   offscreen_ = true;
   if (width != offscreen_w_ || height != offscreen_h_) {
     offscreen_w_ = width;
@@ -1210,7 +1224,7 @@ void GlDevice::begin_offscreen(int width, int height) {
 }
 
 unsigned GlDevice::end_offscreen() {
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  bind_target(0);
   offscreen_ = false;
   return offscreen_color_;
 }
@@ -1289,7 +1303,7 @@ void GlDevice::flush_2d() {
   glBindBuffer(GL_ARRAY_BUFFER, vbo_2d_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(Vertex2D)), batch_.data(),
                GL_STREAM_DRAW);
-  counters_.add(DrawCategory::Ui, batch_.size() / 3);
+  hand_over(DrawCategory::Ui, batch_.size() / 3);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch_.size()));
   glBindVertexArray(0);
   batch_.clear();

@@ -13,6 +13,7 @@
 
 #include "app/desktop/bench_skip.h"
 #include "app/desktop/draw_counters.h"
+#include "app/desktop/flush_pacer.h"
 #include "app/desktop/mat4.h"
 #include "platform/engine/math.h"
 #include "platform/engine/texture.h"
@@ -116,6 +117,16 @@ class GlDevice {
   // Leaves out of every frame from now on what `skip` names (measurements only; see BenchSkip).
   void set_skip(const BenchSkip& skip);
   [[nodiscard]] const BenchSkip& skip() const { return skip_; }
+
+  // --- handing work to the driver ---------------------------------------------------------------
+  // A software rasterizer starts on a frame only when the driver is flushed: left to the end of
+  // the frame, drawing and rasterising take turns. With `triangles` > 0 the device flushes each
+  // time that many triangles have been handed over since the last flush (0: never).
+  void set_flush_every(std::uint64_t triangles) { pacer_ = FlushPacer(triangles); }
+  // Flushes made so far, and switches of render target (each ends the driver's batch of work as
+  // a flush does), for measurements.
+  [[nodiscard]] std::uint64_t flushes() const { return flushes_; }
+  [[nodiscard]] std::uint64_t target_switches() const { return target_switches_; }
 
   // --- 3D ------------------------------------------------------------------------------------
   void begin_3d(const Mat4& view_projection, Vec3 eye, const SceneLighting& lighting);
@@ -293,6 +304,12 @@ class GlDevice {
   BenchSkip skip_;
   DrawCategory category_ = DrawCategory::Scenery;
   bool offscreen_ = false;
+  FlushPacer pacer_;
+  std::uint64_t flushes_ = 0;
+  std::uint64_t target_switches_ = 0;
+  void bind_target(unsigned framebuffer);
+  // Counts a draw of `triangles` and flushes first when the pacer says so.
+  void hand_over(DrawCategory c, std::uint64_t triangles);
 
   int u2_proj_ = -1, u2_tex_ = -1, u2_font_ = -1;
 };

@@ -2,6 +2,7 @@
 
 #include <emscripten/em_asm.h>
 #include <emscripten/html5.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/desktop/flush_pacer.h"
 #include "app/desktop/font_atlas.h"
 #include "app/desktop/gl_api.h"
 #include "app/desktop/gl_device.h"
@@ -60,6 +62,20 @@ std::optional<KeyCode> key_of(std::string_view code) {
   return std::nullopt;
 }
 
+// The renderer behind the current WebGL context as the browser names it unmasked ("ANGLE
+// (Mesa, llvmpipe ...)"), or its masked name where the browser keeps that to itself.
+std::string webgl_renderer() {
+  char name[256] = {};
+  EM_ASM(
+      {
+        const ext = GLctx.getExtension('WEBGL_debug_renderer_info');
+        const text = String(GLctx.getParameter(ext ? ext.UNMASKED_RENDERER_WEBGL : GLctx.RENDERER) || "");
+        stringToUTF8(text, $0, $1);
+      },
+      name, sizeof name);
+  return name;
+}
+
 float stick(double raw) {
   constexpr float kDeadZone = 0.15f;  // sticks rest a little off centre
   const float v = std::clamp(static_cast<float>(raw), -1.0f, 1.0f);
@@ -105,6 +121,9 @@ struct WebFrontend::Impl {
   bool gl_error_logged = false;
   long frames_drawn = 0;
   std::size_t flushed_saves = 0;
+  // The device's flushes and switches of render target before the counts were cleared.
+  std::uint64_t counted_flushes = 0;
+  std::uint64_t counted_switches = 0;
 
   // CSS pixels inside the canvas (top-left origin) to drawing-buffer pixels (bottom-left).
   Vec2 to_screen(double css_x, double css_y) const {
@@ -336,6 +355,13 @@ bool WebFrontend::open(std::string& error) {
   }
   s.device = std::make_unique<GlDevice>();
   if (!s.device->init(&s.font, error)) return false;
+  const std::string renderer = webgl_renderer();
+  const std::uint64_t flush_every = s.options.flush_triangles
+                                        ? static_cast<std::uint64_t>(std::max(*s.options.flush_triangles, 0))
+                                        : FlushPacer::every_for(renderer);
+  s.device->set_flush_every(flush_every);
+  s.runtime->log().info("frontend: WebGL renderer " + (renderer.empty() ? std::string("unknown") : renderer) +
+                        (flush_every > 0 ? fmt::format("; flushing every {} triangles", flush_every) : std::string()));
   s.world = std::make_unique<WorldPainter>(*s.device);
   s.ui = std::make_unique<UiPainter>(*s.device, s.font);
   s.ui->set_element_hook(WorldPainter::kMinimapSlot, [&s](int x, int y, int w, int h) {
@@ -415,5 +441,20 @@ void WebFrontend::set_hidden(bool hidden) {
 }
 
 void WebFrontend::flush_store() { impl_->flush(); }
+
+void WebFrontend::clear_draw_counts() {
+  impl_->device->clear_counters();
+  impl_->counted_flushes = impl_->device->flushes();
+  impl_->counted_switches = impl_->device->target_switches();
+}
+
+std::string WebFrontend::draw_counts(int frames) const {
+  const Impl& s = *impl_;
+  const auto per_frame = [&](std::uint64_t n) { return static_cast<double>(n) / std::max(frames, 1); };
+  return s.device->counters().line(frames) +
+         fmt::format("; {:.1f} switches of render target and {:.1f} flushes per frame",
+                     per_frame(s.device->target_switches() - s.counted_switches),
+                     per_frame(s.device->flushes() - s.counted_flushes));
+}
 
 }  // namespace pitlane::app

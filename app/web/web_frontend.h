@@ -26,6 +26,10 @@ class WebFrontend {
   struct Options {
     const char* canvas = "#canvas";  // CSS selector of the canvas
     float resolution_scale = 1;      // drawing-buffer pixels per device pixel (0.25..1)
+    // Triangles handed to WebGL between two flushes (0: only the frame's end flushes); none:
+    // as suits the browser's renderer (software WebGL rasterises what was flushed while the
+    // rest of the frame is drawn; a GPU is left alone).
+    std::optional<int> flush_triangles;
   };
 
   WebFrontend(Runtime& runtime, Options options);
@@ -68,6 +72,11 @@ class WebFrontend {
   // The page went to the background (or came back): pause a level being driven, let go of held
   // keys and commit the store.
   void set_hidden(bool hidden);
+
+  // The frame benchmark's counts: what the frames drawn since the last clear handed to WebGL,
+  // as the desktop's benchmark prints it, and the flushes among them.
+  void clear_draw_counts();
+  [[nodiscard]] std::string draw_counts(int frames) const;
 
   // Commits pending store writes and asks the page to flush the browser storage when the store
   // committed anything since the last call.

@@ -102,7 +102,7 @@ void bench_frame(void* user) {
   auto* game = static_cast<Game*>(user);
   const double now = emscripten_get_now() / 1000.0;
   if (game->bench_warm_up > 0) {
-    --game->bench_warm_up;
+    if (--game->bench_warm_up == 0) game->frontend->clear_draw_counts();
   } else {
     game->bench_times.push_back(now - game->last_time);
   }
@@ -114,6 +114,7 @@ void bench_frame(void* user) {
     std::cout << fmt::format("bench: the page's own work per frame: mean {:.2f} ms, median {:.2f} ms, p99 {:.2f} ms",
                              work.mean_ms, work.median_ms, work.p99_ms)
               << std::endl;
+    std::cout << game->frontend->draw_counts(game->bench_frames) << std::endl;
     tell_page_done(0);
     return;
   }
@@ -288,6 +289,10 @@ int main(int argc, char** argv) {
   pitlane::app::WebFrontend::Options fo;
   fo.resolution_scale =
       static_cast<float>(std::clamp(runtime.app().settings().get_number("web.resolution_scale", 1.0), 0.25, 1.0));
+  if (runtime.app().settings().has("web.flush_triangles")) {
+    fo.flush_triangles =
+        static_cast<int>(std::clamp(runtime.app().settings().get_number("web.flush_triangles", 0), 0.0, 1e6));
+  }
   game->frontend = std::make_unique<pitlane::app::WebFrontend>(runtime, fo);
   std::string error;
   if (!game->frontend->open(error)) {

@@ -18,7 +18,9 @@
 // Run it pinned to two cores to match CI: taskset -c 0,1 bash scripts/web-bench.sh
 // (BENCH_ROUNDS, BENCH_FRAMES and BENCH_GL change the rounds, the frames and the rasterizer;
 // --reference DIST also measures another build of dist/ in every round, for a before and after
-// on a machine whose load comes and goes).
+// on a machine whose load comes and goes; --reference-query K=V&K=V measures it with those URL
+// settings, and without --reference the reference is this build: the same build with and without
+// a setting, e.g. --query web.flush_triangles=8000 --reference-query web.flush_triangles=0).
 const {spawnSync} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -34,6 +36,7 @@ const ROUNDS = Number(process.env.BENCH_ROUNDS || 3);
 // BENCH_GL=swiftshader measures chromium's own software WebGL instead.
 const GL = process.env.BENCH_GL || 'llvmpipe';
 const BENCH_LINE = /^bench: (\d+) frames, ([\d.]+) fps, mean ([\d.]+) ms, median ([\d.]+) ms, p99 ([\d.]+) ms$/;
+const DRAWS_LINE = /^bench draws: .*; ([\d.]+) switches of render target and ([\d.]+) flushes per frame$/;
 const WORK_LINE = /^bench: the page's own work per frame: mean ([\d.]+) ms, median ([\d.]+) ms, p99 ([\d.]+) ms$/;
 
 function transferSize(dir) {
@@ -52,19 +55,21 @@ function benchFigures(lines, who) {
   return {fps: Number(m[2]), mean: Number(m[3]), median: Number(m[4]), p99: Number(m[5])};
 }
 
-async function browserRun(dir) {
+async function browserRun(dir, extraQuery = {}) {
   const site = await serveDist(dir, {'/bench.script': {body: fs.readFileSync(RACE)}});
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pitlane-bench-'));
   const browser = await launch({userDataDir: profile, gl: GL, env: {LP_NUM_THREADS: '2'}});
   try {
     const page = await browser.newPage();
-    const result = await visit(page, site.origin, {script: 'bench.script', frames_per_draw: '8', bench_frames: FRAMES});
+    const result = await visit(page, site.origin, {script: 'bench.script', frames_per_draw: '8', bench_frames: FRAMES, ...extraQuery});
     if (result.status !== 0) throw new Error('the bench script failed:\n' + result.log.slice(-20).join('\n'));
     const memory = await page.evaluate(() => Module.HEAP8.length);
     const splash = result.log.map((l) => /game started (\d+) ms/.exec(l)).find(Boolean);
     const work = result.log.map((l) => WORK_LINE.exec(l.trim())).find(Boolean);
+    const draws = result.log.find((l) => DRAWS_LINE.test(l.trim()));
     return {...benchFigures(result.log, 'browser'), memory, splashMs: splash ? Number(splash[1]) : NaN,
-            workMedian: work ? Number(work[2]) : NaN};
+            workMedian: work ? Number(work[2]) : NaN, draws: draws ? draws.trim() : '',
+            flushes: draws ? Number(DRAWS_LINE.exec(draws.trim())[2]) : NaN};
   } finally {
     await browser.close();
     await site.close();
@@ -91,16 +96,22 @@ async function main() {
   const native = process.argv.indexOf('--native');
   const pitlane = native >= 0 ? process.argv[native + 1] : null;
   const refArg = process.argv.indexOf('--reference');
-  const refDist = refArg >= 0 ? path.resolve(process.argv[refArg + 1]) : null;
+  const queryOf = (flag) => {
+    const i = process.argv.indexOf(flag);
+    return i >= 0 ? Object.fromEntries(new URLSearchParams(process.argv[i + 1])) : null;
+  };
+  const query = queryOf('--query') || {};
+  const refQuery = queryOf('--reference-query');
+  const refDist = refArg >= 0 ? path.resolve(process.argv[refArg + 1]) : refQuery ? dist : null;
   const browser = [];
   const desktop = [];
   const reference = [];
   for (let i = 0; i < ROUNDS; i++) {
     // The first run after the last one's teardown comes out slower here: the two builds take
     // turns at going first.
-    if (refDist && i % 2 === 0) reference.push(await browserRun(refDist));
-    browser.push(await browserRun(dist));
-    if (refDist && i % 2 === 1) reference.push(await browserRun(refDist));
+    if (refDist && i % 2 === 0) reference.push(await browserRun(refDist, refQuery || {}));
+    browser.push(await browserRun(dist, query));
+    if (refDist && i % 2 === 1) reference.push(await browserRun(refDist, refQuery || {}));
     if (pitlane) desktop.push(nativeRun(pitlane));
   }
   const fps = median(browser.map((r) => r.fps));
@@ -108,7 +119,9 @@ async function main() {
     `browser race 1280x720 (${GL}): ${fps.toFixed(1)} frames per second (median of ${ROUNDS}: ` +
         `${browser.map((r) => r.fps.toFixed(1)).join(', ')}), median frame ${median(browser.map((r) => r.median)).toFixed(1)} ms, ` +
         `p99 ${median(browser.map((r) => r.p99)).toFixed(1)} ms; the page's own work ` +
-        `${median(browser.map((r) => r.workMedian)).toFixed(1)} ms a frame (median)`,
+        `${median(browser.map((r) => r.workMedian)).toFixed(1)} ms a frame (median)` +
+        (Object.keys(query).length ? ` with ${new URLSearchParams(query)}` : ''),
+    ...(browser[0].draws ? [`browser ${browser[0].draws} (first round)`] : []),
     `page load to the splash: ${Math.min(...browser.map((r) => r.splashMs))} ms`,
     `wasm memory after the race: ${(Math.max(...browser.map((r) => r.memory)) / (1 << 20)).toFixed(0)} MiB`,
     `transfer size (gzip -9 of dist/): ${(transferSize(dist) / (1 << 20)).toFixed(2)} MiB`,
@@ -116,7 +129,8 @@ async function main() {
   if (refDist) {
     const rfps = median(reference.map((r) => r.fps));
     const gains = browser.map((r, i) => r.fps / reference[i].fps);
-    lines.push(`reference build ${refDist}: ${rfps.toFixed(1)} frames per second (median of ${ROUNDS}: ` +
+    const refName = refDist + (refQuery ? ` with ${new URLSearchParams(refQuery)}` : '');
+    lines.push(`reference build ${refName}: ${rfps.toFixed(1)} frames per second (median of ${ROUNDS}: ` +
                `${reference.map((r) => r.fps.toFixed(1)).join(', ')}), the page's own work ` +
                `${median(reference.map((r) => r.workMedian)).toFixed(1)} ms a frame; this build / reference: ` +
                `${median(gains).toFixed(2)} (rounds ${gains.map((g) => g.toFixed(2)).join(', ')})`);

@@ -4,7 +4,13 @@
 // time of their tasks) and, for the busiest threads, per kind of slice.
 //
 //   taskset -c 2,3 node bench/web/race_profile.cjs [SECONDS] [--keep trace.json] [--gl-calls]
+//                  [--syscalls] [--query K=V&K=V]
 //   (NODE_PATH: the browser tests' npm packages, see scripts/web-npm.sh; dist/ built)
+//
+// --syscalls counts instead the system calls of the GPU process's threads over the same seconds
+// (strace -c, with the sizes that madvise handed back): memory the driver frees and takes again
+// every frame shows there as madvise calls and as the kernel's share of the thread's time.
+// --query adds URL settings to the page (web.flush_triangles=0).
 //
 // --gl-calls also traces every GL call the GPU process makes (chromium's service tracing): its
 // main thread's kinds are then the calls, and one whose wall time is far above its CPU time is
@@ -12,6 +18,7 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const {spawn, spawnSync} = require('node:child_process');
 const {serveDist, launch} = require('../../tests/web/harness.cjs');
 
 const root = path.resolve(__dirname, '..', '..');
@@ -20,6 +27,9 @@ const RACE = path.join(root, 'bench', 'scripts', 'race_countryside.txt');
 const SECONDS = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 5;
 const keep = process.argv.indexOf('--keep');
 const glCalls = process.argv.includes('--gl-calls');
+const syscalls = process.argv.includes('--syscalls');
+const queryArg = process.argv.indexOf('--query');
+const extraQuery = queryArg >= 0 ? Object.fromEntries(new URLSearchParams(process.argv[queryArg + 1])) : {};
 const CATEGORIES = ['toplevel', 'gpu', 'viz', 'cc', 'v8', 'blink', 'devtools.timeline', 'disabled-by-default-gpu.service',
                     'disabled-by-default-devtools.timeline',
                     ...(glCalls ? ['disabled-by-default-gpu.decoder', 'disabled-by-default-gpu.device'] : []),
@@ -86,6 +96,65 @@ function summarize(events, seconds) {
   return lines.join('\n');
 }
 
+// The GPU process among the browser's children (by its --type flag), found from the browser's
+// own process id: other browsers on the machine are left alone.
+function gpuProcess(browserPid) {
+  const ps = spawnSync('ps', ['-e', '-o', 'pid=,ppid=,args='], {encoding: 'utf8'}).stdout.split('\n');
+  const rows = ps.map((l) => /^\s*(\d+)\s+(\d+)\s+(.*)$/.exec(l)).filter(Boolean)
+                   .map((m) => ({pid: Number(m[1]), ppid: Number(m[2]), args: m[3]}));
+  const mine = new Set([browserPid]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const r of rows) {
+      if (mine.has(r.ppid) && !mine.has(r.pid)) {
+        mine.add(r.pid);
+        grew = true;
+      }
+    }
+  }
+  const gpu = rows.find((r) => mine.has(r.pid) && r.args.includes('--type=gpu-process'));
+  if (!gpu) throw new Error('no GPU process under the browser');
+  return gpu.pid;
+}
+
+// strace's madvise lines, summed by length: "madvise(0x..., 81920, MADV_DONTNEED) = 0".
+function madviseSizes(lines) {
+  const sizes = new Map();
+  for (const l of lines) {
+    const m = /madvise\(0x[0-9a-f]+, (\d+), (\w+)/.exec(l);
+    if (!m) continue;
+    const key = `${m[2]} ${Number(m[1]) >= 1024 ? `${Number(m[1]) / 1024} KiB` : `${m[1]} bytes`}`;
+    sizes.set(key, (sizes.get(key) || 0) + 1);
+  }
+  return [...sizes.entries()].sort((a, b) => b[1] - a[1]);
+}
+
+async function straceFor(pid, seconds, frames, args) {
+  const out = path.join(os.tmpdir(), `pitlane-strace-${pid}-${Date.now()}.txt`);
+  const strace = spawn('strace', ['-f', '-qq', ...args, '-o', out, '-p', String(pid)]);
+  const start = await frames();
+  await new Promise((r) => setTimeout(r, seconds * 1000));
+  const drawn = (await frames()) - start;
+  strace.kill('SIGINT');
+  await new Promise((r) => strace.once('exit', r));
+  const text = fs.readFileSync(out, 'utf8');
+  fs.rmSync(out, {force: true});
+  return {text, drawn};
+}
+
+async function traceSyscalls(pid, seconds, frames) {
+  // A thread has one tracer at a time: the summary and madvise's lengths take turns.
+  const summary = await straceFor(pid, seconds, frames, ['-c', '-S', 'calls']);
+  const listed = await straceFor(pid, seconds, frames, ['-e', 'trace=madvise']);
+  const madvise = madviseSizes(listed.text.split('\n'));
+  const total = madvise.reduce((n, [, c]) => n + c, 0);
+  return [`system calls of the GPU process over ${seconds} s, ${summary.drawn} frames drawn:`, summary.text.trimEnd(),
+          `madvise over another ${seconds} s, ${listed.drawn} frames drawn: ${total} calls, ` +
+              `${(total / Math.max(listed.drawn, 1)).toFixed(1)} a frame; by advice and length:`,
+          ...madvise.slice(0, 8).map(([k, c]) => `  ${String(c).padStart(6)}x  ${k}`)]
+      .join('\n');
+}
+
 async function main() {
   const site = await serveDist(dist, {'/bench.script': {body: fs.readFileSync(RACE)}});
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pitlane-profile-'));
@@ -95,12 +164,25 @@ async function main() {
     const log = [];
     page.on('console', (m) => log.push(m.text()));
     const lines = fs.readFileSync(RACE, 'utf8').split('\n').length;
-    const query = new URLSearchParams({script: 'bench.script', frames_per_draw: '8', bench_frames: '100000'});
+    const query = new URLSearchParams({script: 'bench.script', frames_per_draw: '8', bench_frames: '100000', ...extraQuery});
     await page.goto(`${site.origin}/index.html?${query}`, {waitUntil: 'load'});
     // The benchmark's frames begin once the script has run to its end.
     await page.waitForFunction((n) => window.Module && window.Module.pitlaneScriptLine >= n - 1, {polling: 100, timeout: 600000},
                                lines);
     await new Promise((r) => setTimeout(r, 3000));
+    if (syscalls) {
+      const frames = () => page.evaluate(() => window.pitlaneFramesSeen);
+      await page.evaluate(() => {
+        window.pitlaneFramesSeen = 0;
+        const count = () => {
+          window.pitlaneFramesSeen++;
+          requestAnimationFrame(count);
+        };
+        requestAnimationFrame(count);
+      });
+      console.log(await traceSyscalls(gpuProcess(browser.process().pid), SECONDS, frames));
+      return;
+    }
     const file = keep >= 0 ? process.argv[keep + 1] : path.join(profile, 'trace.json');
     console.log('tracing from now');
     await page.tracing.start({path: file, categories: CATEGORIES});

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/minimap/minimap.h"
+#include "platform/minimap/minimap_marker.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/canvas.h"
@@ -189,6 +191,50 @@ TEST_F(DesktopFrontendTest, PicturedAndPlainSurfacesEachShowWhatTheyAre) {
   EXPECT_GT(blue, 20) << "the pictured box shows its picture";
   EXPECT_GT(green_right, 20) << "the plain box shows its colour";
   EXPECT_EQ(green_left, 0);
+}
+
+// The minimap's picture is kept for a few frames and then redrawn: what it shows then is the
+// world of the frame it is redrawn in, not the one it was last drawn in.
+TEST_F(DesktopFrontendTest, TheMinimapShowsTheWorldOfTheFrameItIsRedrawnIn) {
+  black_backdrop();
+  GameObject& map = world_->create_object("Map");
+  map.transform().set_position({0, 60, 0});
+  map.add_component<Minimap>().view_size = 30;
+  GameObject& thing = world_->create_object("Thing");
+  auto& marker = thing.add_component<MinimapMarker>();
+  marker.size = 12;
+  marker.color = {1, 0, 0, 1};
+  DesktopFrontend frontend(world_.rt());
+  std::string error;
+  ASSERT_TRUE(frontend.open(kWidth, kHeight, error)) << error;
+  // The map's inset in the top-right corner: a third of the height less the margin, square.
+  const auto red_in_map = [&] {
+    const int side = kHeight * 3 / 10;
+    int red = 0;
+    for (int y = kHeight - side; y < kHeight - 8; ++y) {
+      for (int x = kWidth - side; x < kWidth - 8; ++x) {
+        const Pixel p = at(x, y);
+        if (p.r > 200 && p.g < 40 && p.b < 40) ++red;
+      }
+    }
+    return red;
+  };
+  // Each step: where the marker is, and whether the frames since leave the picture due.
+  const struct {
+    Vec3 position;
+    bool shown;
+  } steps[] = {{{0, 0, 0}, true}, {{500, 0, 0}, false}, {{0, 0, 0}, true}, {{500, 0, 0}, false}};
+  for (const auto& step : steps) {
+    thing.transform().set_position(step.position);
+    world_.run_frames(8);
+    ASSERT_TRUE(frontend.save_screenshot(shot_)) << frontend.last_error();
+    read_shot();
+    if (step.shown) {
+      EXPECT_GT(red_in_map(), 40) << "marker at " << step.position.x;
+    } else {
+      EXPECT_EQ(red_in_map(), 0) << "marker at " << step.position.x;
+    }
+  }
 }
 
 TEST_F(DesktopFrontendTest, UiIsLaidOutInTheReferenceSpaceFromTheBottomLeft) {
