@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -636,19 +637,33 @@ unsigned parse_options(std::string_view text) {
 
 struct XmlDocument::Impl {
   pugi::xml_document doc;
+  // The text the tree was read from: the reader parses it in place, so names and values point
+  // into it. Its storage is kept from one read to the next.
+  std::string text;
 };
 
-XmlDocument::XmlDocument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+XmlDocument::XmlDocument() : impl_(std::make_unique<Impl>()) {}
 XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
 XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
 XmlDocument::~XmlDocument() = default;
 
-XmlNode XmlDocument::root() const { return XmlNode(impl_->doc.internal_object()); }
+XmlNode XmlDocument::root() const { return impl_ ? XmlNode(impl_->doc.internal_object()) : XmlNode(); }
 
 std::optional<XmlDocument> XmlDocument::parse(std::string_view text, std::string* error) {
-  auto fail = [&](std::string why) -> std::optional<XmlDocument> {
+  XmlDocument doc;
+  if (!doc.read(text, error)) return std::nullopt;
+  return doc;
+}
+
+bool XmlDocument::read(std::string_view text, std::string* error) {
+  if (!impl_) impl_ = std::make_unique<Impl>();
+  Impl& impl = *impl_;
+  // A refused text leaves the document empty, not holding the tree of the one before (the
+  // reader empties it itself before it reads).
+  auto fail = [&](std::string why) {
+    impl.doc.reset();
     if (error != nullptr) *error = std::move(why);
-    return std::nullopt;
+    return false;
   };
   // XML has no NUL character, and the reader would stop at one; refusing it keeps what the
   // depth scan sees and what the reader builds the same text.
@@ -659,16 +674,16 @@ std::optional<XmlDocument> XmlDocument::parse(std::string_view text, std::string
   }
   if (scan.elements > kMaxElements) return fail("more than " + std::to_string(kMaxElements) + " elements");
   if (!scan.error.empty()) return fail(scan.error);
-  auto impl = std::make_unique<Impl>();
+  impl.text.assign(text);
   // UTF-8 is forced so the reader never converts the text into something the scan did not see;
   // white-space-only text is kept because inner text is used untrimmed.
   const pugi::xml_parse_result result =
-      impl->doc.load_buffer(text.data(), text.size(), parse_options(text), pugi::encoding_utf8);
+      impl.doc.load_buffer_inplace(impl.text.data(), impl.text.size(), parse_options(text), pugi::encoding_utf8);
   if (!result) {
     return fail(std::string(result.description()) + " at offset " + std::to_string(result.offset));
   }
-  if (std::string fault = check_tree(impl->doc); !fault.empty()) return fail(std::move(fault));
-  return XmlDocument(std::move(impl));
+  if (std::string fault = check_tree(impl.doc); !fault.empty()) return fail(std::move(fault));
+  return true;
 }
 
 }  // namespace pitlane

@@ -247,6 +247,69 @@ TEST(XmlDocument, DocumentsReadInTurnKeepTheirOwnTexts) {
   }
 }
 
+// One document read again and again, as a presenter does with each download: each read holds
+// its own text only, a refused one leaves the document empty (no node of the read before), and
+// the caller's text is never written, though the reader works in place.
+TEST(XmlDocument, OneDocumentReadInTurn) {
+  const std::string large = "<t>" + std::string(50 * 1024, 'y') + "</t>";
+  struct Step {
+    const char* name;
+    std::string xml;
+    bool accepted;
+    const char* error;  // the start of the refusal
+    std::string text;   // of "t"
+  };
+  const std::vector<Step> steps = {
+      {"first", "<t a='1'>one &amp; two\r\n</t>", true, "", "one & two\n"},
+      {"large", large, true, "", large.substr(3, large.size() - 7)},
+      {"refused_by_the_scan", "<t a='1' a='2'>kept?</t>", false, "attribute a given twice", ""},
+      {"short_after_a_refusal", "<t>3</t>", true, "", "3"},
+      {"refused_by_the_reader", "<t><u></t>", false, "Start-end tags mismatch", ""},
+      {"refused_by_the_tree_check", "<t/><t/>", false, "more than one document element", ""},
+      {"nul", std::string("<t>\0</t>", 8), false, "NUL character", ""},
+      {"last", "<t>&lt;last&gt;</t>", true, "", "<last>"},
+  };
+  XmlDocument doc;
+  EXPECT_FALSE(doc.root().child("t")) << "a new document is empty";
+  for (const Step& step : steps) {
+    const std::string before = step.xml;
+    std::string error = "left from before";
+    const bool accepted = doc.read(step.xml, &error);
+    EXPECT_EQ(step.xml, before) << step.name << ": the caller's text was written";
+    ASSERT_EQ(accepted, step.accepted) << step.name << ": " << error;
+    if (accepted) {
+      EXPECT_EQ(doc.root().child("t").inner_text(), step.text) << step.name;
+      EXPECT_EQ(doc.select_nodes("t").size(), 1u) << step.name;
+    } else {
+      EXPECT_EQ(error.rfind(step.error, 0), 0u) << step.name << ": " << error;
+      EXPECT_FALSE(doc.root().child("t")) << step.name << ": the earlier tree is still there";
+      EXPECT_TRUE(doc.select_nodes("t").empty()) << step.name;
+      EXPECT_EQ(doc.root().inner_text(), "") << step.name;
+    }
+  }
+  // The text goes on being read from the document's own copy once the caller's is gone.
+  {
+    std::string transient = "<t>from a text since freed</t>";
+    ASSERT_TRUE(doc.read(transient));
+    transient.assign(transient.size(), 'x');
+  }
+  EXPECT_EQ(doc.root().child("t").inner_text(), "from a text since freed");
+}
+
+TEST(XmlDocument, MovedFromDocumentIsEmptyAndReadsAgain) {
+  XmlDocument doc;
+  ASSERT_TRUE(doc.read("<t>moved</t>"));
+  const XmlNode t = doc.root().child("t");
+  XmlDocument moved = std::move(doc);
+  EXPECT_EQ(t.inner_text(), "moved") << "nodes follow the tree";
+  EXPECT_EQ(moved.root().child("t").inner_text(), "moved");
+  EXPECT_FALSE(doc.root());  // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move): what is tested
+  EXPECT_TRUE(doc.select_nodes("t").empty());
+  ASSERT_TRUE(doc.read("<t>again</t>"));
+  EXPECT_EQ(doc.root().child("t").inner_text(), "again");
+  EXPECT_EQ(moved.root().child("t").inner_text(), "moved") << "a read into the old one leaves the new one be";
+}
+
 TEST(XmlDocument, InnerTextKeepsEverythingButMarkup) {
   struct Case {
     const char* xml;
