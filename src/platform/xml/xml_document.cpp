@@ -179,7 +179,7 @@ constexpr ByteSet kValueStops("\"'<&");
 
 // A template on the set, so its bytes are constants in the loop.
 template <const ByteSet& Stops>
-std::size_t skip_while_not(std::string_view s, std::size_t i) {
+[[gnu::always_inline]] inline std::size_t skip_while_not(std::string_view s, std::size_t i) {
 #if defined(__SSE2__)
   // Sixteen at a time where the processor compares that many at once (every x86-64 does).
   while (i + 16 <= s.size()) {
@@ -595,20 +595,18 @@ std::string XmlNode::inner_text() const {
   return out;
 }
 
+// The reader keeps the run of text an element starts with as the element's own value (see
+// parse_options), so every node's value is text of its own: an element's comes before all of
+// its children, and the tree holds no other values (no comments, declarations or processing
+// instructions are kept).
 void XmlNode::inner_text_to(std::string& out) const {
   out.clear();
   if (node_ == nullptr) return;
   const pugi::xml_node root = as_node(node_);
+  out.assign(root.value());  // most elements of a feed have no children besides
   pugi::xml_node n = root.first_child();
-  // Most elements hold one run of text and nothing else.
-  if (n && !n.next_sibling()) {
-    if (const pugi::xml_node_type type = n.type(); type == pugi::node_pcdata || type == pugi::node_cdata) {
-      out.assign(n.value());
-      return;
-    }
-  }
   while (n) {
-    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) out += n.value();
+    out += n.value();
     if (n.first_child()) {
       n = n.first_child();
       continue;
@@ -626,8 +624,12 @@ namespace {
 // The reader's options for `text`. Resolving references and turning line ends into '\n' change
 // nothing in a text without '&' or '\r', and the reader converts every run of text faster with
 // them off (a feed seldom holds either): two scans of the text for one byte each cost less.
+//
+// The run of text an element starts with is kept as the element's own value rather than as a
+// node of its own: most elements of a feed hold one run of text and nothing else, and the
+// reader builds a third fewer nodes.
 unsigned parse_options(std::string_view text) {
-  unsigned options = pugi::parse_default | pugi::parse_ws_pcdata;
+  unsigned options = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_embed_pcdata;
   if (text.find('&') == std::string_view::npos) options &= ~pugi::parse_escapes;
   if (text.find('\r') == std::string_view::npos) options &= ~pugi::parse_eol;
   return options;

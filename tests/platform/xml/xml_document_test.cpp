@@ -324,6 +324,12 @@ TEST(XmlDocument, InnerTextKeepsEverythingButMarkup) {
       {"<t>a<b>b<c>c</c></b> d<!-- no -->e<?pi no?></t>", "abc de"},
       {"<t><![CDATA[<raw> & ]]>x</t>", "<raw> & x"},
       {"<t>one\r\ntwo</t>", "one\ntwo"},  // line ends are normalised by XML itself
+      // The run an element starts with, wherever the rest of its text is.
+      {"<t><!-- c -->x<b/>y</t>", "xy"},
+      {"<t><?pi?> x <b>in</b></t>", " x in"},
+      {"<t><![CDATA[a]]>b<c>d<e/>f</c>g</t>", "abdfg"},
+      {"<t><b/>after</t>", "after"},
+      {"<t><b>1</b><b>2</b>3<b>4<c>5</c>6</b></t>", "123456"},
   };
   for (const auto& c : cases) {
     const XmlDocument doc = parse_ok(c.xml);
