@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -22,6 +24,55 @@ namespace pitlane {
 namespace {
 
 pugi::xml_node as_node(void* p) { return pugi::xml_node(static_cast<pugi::xml_node_struct*>(p)); }
+
+// The library's memory. A document allocates pages as it reads and frees them all when it reads
+// again, so each feed read cost a heap allocation of a page and its free, and glibc at times
+// trimmed the heap's top in between. The last page of the usual size freed on a thread is kept
+// for the next one asked for. Each block carries its size ahead of what the library sees.
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+constexpr std::size_t kUsualPage = 32768;  // the library's page, and its header besides
+constexpr std::size_t kUsualPageHeader = 256;
+
+struct SparePage {
+  void* block = nullptr;
+  std::size_t size = 0;
+  SparePage() = default;
+  SparePage(const SparePage&) = delete;
+  SparePage& operator=(const SparePage&) = delete;
+  ~SparePage() { std::free(block); }
+};
+thread_local SparePage spare_page;
+
+void* allocate_block(std::size_t size) {
+  if (spare_page.block != nullptr && spare_page.size == size) {
+    return static_cast<char*>(std::exchange(spare_page.block, nullptr)) + kBlockHeader;
+  }
+  void* block = std::malloc(size + kBlockHeader);
+  if (block == nullptr) return nullptr;
+  std::memcpy(block, &size, sizeof size);
+  return static_cast<char*>(block) + kBlockHeader;
+}
+
+void free_block(void* p) {
+  if (p == nullptr) return;
+  void* block = static_cast<char*>(p) - kBlockHeader;
+  std::size_t size = 0;
+  std::memcpy(&size, block, sizeof size);
+  if (size >= kUsualPage && size <= kUsualPage + kUsualPageHeader) {
+    std::free(spare_page.block);
+    spare_page.block = block;
+    spare_page.size = size;
+    return;
+  }
+  std::free(block);
+}
+
+// Before main, so no block the library holds ever came from elsewhere (nothing reads XML before
+// main).
+[[maybe_unused]] const bool kBlocksInstalled = [] {
+  pugi::set_memory_management_functions(allocate_block, free_block);
+  return true;
+}();
 
 // A literal's length is known here, so the comparison compiles to a few loads, not a call.
 template <std::size_t N>

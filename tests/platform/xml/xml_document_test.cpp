@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pitlane {
@@ -294,6 +295,41 @@ TEST(XmlDocument, OneDocumentReadInTurn) {
     transient.assign(transient.size(), 'x');
   }
   EXPECT_EQ(doc.root().child("t").inner_text(), "from a text since freed");
+}
+
+// The library's pages are kept for the next read on the same thread: documents read in turn on
+// several threads at once, some holding many pages, each keep their own tree.
+TEST(XmlDocument, DocumentsReadInTurnOnSeveralThreads) {
+  auto feed = [](int thread, int round, int entries) {
+    std::string s = "<games>";
+    for (int e = 0; e < entries; ++e) {
+      s += "<game id='" + std::to_string(e) + "'><promoText>" + std::to_string(thread) + ":" + std::to_string(round) +
+           "</promoText></game>";
+    }
+    return s + "</games>";
+  };
+  std::vector<std::thread> threads;
+  std::vector<int> faults(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      std::array<XmlDocument, 2> docs;
+      std::array<std::string, 2> expected;
+      for (int round = 0; round < 60; ++round) {
+        const std::size_t k = static_cast<std::size_t>(round % 2);
+        const int entries = round % 7 == 0 ? 2000 : 3;  // now and then a document of many pages
+        if (!docs[k].read(feed(t, round, entries))) ++faults[static_cast<std::size_t>(t)];
+        expected[k] = std::to_string(t) + ":" + std::to_string(round);
+        for (std::size_t d = 0; d < docs.size() && round > 0; ++d) {
+          const auto games = docs[d].select_nodes("games/game");
+          if (games.empty() || games.back().child("promoText").inner_text() != expected[d]) {
+            ++faults[static_cast<std::size_t>(t)];
+          }
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(faults, std::vector<int>(4, 0));
 }
 
 TEST(XmlDocument, MovedFromDocumentIsEmptyAndReadsAgain) {
