@@ -194,6 +194,10 @@ struct MarkupScan {
   int deepest = 0;
   int elements = 0;
   std::string error;  // the first fault of well-formedness the reader itself lets through
+  // The whole text was looked at, and some text or attribute value (where the reader resolves
+  // references) holds one.
+  bool whole = false;
+  bool references = false;
 };
 
 // Which bytes stop a run: every check below reads each byte of the text once, skipping runs of
@@ -365,6 +369,7 @@ MarkupScan scan_markup(std::string_view s, int deepest_allowed, int elements_all
             fail("undefined entity or bad character reference", i);
             return out;
           }
+          out.references = true;
           ++i;
         }
         continue;
@@ -433,9 +438,12 @@ MarkupScan scan_markup(std::string_view s, int deepest_allowed, int elements_all
             fail("'<' in an attribute value", j);
             return out;
           }
-          if (c == '&' && !valid_reference(s, j)) {
-            fail("undefined entity or bad character reference", j);
-            return out;
+          if (c == '&') {
+            if (!valid_reference(s, j)) {
+              fail("undefined entity or bad character reference", j);
+              return out;
+            }
+            out.references = true;
           }
           ++j;
         }
@@ -458,6 +466,7 @@ MarkupScan scan_markup(std::string_view s, int deepest_allowed, int elements_all
     if (next == npos) break;  // unterminated: the reader stops there too
     i = next;
   }
+  out.whole = i >= s.size();
   return out;
 }
 
@@ -674,14 +683,17 @@ namespace {
 
 // The reader's options for `text`. Resolving references and turning line ends into '\n' change
 // nothing in a text without '&' or '\r', and the reader converts every run of text faster with
-// them off (a feed seldom holds either): two scans of the text for one byte each cost less.
+// them off (a feed seldom holds either). The scan of the whole text has met every '&' the reader
+// would resolve (in text and attribute values: not in comments, CDATA, processing instructions
+// or the document type), so only line ends need a look of their own.
 //
 // The run of text an element starts with is kept as the element's own value rather than as a
 // node of its own: most elements of a feed hold one run of text and nothing else, and the
 // reader builds a third fewer nodes.
-unsigned parse_options(std::string_view text) {
+unsigned parse_options(std::string_view text, const MarkupScan& scan) {
   unsigned options = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_embed_pcdata;
-  if (text.find('&') == std::string_view::npos) options &= ~pugi::parse_escapes;
+  const bool references = scan.whole ? scan.references : text.find('&') != std::string_view::npos;
+  if (!references) options &= ~pugi::parse_escapes;
   if (text.find('\r') == std::string_view::npos) options &= ~pugi::parse_eol;
   return options;
 }
@@ -731,7 +743,7 @@ bool XmlDocument::read(std::string_view text, std::string* error) {
   // UTF-8 is forced so the reader never converts the text into something the scan did not see;
   // white-space-only text is kept because inner text is used untrimmed.
   const pugi::xml_parse_result result =
-      impl.doc.load_buffer_inplace(impl.text.data(), impl.text.size(), parse_options(text), pugi::encoding_utf8);
+      impl.doc.load_buffer_inplace(impl.text.data(), impl.text.size(), parse_options(text, scan), pugi::encoding_utf8);
   if (!result) {
     return fail(std::string(result.description()) + " at offset " + std::to_string(result.offset));
   }

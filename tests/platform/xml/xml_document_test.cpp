@@ -202,6 +202,9 @@ TEST(XmlDocument, ReferencesAndLineEndsReadTheSameWhereverTheyAre) {
       {"carriage_return_only_in_a_comment", "<t a='x'>one<!-- \r --></t>", "x", "one"},
       {"both", "<t a='&amp;\r'>&amp;\r\n</t>", "& ", "&\n"},
       {"cdata_keeps_references", "<t a='x'><![CDATA[&amp;]]>\r\n</t>", "x", "&amp;\n"},
+      {"reference_only_in_a_processing_instruction", "<t a='x'><?pi &amp;?>one</t>", "x", "one"},
+      {"reference_only_in_the_document_type", "<!DOCTYPE t [<!ENTITY e '&amp;'>]><t a='x'>one</t>", "x", "one"},
+      {"reference_only_in_the_last_text", "<t a='x'>one<u/>two&amp;</t>", "x", "onetwo&"},
   };
   for (const auto& c : cases) {
     const XmlDocument doc = parse_ok(c.xml);
