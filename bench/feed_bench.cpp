@@ -11,9 +11,11 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
+#include "alloc_counter.h"
 #include "platform/engine/runtime.h"
 #include "platform/net/http_client.h"
 #include "platform/xml/xml_document.h"
@@ -139,12 +141,17 @@ void BM_ProcessFeed(benchmark::State& state) {
   options.settings.set("app.identifier", "com.pitlane.game");
   Runtime runtime(std::move(options));
   auto& presenter = runtime.create_object("Bench").add_component<BenchPresenter>();
+  if (!presenter.read_feed(text)) state.SkipWithError("the feed did not process");  // the storage, once
+  const std::size_t before = bench::g_allocations;
   for (auto _ : state) {
     if (!presenter.read_feed(text)) {
       state.SkipWithError("the feed did not process");
       break;
     }
   }
+  // Heap allocations per feed once the presenter has read one this large.
+  state.counters["allocations"] = static_cast<double>(bench::g_allocations - before) /
+                                  static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
   benchmark::DoNotOptimize(presenter.chosen);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }

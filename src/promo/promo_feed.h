@@ -62,9 +62,9 @@ class PromoFeed : public Component {
   // lists gathered in one walk over the entries into storage kept between feeds; false as they
   // return it. The nodes are dropped before it returns: none outlives `feed`.
   bool process_feed(const XmlDocument& feed);
-  // A downloaded feed's text read into the document this presenter keeps (no allocation once it
-  // has held a feed this large) and processed as above; false when it is not readable (logged)
-  // or process_feed returns false.
+  // A downloaded feed's text read into the document this presenter keeps (no allocation for a
+  // feed of a few entries once it has read one) and processed as above; false when it is not
+  // readable (logged) or process_feed returns false.
   bool read_feed(std::string_view text);
 
   static constexpr std::string_view kAndroidFeedPath = "/Int_Quor_Google.xml";

@@ -78,8 +78,9 @@ class XmlDocument {
   [[nodiscard]] static std::optional<XmlDocument> parse(std::string_view text, std::string* error = nullptr);
   // The same into this document, replacing what it held: false (and the document empty) when
   // `text` is refused. Every node of the earlier text is invalid afterwards. The document keeps
-  // its own copy of the text and its storage between reads, so reading feed after feed into one
-  // document allocates nothing once it has held the largest; `text` itself is never written.
+  // its own copy of the text and its storage between reads (and the library's last page of nodes
+  // is kept for the next read on the thread), so reading a feed of a few entries again and again
+  // allocates nothing; `text` itself is never written.
   bool read(std::string_view text, std::string* error = nullptr);
 
   // The document node (the parent of the document element); the empty node for a document
