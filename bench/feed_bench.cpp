@@ -4,16 +4,18 @@
 // (one element with many attributes, many entity references, deep nesting, many entries, ...);
 // each must read (or be refused) in well under a frame's budget.
 // BM_ProcessFeed: a feed of N entries read, its nodes selected and every id converted, as a
-// presenter does with each download; BM_PugixmlOnly is the bare library on the same text, the
-// reference for what the checks around it cost.
+// presenter does with each download (into the one document it keeps); BM_PugixmlOnly is the bare library on the same
+// text, the reference for what the checks around it cost.
 
 #include <benchmark/benchmark.h>
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
+#include "alloc_counter.h"
 #include "platform/engine/runtime.h"
 #include "platform/net/http_client.h"
 #include "platform/xml/xml_document.h"
@@ -139,9 +141,34 @@ void BM_ProcessFeed(benchmark::State& state) {
   options.settings.set("app.identifier", "com.pitlane.game");
   Runtime runtime(std::move(options));
   auto& presenter = runtime.create_object("Bench").add_component<BenchPresenter>();
+  if (!presenter.read_feed(text)) state.SkipWithError("the feed did not process");  // the storage, once
+  const std::size_t before = bench::g_allocations;
   for (auto _ : state) {
-    auto doc = XmlDocument::parse(text);
-    if (!doc || !presenter.process_feed(*doc)) {
+    if (!presenter.read_feed(text)) {
+      state.SkipWithError("the feed did not process");
+      break;
+    }
+  }
+  // Heap allocations per feed once the presenter has read one this large.
+  state.counters["allocations"] = static_cast<double>(bench::g_allocations - before) /
+                                  static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+  benchmark::DoNotOptimize(presenter.chosen);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ProcessFeed)->Arg(3)->Arg(30)->Arg(300)->Arg(4000);
+
+// The selection and conversion alone, on a feed read once, for the other part of BM_ProcessFeed.
+void BM_SelectFeed(benchmark::State& state) {
+  const std::string text = feed_of(static_cast<int>(state.range(0)));
+  RuntimeOptions options;
+  options.memory_store = true;
+  options.settings.set("app.identifier", "com.pitlane.game");
+  Runtime runtime(std::move(options));
+  auto& presenter = runtime.create_object("Bench").add_component<BenchPresenter>();
+  XmlDocument doc;
+  if (!doc.read(text)) state.SkipWithError("the feed did not read");
+  for (auto _ : state) {
+    if (!presenter.process_feed(doc)) {
       state.SkipWithError("the feed did not process");
       break;
     }
@@ -149,10 +176,22 @@ void BM_ProcessFeed(benchmark::State& state) {
   benchmark::DoNotOptimize(presenter.chosen);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ProcessFeed)->Arg(3)->Arg(30)->Arg(300)->Arg(4000);
+BENCHMARK(BM_SelectFeed)->Arg(3)->Arg(30)->Arg(300)->Arg(4000);
 
-// The reading alone (the game's checks and the library), for the split of BM_ProcessFeed.
+// The reading alone (the game's checks and the library, into one document kept), for the split
+// of BM_ProcessFeed; BM_ParseFeed the same into a new document each time.
 void BM_ReadFeed(benchmark::State& state) {
+  const std::string text = feed_of(static_cast<int>(state.range(0)));
+  XmlDocument doc;
+  for (auto _ : state) {
+    const bool ok = doc.read(text);
+    benchmark::DoNotOptimize(ok);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadFeed)->Arg(3)->Arg(30)->Arg(300)->Arg(4000);
+
+void BM_ParseFeed(benchmark::State& state) {
   const std::string text = feed_of(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     auto doc = XmlDocument::parse(text);
@@ -160,7 +199,7 @@ void BM_ReadFeed(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ReadFeed)->Arg(3)->Arg(30)->Arg(300)->Arg(4000);
+BENCHMARK(BM_ParseFeed)->Arg(3)->Arg(30)->Arg(300)->Arg(4000);
 
 void BM_PugixmlOnly(benchmark::State& state) {
   const std::string text = feed_of(static_cast<int>(state.range(0)));

@@ -1,11 +1,18 @@
 // The XML reader on hostile text: parsing, the depth scan, path selection, attributes, inner
-// text, and the 16-bit conversion checked against a plain reference.
+// text, and the 16-bit conversion checked against a plain reference. What a read document holds
+// is checked against the library read with its plain options: the reader's own (references and
+// line ends left alone when the scan saw none, an element's first text kept as its value) must
+// never show.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
 
 #include "platform/xml/xml_document.h"
 
@@ -39,6 +46,52 @@ void check_int16(std::string_view s) {
   if (parse_int16(s) != reference_int16(s)) std::abort();
 }
 
+// Every run of text and CDATA under `node`, in document order.
+std::string reference_text(const pugi::xml_node& node) {
+  std::string out;
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+    out += reference_text(c);  // the reader's nesting limit keeps this shallow
+  }
+  return out;
+}
+
+std::vector<pugi::xml_node> reference_select(const pugi::xml_node& root, std::string_view path) {
+  std::vector<pugi::xml_node> level = {root};
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string step(path.substr(0, slash));
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    std::vector<pugi::xml_node> next;
+    for (const auto& n : level) {
+      for (pugi::xml_node c = n.child(step.c_str()); c; c = c.next_sibling(step.c_str())) next.push_back(c);
+    }
+    level = std::move(next);
+  }
+  return level;
+}
+
+void check_against_the_library(std::string_view text, const pitlane::XmlDocument& doc) {
+  pugi::xml_document plain;
+  if (!plain.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8)) {
+    std::abort();  // a document the reader takes, the library reads
+  }
+  if (doc.root().inner_text() != reference_text(plain)) std::abort();
+  for (const char* path : {"games/count", "games/game", "games", "games/game/promoText"}) {
+    const auto ours = doc.select_nodes(path);
+    const auto theirs = reference_select(plain, path);
+    if (ours.size() != theirs.size()) std::abort();
+    for (std::size_t k = 0; k < ours.size(); ++k) {
+      if (ours[k].inner_text() != reference_text(theirs[k])) std::abort();
+      const pugi::xml_attribute id = theirs[k].attribute("id");
+      if (ours[k].attribute("id") != (id ? std::optional<std::string>(id.value()) : std::nullopt)) std::abort();
+      for (const char* child : {"promoText", "thumbURL", "Link"}) {
+        if (ours[k].child(child).inner_text() != reference_text(theirs[k].child(child))) std::abort();
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto doc = pitlane::XmlDocument::parse(text);
   if (!doc) return 0;
   if (pitlane::xml_nesting_depth(text) > pitlane::XmlDocument::kMaxDepth) std::abort();
+  check_against_the_library(text, *doc);
   std::size_t total = 0;
   for (const char* path : {"games/count", "games/game", "games", "games/game/promoText"}) {
     for (const auto& node : doc->select_nodes(path)) {

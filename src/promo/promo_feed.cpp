@@ -97,24 +97,51 @@ Routine PromoFeed::fetchPromoFeed(double wait) {
     log_warning(Log::printable(www->error()));
     co_return;
   }
-  std::string why;
-  const auto doc = XmlDocument::parse(www->body(), &why);
-  if (!doc) {
-    log_error("feed is not readable XML: " + Log::printable(why));
-    co_return;
-  }
-  if (!process_feed(*doc)) co_return;
+  if (!read_feed(www->body())) co_return;
   feed_processed();
+}
+
+bool PromoFeed::read_feed(std::string_view text) {
+  auto read_into = [&](XmlDocument& doc) {
+    std::string why;
+    if (!doc.read(text, &why)) {
+      log_error("feed is not readable XML: " + Log::printable(why));
+      return false;
+    }
+    return process_feed(doc);
+  };
+  if (processing_) {
+    XmlDocument own;
+    return read_into(own);
+  }
+  return read_into(feed_);
 }
 
 bool PromoFeed::process_feed(const XmlDocument& feed) {
   static constexpr std::array<std::string_view, 2> kNames = {"count", "game"};
-  // The document has exactly one element (the reader refuses more), so "games/..." is the
-  // children of that one when it is named so.
-  feed.root().child("games").children_by_name(kNames, feed_nodes_);
-  const bool ok = ProcessGamesCount(feed_nodes_[0]) && ProcessGames(feed_nodes_[1]);
-  for (auto& nodes : feed_nodes_) nodes.clear();
-  return ok;
+  auto process_with = [&](std::array<std::vector<XmlNode>, 2>& nodes) {
+    // The document has exactly one element (the reader refuses more), so "games/..." is the
+    // children of that one when it is named so.
+    feed.root().child("games").children_by_name(kNames, nodes);
+    const bool ok = ProcessGamesCount(nodes[0]) && ProcessGames(nodes[1]);
+    for (auto& list : nodes) list.clear();
+    return ok;
+  };
+  if (processing_) {
+    std::array<std::vector<XmlNode>, 2> own;
+    return process_with(own);
+  }
+  class Processing {
+   public:
+    explicit Processing(bool& flag) : flag_(flag) { flag_ = true; }
+    Processing(const Processing&) = delete;
+    Processing& operator=(const Processing&) = delete;
+    ~Processing() { flag_ = false; }
+
+   private:
+    bool& flag_;
+  } processing(processing_);
+  return process_with(feed_nodes_);
 }
 
 bool PromoFeed::ProcessGamesCount(const std::vector<XmlNode>& nodes) {

@@ -62,6 +62,10 @@ class PromoFeed : public Component {
   // lists gathered in one walk over the entries into storage kept between feeds; false as they
   // return it. The nodes are dropped before it returns: none outlives `feed`.
   bool process_feed(const XmlDocument& feed);
+  // A downloaded feed's text read into the document this presenter keeps (no allocation for a
+  // feed of a few entries once it has read one) and processed as above; false when it is not
+  // readable (logged) or process_feed returns false.
+  bool read_feed(std::string_view text);
 
   static constexpr std::string_view kAndroidFeedPath = "/Int_Quor_Google.xml";
   static constexpr std::string_view kIosFeedPath = "/Int_Quor_Apple.xml";
@@ -105,6 +109,12 @@ class PromoFeed : public Component {
   int own_entry_refetches_ = 0;
   // The count and game elements of the feed being processed (empty between feeds).
   std::array<std::vector<XmlNode>, 2> feed_nodes_;
+  // The last feed read, kept for its storage.
+  XmlDocument feed_;
+  // A feed is being processed. A feed read or processed in the meantime (from a chosen entry's
+  // handler, or a refetch whose download is done at once) takes a document and node lists of
+  // its own, so the nodes in use stay valid.
+  bool processing_ = false;
 };
 
 }  // namespace pitlane

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "promo_test_support.h"
 
@@ -513,6 +516,75 @@ TEST_F(PromoFeedTest, InnerTextIsUsedUntrimmed) {
   ASSERT_TRUE(pump([&] { return tile.visible(); }));
   EXPECT_EQ(tile.text->text, "\n  Big & Fast\n");
   EXPECT_EQ(tile.presenter->link, "https://example.org/a?b=1&c=2");
+}
+
+// A presenter that keeps its picks to itself, fed texts directly; a chosen entry may read a feed
+// of its own while the one that chose it is still being processed.
+class ReadingPresenter : public PromoFeed {
+ public:
+  double pick = 0;
+  std::vector<std::string> chosen;
+  std::string feed_while_chosen;  // read from inside the next choice, once
+  double& pickGame() override { return pick; }
+
+ protected:
+  bool prepare() override { return true; }
+  void entry_chosen() override {
+    chosen.push_back(promoText);
+    if (!feed_while_chosen.empty()) {
+      const std::string feed = std::exchange(feed_while_chosen, {});
+      EXPECT_FALSE(read_feed(feed));
+    }
+  }
+  std::string_view error_prefix() const override { return "READ ERROR: "; }
+  std::string_view own_entry_text() const override { return "own entry"; }
+};
+
+std::size_t lines_starting(const Log& log, std::string_view start) {
+  return static_cast<std::size_t>(std::count_if(log.entries().begin(), log.entries().end(),
+                                                [&](const LogEntry& e) { return e.text.rfind(start, 0) == 0; }));
+}
+
+// One document is kept for every feed a presenter reads: a refused feed after a read one keeps
+// nothing of it and changes nothing; the next feed reads on from where the rotation stood.
+TEST_F(PromoFeedTest, FeedsAreReadInTurnIntoTheDocumentThePresenterKeeps) {
+  auto& presenter = world->create_object("Reader").add_component<ReadingPresenter>();
+  const auto entries = places(3);
+  EXPECT_TRUE(presenter.read_feed(make_feed("3", entries)));
+  EXPECT_EQ(presenter.chosen, std::vector<std::string>{"Game 1"});
+
+  const std::size_t errors = lines_starting(world.log(), "READ ERROR: feed is not readable XML: ");
+  for (const std::string& refused : {make_feed("3", entries).substr(0, 120), std::string("<games><game id='2'/>"),
+                                     std::string("<games a='1' a='2'/>")}) {
+    EXPECT_FALSE(presenter.read_feed(refused)) << refused;
+  }
+  EXPECT_EQ(lines_starting(world.log(), "READ ERROR: feed is not readable XML: "), errors + 3);
+  EXPECT_EQ(presenter.pick, 1.0) << "a refused feed does not turn the rotation";
+  EXPECT_EQ(presenter.promoText, "Game 1");
+
+  EXPECT_TRUE(presenter.read_feed(make_feed("3", places(2))));
+  EXPECT_EQ(presenter.chosen, (std::vector<std::string>{"Game 1", "Game 2"}));
+  EXPECT_EQ(presenter.link, entries[1].link);
+}
+
+// A feed read while another is being processed (here from a chosen entry's handler) leaves the
+// entries still to be looked at in the first one valid and in place.
+TEST_F(PromoFeedTest, AFeedReadWhileAnotherIsProcessedLeavesItsEntriesAlone) {
+  auto& presenter = world->create_object("Reader").add_component<ReadingPresenter>();
+  auto entries = places(3);
+  entries[1].id = "1";
+  entries[2].id = "1";
+  for (const std::string& nested :
+       {std::string("<games><count id='many'/>") + std::string(2000, ' ') + "</games>", std::string("<games>")}) {
+    presenter.pick = 0;
+    presenter.chosen.clear();
+    presenter.feed_while_chosen = nested;
+    EXPECT_TRUE(presenter.read_feed(make_feed("3", entries)));
+    EXPECT_EQ(presenter.chosen, (std::vector<std::string>{"Game 1", "Game 2", "Game 3"})) << nested;
+    EXPECT_EQ(presenter.promoText, "Game 3");
+    EXPECT_EQ(presenter.link, entries[2].link);
+  }
+  EXPECT_EQ(world.log().count("READ ERROR: count id is not a 16-bit number: \"many\""), 1u);
 }
 
 }  // namespace

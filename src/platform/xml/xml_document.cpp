@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,6 +24,55 @@ namespace pitlane {
 namespace {
 
 pugi::xml_node as_node(void* p) { return pugi::xml_node(static_cast<pugi::xml_node_struct*>(p)); }
+
+// The library's memory. A document allocates pages as it reads and frees them all when it reads
+// again, so each feed read cost a heap allocation of a page and its free, and glibc at times
+// trimmed the heap's top in between. The last page of the usual size freed on a thread is kept
+// for the next one asked for. Each block carries its size ahead of what the library sees.
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+constexpr std::size_t kUsualPage = 32768;  // the library's page, and its header besides
+constexpr std::size_t kUsualPageHeader = 256;
+
+struct SparePage {
+  void* block = nullptr;
+  std::size_t size = 0;
+  SparePage() = default;
+  SparePage(const SparePage&) = delete;
+  SparePage& operator=(const SparePage&) = delete;
+  ~SparePage() { std::free(block); }
+};
+thread_local SparePage spare_page;
+
+void* allocate_block(std::size_t size) {
+  if (spare_page.block != nullptr && spare_page.size == size) {
+    return static_cast<char*>(std::exchange(spare_page.block, nullptr)) + kBlockHeader;
+  }
+  void* block = std::malloc(size + kBlockHeader);
+  if (block == nullptr) return nullptr;
+  std::memcpy(block, &size, sizeof size);
+  return static_cast<char*>(block) + kBlockHeader;
+}
+
+void free_block(void* p) {
+  if (p == nullptr) return;
+  void* block = static_cast<char*>(p) - kBlockHeader;
+  std::size_t size = 0;
+  std::memcpy(&size, block, sizeof size);
+  if (size >= kUsualPage && size <= kUsualPage + kUsualPageHeader) {
+    std::free(spare_page.block);
+    spare_page.block = block;
+    spare_page.size = size;
+    return;
+  }
+  std::free(block);
+}
+
+// Before main, so no block the library holds ever came from elsewhere (nothing reads XML before
+// main).
+[[maybe_unused]] const bool kBlocksInstalled = [] {
+  pugi::set_memory_management_functions(allocate_block, free_block);
+  return true;
+}();
 
 // A literal's length is known here, so the comparison compiles to a few loads, not a call.
 template <std::size_t N>
@@ -142,6 +194,10 @@ struct MarkupScan {
   int deepest = 0;
   int elements = 0;
   std::string error;  // the first fault of well-formedness the reader itself lets through
+  // The whole text was looked at, and some text or attribute value (where the reader resolves
+  // references) holds one.
+  bool whole = false;
+  bool references = false;
 };
 
 // Which bytes stop a run: every check below reads each byte of the text once, skipping runs of
@@ -178,7 +234,7 @@ constexpr ByteSet kValueStops("\"'<&");
 
 // A template on the set, so its bytes are constants in the loop.
 template <const ByteSet& Stops>
-std::size_t skip_while_not(std::string_view s, std::size_t i) {
+[[gnu::always_inline]] inline std::size_t skip_while_not(std::string_view s, std::size_t i) {
 #if defined(__SSE2__)
   // Sixteen at a time where the processor compares that many at once (every x86-64 does).
   while (i + 16 <= s.size()) {
@@ -313,6 +369,7 @@ MarkupScan scan_markup(std::string_view s, int deepest_allowed, int elements_all
             fail("undefined entity or bad character reference", i);
             return out;
           }
+          out.references = true;
           ++i;
         }
         continue;
@@ -381,9 +438,12 @@ MarkupScan scan_markup(std::string_view s, int deepest_allowed, int elements_all
             fail("'<' in an attribute value", j);
             return out;
           }
-          if (c == '&' && !valid_reference(s, j)) {
-            fail("undefined entity or bad character reference", j);
-            return out;
+          if (c == '&') {
+            if (!valid_reference(s, j)) {
+              fail("undefined entity or bad character reference", j);
+              return out;
+            }
+            out.references = true;
           }
           ++j;
         }
@@ -406,6 +466,7 @@ MarkupScan scan_markup(std::string_view s, int deepest_allowed, int elements_all
     if (next == npos) break;  // unterminated: the reader stops there too
     i = next;
   }
+  out.whole = i >= s.size();
   return out;
 }
 
@@ -594,20 +655,18 @@ std::string XmlNode::inner_text() const {
   return out;
 }
 
+// The reader keeps the run of text an element starts with as the element's own value (see
+// parse_options), so every node's value is text of its own: an element's comes before all of
+// its children, and the tree holds no other values (no comments, declarations or processing
+// instructions are kept).
 void XmlNode::inner_text_to(std::string& out) const {
   out.clear();
   if (node_ == nullptr) return;
   const pugi::xml_node root = as_node(node_);
+  out.assign(root.value());  // most elements of a feed have no children besides
   pugi::xml_node n = root.first_child();
-  // Most elements hold one run of text and nothing else.
-  if (n && !n.next_sibling()) {
-    if (const pugi::xml_node_type type = n.type(); type == pugi::node_pcdata || type == pugi::node_cdata) {
-      out.assign(n.value());
-      return;
-    }
-  }
   while (n) {
-    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) out += n.value();
+    out += n.value();
     if (n.first_child()) {
       n = n.first_child();
       continue;
@@ -624,10 +683,17 @@ namespace {
 
 // The reader's options for `text`. Resolving references and turning line ends into '\n' change
 // nothing in a text without '&' or '\r', and the reader converts every run of text faster with
-// them off (a feed seldom holds either): two scans of the text for one byte each cost less.
-unsigned parse_options(std::string_view text) {
-  unsigned options = pugi::parse_default | pugi::parse_ws_pcdata;
-  if (text.find('&') == std::string_view::npos) options &= ~pugi::parse_escapes;
+// them off (a feed seldom holds either). The scan of the whole text has met every '&' the reader
+// would resolve (in text and attribute values: not in comments, CDATA, processing instructions
+// or the document type), so only line ends need a look of their own.
+//
+// The run of text an element starts with is kept as the element's own value rather than as a
+// node of its own: most elements of a feed hold one run of text and nothing else, and the
+// reader builds a third fewer nodes.
+unsigned parse_options(std::string_view text, const MarkupScan& scan) {
+  unsigned options = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_embed_pcdata;
+  const bool references = scan.whole ? scan.references : text.find('&') != std::string_view::npos;
+  if (!references) options &= ~pugi::parse_escapes;
   if (text.find('\r') == std::string_view::npos) options &= ~pugi::parse_eol;
   return options;
 }
@@ -636,19 +702,33 @@ unsigned parse_options(std::string_view text) {
 
 struct XmlDocument::Impl {
   pugi::xml_document doc;
+  // The text the tree was read from: the reader parses it in place, so names and values point
+  // into it. Its storage is kept from one read to the next.
+  std::string text;
 };
 
-XmlDocument::XmlDocument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+XmlDocument::XmlDocument() : impl_(std::make_unique<Impl>()) {}
 XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
 XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
 XmlDocument::~XmlDocument() = default;
 
-XmlNode XmlDocument::root() const { return XmlNode(impl_->doc.internal_object()); }
+XmlNode XmlDocument::root() const { return impl_ ? XmlNode(impl_->doc.internal_object()) : XmlNode(); }
 
 std::optional<XmlDocument> XmlDocument::parse(std::string_view text, std::string* error) {
-  auto fail = [&](std::string why) -> std::optional<XmlDocument> {
+  XmlDocument doc;
+  if (!doc.read(text, error)) return std::nullopt;
+  return doc;
+}
+
+bool XmlDocument::read(std::string_view text, std::string* error) {
+  if (!impl_) impl_ = std::make_unique<Impl>();
+  Impl& impl = *impl_;
+  // A refused text leaves the document empty, not holding the tree of the one before (the
+  // reader empties it itself before it reads).
+  auto fail = [&](std::string why) {
+    impl.doc.reset();
     if (error != nullptr) *error = std::move(why);
-    return std::nullopt;
+    return false;
   };
   // XML has no NUL character, and the reader would stop at one; refusing it keeps what the
   // depth scan sees and what the reader builds the same text.
@@ -659,16 +739,16 @@ std::optional<XmlDocument> XmlDocument::parse(std::string_view text, std::string
   }
   if (scan.elements > kMaxElements) return fail("more than " + std::to_string(kMaxElements) + " elements");
   if (!scan.error.empty()) return fail(scan.error);
-  auto impl = std::make_unique<Impl>();
+  impl.text.assign(text);
   // UTF-8 is forced so the reader never converts the text into something the scan did not see;
   // white-space-only text is kept because inner text is used untrimmed.
   const pugi::xml_parse_result result =
-      impl->doc.load_buffer(text.data(), text.size(), parse_options(text), pugi::encoding_utf8);
+      impl.doc.load_buffer_inplace(impl.text.data(), impl.text.size(), parse_options(text, scan), pugi::encoding_utf8);
   if (!result) {
     return fail(std::string(result.description()) + " at offset " + std::to_string(result.offset));
   }
-  if (std::string fault = check_tree(impl->doc); !fault.empty()) return fail(std::move(fault));
-  return XmlDocument(std::move(impl));
+  if (std::string fault = check_tree(impl.doc); !fault.empty()) return fail(std::move(fault));
+  return true;
 }
 
 }  // namespace pitlane

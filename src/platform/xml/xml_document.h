@@ -4,7 +4,7 @@
 // inner text. Names are matched exactly and case-sensitively.
 //
 // Lifetime: an XmlNode points into its XmlDocument and must not outlive it (or a move of it:
-// moving a document keeps its nodes valid, destroying it does not).
+// moving a document keeps its nodes valid, destroying it does not), nor the next read() into it.
 
 #include <cstdint>
 #include <memory>
@@ -66,6 +66,8 @@ class XmlDocument {
   // "<a/>" is a quarter of a million of them. A feed of 4,000 entries holds 16,000.
   static constexpr int kMaxElements = 1 << 16;
 
+  // An empty document: its root has no children.
+  XmlDocument();
   XmlDocument(XmlDocument&&) noexcept;
   XmlDocument& operator=(XmlDocument&&) noexcept;
   ~XmlDocument();
@@ -74,14 +76,20 @@ class XmlDocument {
   // holds more than kMaxElements; `error`, when given, then receives a description. Linear in
   // the text, whatever it holds.
   [[nodiscard]] static std::optional<XmlDocument> parse(std::string_view text, std::string* error = nullptr);
+  // The same into this document, replacing what it held: false (and the document empty) when
+  // `text` is refused. Every node of the earlier text is invalid afterwards. The document keeps
+  // its own copy of the text and its storage between reads (and the library's last page of nodes
+  // is kept for the next read on the thread), so reading a feed of a few entries again and again
+  // allocates nothing; `text` itself is never written.
+  bool read(std::string_view text, std::string* error = nullptr);
 
-  // The document node (the parent of the document element).
+  // The document node (the parent of the document element); the empty node for a document
+  // moved from.
   [[nodiscard]] XmlNode root() const;
   [[nodiscard]] std::vector<XmlNode> select_nodes(std::string_view path) const { return root().select_nodes(path); }
 
  private:
   struct Impl;
-  explicit XmlDocument(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pitlane {
@@ -201,6 +202,9 @@ TEST(XmlDocument, ReferencesAndLineEndsReadTheSameWhereverTheyAre) {
       {"carriage_return_only_in_a_comment", "<t a='x'>one<!-- \r --></t>", "x", "one"},
       {"both", "<t a='&amp;\r'>&amp;\r\n</t>", "& ", "&\n"},
       {"cdata_keeps_references", "<t a='x'><![CDATA[&amp;]]>\r\n</t>", "x", "&amp;\n"},
+      {"reference_only_in_a_processing_instruction", "<t a='x'><?pi &amp;?>one</t>", "x", "one"},
+      {"reference_only_in_the_document_type", "<!DOCTYPE t [<!ENTITY e '&amp;'>]><t a='x'>one</t>", "x", "one"},
+      {"reference_only_in_the_last_text", "<t a='x'>one<u/>two&amp;</t>", "x", "onetwo&"},
   };
   for (const auto& c : cases) {
     const XmlDocument doc = parse_ok(c.xml);
@@ -247,6 +251,104 @@ TEST(XmlDocument, DocumentsReadInTurnKeepTheirOwnTexts) {
   }
 }
 
+// One document read again and again, as a presenter does with each download: each read holds
+// its own text only, a refused one leaves the document empty (no node of the read before), and
+// the caller's text is never written, though the reader works in place.
+TEST(XmlDocument, OneDocumentReadInTurn) {
+  const std::string large = "<t>" + std::string(50 * 1024, 'y') + "</t>";
+  struct Step {
+    const char* name;
+    std::string xml;
+    bool accepted;
+    const char* error;  // the start of the refusal
+    std::string text;   // of "t"
+  };
+  const std::vector<Step> steps = {
+      {"first", "<t a='1'>one &amp; two\r\n</t>", true, "", "one & two\n"},
+      {"large", large, true, "", large.substr(3, large.size() - 7)},
+      {"refused_by_the_scan", "<t a='1' a='2'>kept?</t>", false, "attribute a given twice", ""},
+      {"short_after_a_refusal", "<t>3</t>", true, "", "3"},
+      {"refused_by_the_reader", "<t><u></t>", false, "Start-end tags mismatch", ""},
+      {"refused_by_the_tree_check", "<t/><t/>", false, "more than one document element", ""},
+      {"nul", std::string("<t>\0</t>", 8), false, "NUL character", ""},
+      {"last", "<t>&lt;last&gt;</t>", true, "", "<last>"},
+  };
+  XmlDocument doc;
+  EXPECT_FALSE(doc.root().child("t")) << "a new document is empty";
+  for (const Step& step : steps) {
+    const std::string before = step.xml;
+    std::string error = "left from before";
+    const bool accepted = doc.read(step.xml, &error);
+    EXPECT_EQ(step.xml, before) << step.name << ": the caller's text was written";
+    ASSERT_EQ(accepted, step.accepted) << step.name << ": " << error;
+    if (accepted) {
+      EXPECT_EQ(doc.root().child("t").inner_text(), step.text) << step.name;
+      EXPECT_EQ(doc.select_nodes("t").size(), 1u) << step.name;
+    } else {
+      EXPECT_EQ(error.rfind(step.error, 0), 0u) << step.name << ": " << error;
+      EXPECT_FALSE(doc.root().child("t")) << step.name << ": the earlier tree is still there";
+      EXPECT_TRUE(doc.select_nodes("t").empty()) << step.name;
+      EXPECT_EQ(doc.root().inner_text(), "") << step.name;
+    }
+  }
+  // The text goes on being read from the document's own copy once the caller's is gone.
+  {
+    std::string transient = "<t>from a text since freed</t>";
+    ASSERT_TRUE(doc.read(transient));
+    transient.assign(transient.size(), 'x');
+  }
+  EXPECT_EQ(doc.root().child("t").inner_text(), "from a text since freed");
+}
+
+// The library's pages are kept for the next read on the same thread: documents read in turn on
+// several threads at once, some holding many pages, each keep their own tree.
+TEST(XmlDocument, DocumentsReadInTurnOnSeveralThreads) {
+  auto feed = [](int thread, int round, int entries) {
+    std::string s = "<games>";
+    for (int e = 0; e < entries; ++e) {
+      s += "<game id='" + std::to_string(e) + "'><promoText>" + std::to_string(thread) + ":" + std::to_string(round) +
+           "</promoText></game>";
+    }
+    return s + "</games>";
+  };
+  std::vector<std::thread> threads;
+  std::vector<int> faults(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      std::array<XmlDocument, 2> docs;
+      std::array<std::string, 2> expected;
+      for (int round = 0; round < 60; ++round) {
+        const std::size_t k = static_cast<std::size_t>(round % 2);
+        const int entries = round % 7 == 0 ? 2000 : 3;  // now and then a document of many pages
+        if (!docs[k].read(feed(t, round, entries))) ++faults[static_cast<std::size_t>(t)];
+        expected[k] = std::to_string(t) + ":" + std::to_string(round);
+        for (std::size_t d = 0; d < docs.size() && round > 0; ++d) {
+          const auto games = docs[d].select_nodes("games/game");
+          if (games.empty() || games.back().child("promoText").inner_text() != expected[d]) {
+            ++faults[static_cast<std::size_t>(t)];
+          }
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(faults, std::vector<int>(4, 0));
+}
+
+TEST(XmlDocument, MovedFromDocumentIsEmptyAndReadsAgain) {
+  XmlDocument doc;
+  ASSERT_TRUE(doc.read("<t>moved</t>"));
+  const XmlNode t = doc.root().child("t");
+  XmlDocument moved = std::move(doc);
+  EXPECT_EQ(t.inner_text(), "moved") << "nodes follow the tree";
+  EXPECT_EQ(moved.root().child("t").inner_text(), "moved");
+  EXPECT_FALSE(doc.root());  // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move): what is tested
+  EXPECT_TRUE(doc.select_nodes("t").empty());
+  ASSERT_TRUE(doc.read("<t>again</t>"));
+  EXPECT_EQ(doc.root().child("t").inner_text(), "again");
+  EXPECT_EQ(moved.root().child("t").inner_text(), "moved") << "a read into the old one leaves the new one be";
+}
+
 TEST(XmlDocument, InnerTextKeepsEverythingButMarkup) {
   struct Case {
     const char* xml;
@@ -261,6 +363,12 @@ TEST(XmlDocument, InnerTextKeepsEverythingButMarkup) {
       {"<t>a<b>b<c>c</c></b> d<!-- no -->e<?pi no?></t>", "abc de"},
       {"<t><![CDATA[<raw> & ]]>x</t>", "<raw> & x"},
       {"<t>one\r\ntwo</t>", "one\ntwo"},  // line ends are normalised by XML itself
+      // The run an element starts with, wherever the rest of its text is.
+      {"<t><!-- c -->x<b/>y</t>", "xy"},
+      {"<t><?pi?> x <b>in</b></t>", " x in"},
+      {"<t><![CDATA[a]]>b<c>d<e/>f</c>g</t>", "abdfg"},
+      {"<t><b/>after</t>", "after"},
+      {"<t><b>1</b><b>2</b>3<b>4<c>5</c>6</b></t>", "123456"},
   };
   for (const auto& c : cases) {
     const XmlDocument doc = parse_ok(c.xml);
