@@ -60,6 +60,8 @@ void PhysicsNative::ray_test(PhysicsWorld& physics, NearbyObjects& near, const b
       btScalar t = 1;
       if (!btRayAabb2(from, inverse, signs, bounds, t, 0, lambda_max)) continue;
       if (!cb.needsCollision(proxy)) continue;
+      // A camera's line of sight over the road mostly passes high over the ground.
+      if (passes_over_ground(*o, from, to)) continue;
       btCollisionWorld::rayTestSingle(from_pose, to_pose, o, o->getCollisionShape(), o->getWorldTransform(), cb);
     }
   }

@@ -304,6 +304,24 @@ struct PairFilter : btOverlapFilterCallback {
 // contact it rests on stays as it was until the body wakes, as between two sleeping bodies.
 bool moves_now(const btCollisionObject& o) { return o.isActive() && !o.isStaticObject(); }
 
+// What a box or a segment keeps clear of the ground's heights before the ground is left out of
+// a test: far above rounding.
+constexpr float kGroundGap = 0.05f;
+
+}  // namespace
+
+bool PhysicsNative::passes_over_ground(const btCollisionObject& object, const btVector3& from, const btVector3& to) {
+  if (object.getCollisionShape()->getUserIndex() != GridShape::kTag) return false;
+  btVector3 lo = from;
+  btVector3 hi = from;
+  lo.setMin(to);
+  hi.setMax(to);
+  return static_cast<const GridShape&>(*object.getCollisionShape())
+      .below(object.getWorldTransform(), lo, hi, kGroundGap);
+}
+
+namespace {
+
 // The dispatcher, with room for the near callback's look at a pair's manifolds.
 struct Dispatcher : btCollisionDispatcher {
   using btCollisionDispatcher::btCollisionDispatcher;
@@ -312,11 +330,10 @@ struct Dispatcher : btCollisionDispatcher {
 
 // A car's chassis rides on its wheels' rays, well clear of the ground; Bullet would still walk
 // every triangle under it at every step to find none touching. Skipped while the body's bounds
-// (grown by a few centimetres) lie above every height sample of the cells under them and the
-// pair holds no contact point: the triangle walk would add none, and with none held there is
-// none to refresh. The pair's algorithm stays as Bullet made it, so the contacts and their order
-// are those of the full test once the ground comes near.
-constexpr float kGroundGap = 0.05f;
+// (grown by kGroundGap) lie above every height sample of the cells under them and the pair
+// holds no contact point: the triangle walk would add none, and with none held there is none to
+// refresh. The pair's algorithm stays as Bullet made it, so the contacts and their order are
+// those of the full test once the ground comes near.
 
 bool clear_of_ground(const btBroadphasePair& pair, const btCollisionObject& a, const btCollisionObject& b,
                      Dispatcher& dispatcher) {

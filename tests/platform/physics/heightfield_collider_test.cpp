@@ -117,6 +117,37 @@ TEST_F(HeightfieldGround, ANewGridReshapesTheGroundAndNoGridMeetsNothing) {
 }
 
 // A box dropped onto a gentle slope slides to a stop lying flat on it.
+// A ray that looks only at what lies near it leaves the ground out where it passes above every
+// height under it. Lines of sight skimming the hills, just over a crest, just under it and
+// through the middle of a hill, must meet the ground exactly where the world's own test says.
+TEST_F(HeightfieldGround, ARayNearTheGroundMeetsItWhereTheWorldsTestDoes) {
+  PhysicsWorld& physics = world->service<PhysicsWorld>();
+  NearbyObjects near(16.0f);
+  const float top = kCorner.y + grid->max_height();
+  int hits = 0;
+  int misses = 0;
+  for (int k = 0; k < 400; ++k) {
+    const float a = static_cast<float>(k) * 0.61f;
+    const Vec3 from{kCorner.x + 2.0f + static_cast<float>(k % 9) * 1.7f,
+                    top + 0.4f - static_cast<float>(k % 13) * 0.35f,
+                    kCorner.z + 2.0f + static_cast<float>(k % 7) * 1.9f};
+    const Vec3 dir{std::cos(a), -0.02f * static_cast<float>(k % 5), std::sin(a)};
+    RaycastHit seen;
+    RaycastHit expected;
+    const bool got = physics.raycast(from, dir, 9.0f, near, &seen);
+    ASSERT_EQ(got, physics.raycast(from, dir, 9.0f, &expected)) << "ray " << k;
+    if (!got) {
+      ++misses;
+      continue;
+    }
+    ++hits;
+    EXPECT_EQ(seen.distance, expected.distance) << "ray " << k;
+    EXPECT_EQ(seen.collider, collider) << "ray " << k;
+  }
+  EXPECT_GT(hits, 50);
+  EXPECT_GT(misses, 50);
+}
+
 TEST(HeightfieldSlope, ABoxDroppedOnASlopeSettlesOnIt) {
   World world;
   auto slope = std::make_shared<HeightGrid>();
