@@ -41,9 +41,9 @@ void ChaseCamera::late_update() {
   const Vec3 pivot = t.position() + Vec3::up() * kPivotHeight;
   const Vec3 to_camera = wanted - pivot;
   const float reach = to_camera.length();
+  if (physics_ == nullptr) physics_ = &runtime().service<PhysicsWorld>();
   RaycastHit hit;
-  if (reach > 0.01f && runtime().service<PhysicsWorld>().raycast(pivot, to_camera, reach, near_, &hit) &&
-      !hit_is_the_car(hit, *car)) {
+  if (reach > 0.01f && physics_->raycast(pivot, to_camera, reach, near_, &hit) && !hit_is_the_car(hit, *car)) {
     wanted = pivot + to_camera * (std::max(hit.distance - kStandOff, 0.5f) / reach);
     placed_ = false;  // straight there: easing would cross the obstacle
   }
@@ -59,8 +59,7 @@ void ChaseCamera::late_update() {
   const Vec3 at = transform().position();
   const float top = std::max(at.y, pivot.y) + kLookDown;
   RaycastHit below;
-  if (runtime().service<PhysicsWorld>().raycast({at.x, top, at.z}, {0, -1, 0}, top - at.y + kGroundClear, near_,
-                                                &below) &&
+  if (physics_->raycast({at.x, top, at.z}, {0, -1, 0}, top - at.y + kGroundClear, near_, &below) &&
       !hit_is_the_car(below, *car)) {
     transform().set_position({at.x, std::max(at.y, below.point.y + kGroundClear), at.z});
   }

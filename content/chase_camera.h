@@ -28,6 +28,7 @@ class ChaseCamera : public Component {
   Ref<GameObject> car_;  // looked up again only when the one followed is gone or hidden
   // What lies around the car and the camera: its two rays a frame test only that.
   NearbyObjects near_{16.0f};
+  PhysicsWorld* physics_ = nullptr;  // the runtime's, which outlives every component of it
   bool placed_ = false;
 };
 

@@ -117,7 +117,7 @@ struct WorldSurface {
 
 Surface LevelWorld::surface_at(Vec3 p) const {
   if (path_) {
-    const float d = path_->distance_to(p);
+    const float d = path_->distance_within(p);
     if (d <= kRoadHalfWidth) return Surface::Asphalt;
     if (d <= kRoadHalfWidth + kKerbWidth) return Surface::Kerb;
     if (d <= kRoadHalfWidth + 5) return Surface::Verge;
@@ -139,8 +139,8 @@ float LevelWorld::ground_height(Vec3 p) const { return terrain_ ? terrain_->heig
 
 void LevelWorld::awake() {
   if (theme == nullptr || route.size() < 2) return;
-  // A coarser line than the mesh's: a query walks all of it.
-  path_ = std::make_shared<const RoadPath>(route, 6.0f);
+  // A coarser line than the mesh's, with the grid that answers what lies under a wheel.
+  path_ = std::make_shared<const RoadPath>(route, 6.0f, kRoadHalfWidth + 5);
   dress_scene();
   build_ground();
   build_road();

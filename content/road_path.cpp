@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace pitlane::content {
 
@@ -30,7 +31,7 @@ float heading_of(Vec3 f) { return std::atan2(f.x, f.z); }
 
 }  // namespace
 
-RoadPath::RoadPath(const std::vector<Vec3>& points, float step) : step_(std::max(step, 0.1f)) {
+RoadPath::RoadPath(const std::vector<Vec3>& points, float step, float near_reach) : step_(std::max(step, 0.1f)) {
   std::vector<Vec3> p;
   for (Vec3 q : points) {
     q = flat(q);
@@ -104,6 +105,78 @@ RoadPath::RoadPath(const std::vector<Vec3>& points, float step) : step_(std::max
     }
     runs_.push_back(b);
   }
+  if (near_reach > 0 && n >= 2) index_near(near_reach);
+}
+
+void RoadPath::index_near(float reach) {
+  near_reach_ = reach;
+  float lo_x = 1e30f;
+  float hi_x = -1e30f;
+  float lo_z = 1e30f;
+  float hi_z = -1e30f;
+  for (const PathSample& s : samples_) {
+    lo_x = std::min(lo_x, s.position.x);
+    hi_x = std::max(hi_x, s.position.x);
+    lo_z = std::min(lo_z, s.position.z);
+    hi_z = std::max(hi_z, s.position.z);
+  }
+  near_x0_ = lo_x - reach;
+  near_z0_ = lo_z - reach;
+  near_columns_ = static_cast<int>(std::floor((hi_x + reach - near_x0_) / kNearCell)) + 1;
+  near_rows_ = static_cast<int>(std::floor((hi_z + reach - near_z0_) / kNearCell)) + 1;
+  // Each piece goes to every cell its bounds, grown by the reach, overlap: a point of a cell
+  // within reach of a piece lies in those bounds. Counted first, then filled in piece order.
+  const std::size_t pieces = samples_.size() - 1;
+  const auto cells = static_cast<std::size_t>(near_columns_) * static_cast<std::size_t>(near_rows_);
+  // A hair more than the reach, so rounding at a cell's edge never leaves out a piece in reach.
+  const float grow = reach + 0.01f;
+  auto cells_of = [&](std::size_t i, auto&& visit) {
+    const Vec3 a = samples_[i].position;
+    const Vec3 b = samples_[i + 1].position;
+    const int c0 = std::max(static_cast<int>(std::floor((std::min(a.x, b.x) - grow - near_x0_) / kNearCell)), 0);
+    const int c1 =
+        std::min(static_cast<int>(std::floor((std::max(a.x, b.x) + grow - near_x0_) / kNearCell)), near_columns_ - 1);
+    const int r0 = std::max(static_cast<int>(std::floor((std::min(a.z, b.z) - grow - near_z0_) / kNearCell)), 0);
+    const int r1 =
+        std::min(static_cast<int>(std::floor((std::max(a.z, b.z) + grow - near_z0_) / kNearCell)), near_rows_ - 1);
+    for (int r = r0; r <= r1; ++r) {
+      for (int c = c0; c <= c1; ++c) visit(static_cast<std::size_t>(r) * static_cast<std::size_t>(near_columns_) + c);
+    }
+  };
+  near_first_.assign(cells + 1, 0);
+  for (std::size_t i = 0; i < pieces; ++i) cells_of(i, [&](std::size_t cell) { ++near_first_[cell + 1]; });
+  for (std::size_t c = 0; c < cells; ++c) near_first_[c + 1] += near_first_[c];
+  near_pieces_.resize(near_first_[cells]);
+  std::vector<std::uint32_t> fill(near_first_.begin(), near_first_.end() - 1);
+  for (std::size_t i = 0; i < pieces; ++i) {
+    cells_of(i, [&](std::size_t cell) { near_pieces_[fill[cell]++] = static_cast<std::uint32_t>(i); });
+  }
+}
+
+float RoadPath::piece_distance2(std::size_t i, Vec3 p) const {
+  const Vec3 a = samples_[i].position;
+  const Vec3 ab = samples_[i + 1].position - a;
+  const float len2 = ab.sqr_length();
+  const float t = len2 > 0 ? std::clamp(dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+  return (p - (a + ab * t)).sqr_length();
+}
+
+float RoadPath::distance_within(Vec3 p) const {
+  if (near_first_.empty()) return distance_to(p);
+  const float fx = (p.x - near_x0_) / kNearCell;
+  const float fz = (p.z - near_z0_) / kNearCell;
+  // Outside the grid (NaN included) nothing is within reach.
+  if (!(fx >= 0 && fz >= 0 && fx < static_cast<float>(near_columns_) && fz < static_cast<float>(near_rows_))) {
+    return std::numeric_limits<float>::infinity();
+  }
+  const std::size_t cell =
+      static_cast<std::size_t>(fz) * static_cast<std::size_t>(near_columns_) + static_cast<std::size_t>(fx);
+  p = flat(p);
+  float best = std::numeric_limits<float>::infinity();
+  for (std::uint32_t k = near_first_[cell]; k < near_first_[cell + 1]; ++k) {
+    best = std::min(best, piece_distance2(near_pieces_[k], p));
+  }
+  return std::sqrt(best);
 }
 
 const PathSample& RoadPath::at(float distance) const {
@@ -122,13 +195,8 @@ float RoadPath::distance_to(Vec3 p) const {
     // Skipped only when clearly farther: with a margin far above rounding, the nearest piece
     // is always measured, so the answer is the one measuring every piece gives.
     if (dx * dx + dz * dz > best * 1.01f + 0.01f) continue;
-    for (std::size_t i = r * kRun; i < std::min((r + 1) * kRun, pieces); ++i) {
-      const Vec3 a = samples_[i].position;
-      const Vec3 ab = samples_[i + 1].position - a;
-      const float len2 = ab.sqr_length();
-      const float t = len2 > 0 ? std::clamp(dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
-      best = std::min(best, (p - (a + ab * t)).sqr_length());
-    }
+    for (std::size_t i = r * kRun; i < std::min((r + 1) * kRun, pieces); ++i)
+      best = std::min(best, piece_distance2(i, p));
   }
   if (samples_.size() == 1) best = (p - samples_[0].position).sqr_length();
   return std::sqrt(best);

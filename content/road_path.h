@@ -4,6 +4,7 @@
 // its kerbs, the guard rails and the scenery are all laid out along these samples, so the road
 // is one piece with no overlapping corners.
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/engine/math.h"
@@ -21,8 +22,9 @@ struct PathSample {
 class RoadPath {
  public:
   // A curve through `points` (ground positions, at least two; y is ignored), sampled about
-  // every `step` metres. Fewer than two distinct points give an empty path.
-  RoadPath(const std::vector<Vec3>& points, float step = 2.0f);
+  // every `step` metres. Fewer than two distinct points give an empty path. `near_reach` > 0
+  // readies distance_within for distances up to it.
+  RoadPath(const std::vector<Vec3>& points, float step = 2.0f, float near_reach = 0.0f);
 
   [[nodiscard]] const std::vector<PathSample>& samples() const { return samples_; }
   [[nodiscard]] float length() const { return samples_.empty() ? 0.0f : samples_.back().distance; }
@@ -30,6 +32,11 @@ class RoadPath {
   [[nodiscard]] const PathSample& at(float distance) const;
   // Horizontal distance from `p` to the middle line (over the samples).
   [[nodiscard]] float distance_to(Vec3 p) const;
+  // The same where it is at most near_reach (exactly what distance_to says); anywhere else some
+  // distance above near_reach. It measures only the few pieces near `p`: what lies under a
+  // wheel is asked four times a step.
+  [[nodiscard]] float distance_within(Vec3 p) const;
+  [[nodiscard]] float near_reach() const { return near_reach_; }
 
  private:
   // Ground bounds of each run of kRun pieces between samples: a query skips every run that
@@ -38,9 +45,21 @@ class RoadPath {
   struct RunBounds {
     float min_x, max_x, min_z, max_z;
   };
+  [[nodiscard]] float piece_distance2(std::size_t i, Vec3 flat_p) const;
+  void index_near(float reach);
+
   std::vector<PathSample> samples_;
   std::vector<RunBounds> runs_;
   float step_;
+  // distance_within's grid over the road and near_reach around it: cell c lists, from
+  // near_first_[c] to near_first_[c + 1] in near_pieces_, every piece that comes within
+  // near_reach of some point of the cell.
+  static constexpr float kNearCell = 8.0f;  // metres
+  float near_reach_ = 0;
+  float near_x0_ = 0, near_z0_ = 0;
+  int near_columns_ = 0, near_rows_ = 0;
+  std::vector<std::uint32_t> near_first_;
+  std::vector<std::uint32_t> near_pieces_;
 };
 
 }  // namespace pitlane::content

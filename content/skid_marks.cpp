@@ -111,7 +111,12 @@ void SkidMarks::update() {
   CarController* c = car.get();
   const float dt = runtime().time().delta_time;
   if (c == nullptr || !c->is_ready() || !(dt > 0)) return;
-  const auto* body = c->game_object().get_component<Rigidbody>();
+  const Rigidbody* body = body_.get();
+  if (body == nullptr || body->is_destroyed() || &body->game_object() != &c->game_object()) {
+    Rigidbody* found = c->game_object().get_component<Rigidbody>();
+    body_ = found;
+    body = found;
+  }
   if (body == nullptr) return;
 
   const TyreSlip slip = tyre_slip(*c, *body);

@@ -19,6 +19,7 @@ namespace pitlane {
 
 class GameObject;
 class Renderer;
+class Rigidbody;
 class SkidRing;
 struct Mesh;
 
@@ -52,6 +53,7 @@ class SkidMarks : public Component {
   std::unique_ptr<SkidRing> ring_;
   std::shared_ptr<Mesh> mesh_;
   Ref<GameObject> marks_;
+  Ref<Rigidbody> body_;  // the car's, found once
   bool marking_[CarController::kWheelCount] = {};
   float since_written_ = 0;  // seconds of fading since the mesh was last written
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 #include "platform/render/mesh.h"
 
@@ -27,20 +28,57 @@ SkidRing::SkidRing(int capacity, int tracks, float lifetime, float fade_seconds)
       fade_seconds_(std::clamp(fade_seconds, 1e-3f, std::max(lifetime_, 1e-3f))),
       tracks_(static_cast<std::size_t>(std::max(tracks, 1))) {
   segments_.reserve(static_cast<std::size_t>(capacity_));
+  deaths_.reserve(static_cast<std::size_t>(capacity_) * 2);
+  fading_.reserve(static_cast<std::size_t>(capacity_));
 }
 
-float SkidRing::opacity_of(const Edge& e) const {
-  return e.strength * std::clamp((lifetime_ - e.age) / fade_seconds_, 0.0f, 1.0f);
+float SkidRing::opacity_at(const Edge& e, float age) const {
+  return e.strength * std::clamp((lifetime_ - age) / fade_seconds_, 0.0f, 1.0f);
+}
+
+float SkidRing::opacity_of(const Edge& e) const { return opacity_at(e, age_of(e)); }
+
+bool SkidRing::faded(const Segment& s) const { return opacity_of(s.from) <= 0 && opacity_of(s.to) <= 0; }
+
+double SkidRing::fades_at(const Edge& e) const {
+  if (!(e.strength > 0)) return e.strength <= 0 ? e.born : std::numeric_limits<double>::infinity();  // NaN never
+  return e.born + static_cast<double>(lifetime_);
+}
+
+namespace {
+bool later(const auto& a, const auto& b) { return a.at > b.at; }
+}  // namespace
+
+void SkidRing::settle(int slot) {
+  const Segment& s = segments_[static_cast<std::size_t>(slot)];
+  if (!s.live) return;
+  if (deaths_.size() == deaths_.capacity()) {
+    // Full of deaths whose slots were taken again before they came: keep only the live ones.
+    deaths_.clear();
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+      const Segment& o = segments_[i];
+      const bool stretched = tracks_[static_cast<std::size_t>(o.track)].slot == static_cast<int>(i);
+      if (o.live && !stretched && static_cast<int>(i) != slot) {
+        deaths_.push_back({std::max(fades_at(o.from), fades_at(o.to)), static_cast<std::uint32_t>(i), o.taken});
+      }
+    }
+    std::make_heap(deaths_.begin(), deaths_.end(), later<Death, Death>);
+  }
+  deaths_.push_back({std::max(fades_at(s.from), fades_at(s.to)), static_cast<std::uint32_t>(slot), s.taken});
+  std::push_heap(deaths_.begin(), deaths_.end(), later<Death, Death>);
 }
 
 int SkidRing::take_slot() {
+  int slot = 0;
   if (static_cast<int>(segments_.size()) < capacity_) {
     segments_.emplace_back();
-    return static_cast<int>(segments_.size()) - 1;
+    slot = static_cast<int>(segments_.size()) - 1;
+  } else {
+    slot = next_;
+    next_ = (next_ + 1) % capacity_;
+    release(slot);
   }
-  const int slot = next_;
-  next_ = (next_ + 1) % capacity_;
-  release(slot);
+  ++segments_[static_cast<std::size_t>(slot)].taken;
   return slot;
 }
 
@@ -54,6 +92,7 @@ void SkidRing::release(int slot) {
   if (t.slot == slot) {
     t.slot = -1;
     t.edge = s.from;
+    t.edge_age = age_of(s.from);
     t.has_edge = true;
   }
 }
@@ -62,6 +101,7 @@ void SkidRing::extend(int track, Vec3 point, Vec3 normal, float half_width, floa
   assert(track >= 0 && track < static_cast<int>(tracks_.size()) && "no such track");
   Track& t = tracks_[static_cast<std::size_t>(track)];
   if (!t.open) {
+    if (t.slot >= 0) settle(t.slot);
     t = Track{};
     t.open = true;
     t.anchor = point;
@@ -79,11 +119,13 @@ void SkidRing::extend(int track, Vec3 point, Vec3 normal, float half_width, floa
   }
   const Vec3 across = cross(normal, along / length).normalized() * half_width;
   strength = std::clamp(strength, 0.0f, 1.0f);
-  const Edge end{point - across, point + across, 0.0f, strength};
+  const Edge end{point - across, point + across, clock_, strength};
   if (t.slot < 0) {
-    const Edge start = t.has_edge ? t.edge : Edge{t.anchor - across, t.anchor + across, 0.0f, strength};
+    Edge start = t.has_edge ? t.edge : Edge{t.anchor - across, t.anchor + across, clock_, strength};
+    if (t.has_edge) start.born = clock_ - static_cast<double>(t.edge_age);  // it ages from its kept age on
     const int slot = take_slot();
-    segments_[static_cast<std::size_t>(slot)] = Segment{start, end, normal, look, track, true};
+    Segment& s = segments_[static_cast<std::size_t>(slot)];
+    s = Segment{start, end, normal, look, track, true, s.taken};
     ++live_;
     t.slot = slot;
   } else {
@@ -95,29 +137,56 @@ void SkidRing::extend(int track, Vec3 point, Vec3 normal, float half_width, floa
   if (length >= kSegmentLength) {
     t.anchor = point;
     t.edge = end;
+    t.edge_age = 0;
     t.has_edge = true;
+    const int done = t.slot;
     t.slot = -1;
+    settle(done);
   }
 }
 
 void SkidRing::end(int track) {
   if (track < 0 || track >= static_cast<int>(tracks_.size())) return;
-  tracks_[static_cast<std::size_t>(track)] = Track{};
+  Track& t = tracks_[static_cast<std::size_t>(track)];
+  const int stretched = t.slot;
+  t = Track{};
+  if (stretched >= 0) settle(stretched);
 }
 
 void SkidRing::advance(float dt) {
   if (!(dt > 0)) return;
-  for (std::size_t i = 0; i < segments_.size(); ++i) {
-    Segment& s = segments_[i];
-    if (!s.live) continue;
-    s.from.age += dt;
-    s.to.age += dt;
-    if (opacity_of(s.from) <= 0 && opacity_of(s.to) <= 0) {
-      release(static_cast<int>(i));
-      // A strip whose whole length has faded begins afresh.
-      Track& t = tracks_[static_cast<std::size_t>(s.track)];
-      if (t.open && t.slot < 0 && t.has_edge && opacity_of(t.edge) <= 0) t.has_edge = false;
+  clock_ += static_cast<double>(dt);
+  release_faded();
+}
+
+void SkidRing::release_faded() {
+  // Due: the settled segments whose death has come (one taken again since is not that one any
+  // more), and the segments still being stretched, which may fade too when a wheel stands.
+  fading_.clear();
+  while (!deaths_.empty() && deaths_.front().at <= clock_) {
+    const Death d = deaths_.front();
+    const Segment& s = segments_[d.slot];
+    if (s.live && s.taken == d.taken && tracks_[static_cast<std::size_t>(s.track)].slot != static_cast<int>(d.slot)) {
+      if (!faded(s)) break;  // due by a hair of rounding only: the next step takes it
+      fading_.push_back(static_cast<int>(d.slot));
     }
+    std::pop_heap(deaths_.begin(), deaths_.end(), later<Death, Death>);
+    deaths_.pop_back();
+  }
+  for (const Track& t : tracks_) {
+    if (t.slot >= 0 && segments_[static_cast<std::size_t>(t.slot)].live &&
+        faded(segments_[static_cast<std::size_t>(t.slot)])) {
+      fading_.push_back(t.slot);
+    }
+  }
+  std::sort(fading_.begin(), fading_.end());
+  for (const int slot : fading_) {
+    const Segment& s = segments_[static_cast<std::size_t>(slot)];
+    if (!s.live) continue;
+    release(slot);
+    // A strip whose whole length has faded begins afresh.
+    Track& t = tracks_[static_cast<std::size_t>(s.track)];
+    if (t.open && t.slot < 0 && t.has_edge && opacity_at(t.edge, t.edge_age) <= 0) t.has_edge = false;
   }
 }
 

@@ -64,7 +64,7 @@ class SkidRing {
  private:
   struct Edge {
     Vec3 left, right;
-    float age = 0;
+    double born = 0;  // the ring's clock when the edge was laid: its age is the clock since
     float strength = 0;
   };
   struct Segment {
@@ -73,25 +73,45 @@ class SkidRing {
     int look = 0;
     int track = 0;
     bool live = false;
+    std::uint32_t taken = 0;  // how often the slot was taken: tells a stale death from its own
+  };
+  // When a segment no longer stretched fades out, kept in a min-heap: aging every mark is one
+  // addition to the clock, and a step looks only at the marks due to go.
+  struct Death {
+    double at;
+    std::uint32_t slot;
+    std::uint32_t taken;
   };
   struct Track {
     bool open = false;
     int slot = -1;          // the segment being stretched, -1 before it is taken
     bool has_edge = false;  // the next segment starts at `edge` (else at `anchor`)
     Edge edge;
-    Vec3 anchor;  // where the segment being stretched begins
+    float edge_age = 0;  // the edge's age when it was kept: a kept edge does not age
+    Vec3 anchor;         // where the segment being stretched begins
   };
 
   [[nodiscard]] float opacity_of(const Edge& e) const;
+  [[nodiscard]] float opacity_at(const Edge& e, float age) const;
+  [[nodiscard]] float age_of(const Edge& e) const { return static_cast<float>(clock_ - e.born); }
+  [[nodiscard]] bool faded(const Segment& s) const;
+  [[nodiscard]] double fades_at(const Edge& e) const;
   int take_slot();
   void release(int slot);
+  // `slot` is no longer stretched: its death goes on the heap.
+  void settle(int slot);
+  // The slots that fade out now, released in slot order.
+  void release_faded();
 
   int capacity_;
   float lifetime_;
   float fade_seconds_;
   std::vector<Segment> segments_;
   std::vector<Track> tracks_;
-  int next_ = 0;  // once full: the oldest slot, taken next
+  double clock_ = 0;  // seconds advanced so far
+  std::vector<Death> deaths_;
+  std::vector<int> fading_;  // release_faded's list, kept for its capacity
+  int next_ = 0;             // once full: the oldest slot, taken next
   int live_ = 0;
   int strips_ = 0;
 };

@@ -61,42 +61,82 @@ TEST(RoadPath, TurnIsTheBendsCurvatureAndSignSaysWhichWay) {
   EXPECT_NEAR(straight.at(100).turn, 0, 1e-4f);
 }
 
-// The search skips the parts of the road that are clearly farther away; its answer must be
-// exactly the one measuring every piece gives, far from the road, beside it and on it.
-TEST(RoadPath, DistanceIsTheNearestOfEveryPiece) {
-  const std::vector<Vec3> weaving = {{0, 0, 0},    {-50, 0, 150}, {-60, 0, 300}, {20, 0, 450},
-                                     {60, 0, 600}, {300, 0, 620}, {320, 0, 200}, {40, 0, 100}};
-  const RoadPath path(weaving, 6.0f);
+const std::vector<Vec3> kWeaving = {{0, 0, 0},    {-50, 0, 150}, {-60, 0, 300}, {20, 0, 450},
+                                    {60, 0, 600}, {300, 0, 620}, {320, 0, 200}, {40, 0, 100}};
+
+// The distance to the road measured against every one of its pieces.
+float every_piece(const RoadPath& path, Vec3 p) {
   const auto& s = path.samples();
-  ASSERT_GT(s.size(), 200u) << "long enough to have many runs";
-  auto every_piece = [&](Vec3 p) {
-    p.y = 0;
-    float best = 1e30f;
-    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
-      const Vec3 a = s[i].position;
-      const Vec3 ab = s[i + 1].position - a;
-      const float len2 = ab.sqr_length();
-      const float t = len2 > 0 ? std::clamp(dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
-      best = std::min(best, (p - (a + ab * t)).sqr_length());
-    }
-    return std::sqrt(best);
-  };
+  p.y = 0;
+  float best = 1e30f;
+  for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+    const Vec3 a = s[i].position;
+    const Vec3 ab = s[i + 1].position - a;
+    const float len2 = ab.sqr_length();
+    const float t = len2 > 0 ? std::clamp(dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    best = std::min(best, (p - (a + ab * t)).sqr_length());
+  }
+  return std::sqrt(best);
+}
+
+// Points far from the road, beside it and on it (where the surface under a wheel is decided),
+// the same ones every run.
+std::vector<Vec3> probes(const RoadPath& path, int count) {
+  const auto& s = path.samples();
   std::uint32_t seed = 12345;
   auto next = [&seed](float lo, float hi) {
     seed = seed * 1664525u + 1013904223u;
     return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
   };
-  for (int k = 0; k < 3000; ++k) {
-    Vec3 p;
+  std::vector<Vec3> out;
+  for (int k = 0; k < count; ++k) {
     if (k % 3 == 0) {
-      p = {next(-400, 700), next(-5, 5), next(-300, 900)};  // anywhere, far ones included
+      out.push_back({next(-400, 700), next(-5, 5), next(-300, 900)});  // anywhere, far ones included
     } else {
-      // Beside the road, across it and on it: where the surface under a wheel is decided.
       const PathSample& at = s[static_cast<std::size_t>(next(0, static_cast<float>(s.size() - 1)))];
-      p = at.position + at.right * next(-12, 12) + at.forward * next(-3, 3);
+      out.push_back(at.position + at.right * next(-12, 12) + at.forward * next(-3, 3));
     }
-    ASSERT_EQ(path.distance_to(p), every_piece(p)) << "at " << p.x << ", " << p.z;
   }
+  return out;
+}
+
+// The search skips the parts of the road that are clearly farther away; its answer must be
+// exactly the one measuring every piece gives, far from the road, beside it and on it.
+TEST(RoadPath, DistanceIsTheNearestOfEveryPiece) {
+  const RoadPath path(kWeaving, 6.0f);
+  ASSERT_GT(path.samples().size(), 200u) << "long enough to have many runs";
+  for (const Vec3 p : probes(path, 3000)) {
+    ASSERT_EQ(path.distance_to(p), every_piece(path, p)) << "at " << p.x << ", " << p.z;
+  }
+}
+
+// The grid's answer measures only the pieces near the point: within the reach it must be the
+// very distance every piece gives (the road, kerb and verge edges are decided by it), beyond
+// the reach only beyond it, on a path whose bends come back within reach of themselves.
+TEST(RoadPath, DistanceWithinTheReachIsTheNearestOfEveryPiece) {
+  constexpr float kReach = 11.0f;
+  const std::vector<Vec3> hairpins = {{0, 0, 0}, {0, 0, 120}, {15, 0, 135}, {30, 0, 120}, {30, 0, 0}, {45, 0, -12}};
+  for (const auto& points : {kWeaving, hairpins}) {
+    const RoadPath path(points, 6.0f, kReach);
+    EXPECT_EQ(path.near_reach(), kReach);
+    int within = 0;
+    for (const Vec3 p : probes(path, 6000)) {
+      const float exact = every_piece(path, p);
+      const float near = path.distance_within(p);
+      if (exact <= kReach) {
+        ++within;
+        ASSERT_EQ(near, exact) << "at " << p.x << ", " << p.z;
+      } else {
+        ASSERT_GT(near, kReach) << "at " << p.x << ", " << p.z << ", " << exact << " away";
+      }
+    }
+    EXPECT_GT(within, 2000) << "most probes lie by the road";
+  }
+  // A point that is no point is on no road; a path without a grid measures every piece.
+  const RoadPath path(kWeaving, 6.0f, kReach);
+  EXPECT_FALSE(path.distance_within({std::nanf(""), 0, 0}) <= kReach);
+  const RoadPath plain(kWeaving, 6.0f);
+  EXPECT_EQ(plain.distance_within({-50, 0, 140}), plain.distance_to({-50, 0, 140}));
 }
 
 TEST(RoadPath, FewerThanTwoDistinctPointsIsNoRoad) {

@@ -134,6 +134,36 @@ TEST(SkidRing, ATakenSlotCutsAnotherWheelsStripShortWithoutAGap) {
   EXPECT_NEAR(ring.to(chain[0]).z, 0.6f, 1e-4f);
 }
 
+// Marks are aged by one clock and go when their own lifetime is over: in the order they were
+// laid, not the order of their slots, also once the ring has wrapped round and reused slots
+// whose old marks were still due to go.
+TEST(SkidRing, EveryMarkGoesWhenItsOwnLifetimeIsOver) {
+  SkidRing ring(6, 2, 10, 2);
+  lay_straight(ring, 0, 0, 0, 6);  // more than six segments: the ring wraps round
+  ring.end(0);
+  ASSERT_EQ(ring.live(), 6);
+  ring.advance(4);
+  lay_straight(ring, 1, 5, 0, 1.4f);  // two fresh segments take the two oldest slots
+  ring.end(1);
+  const std::vector<int> fresh = slots_of(ring, 1);
+  ASSERT_EQ(fresh.size(), 2u);
+  ASSERT_EQ(slots_of(ring, 0).size(), 4u);
+  ring.advance(5.5f);  // track 0's marks are 9.5 s old, fading; track 1's 5.5 s
+  EXPECT_EQ(ring.live(), 6);
+  for (const int slot : slots_of(ring, 0)) EXPECT_NEAR(ring.opacity(slot), 0.25f, 1e-3f);
+  for (const int slot : fresh) EXPECT_NEAR(ring.opacity(slot), 1.0f, 1e-3f);
+  ring.advance(1);  // 10.5 s: track 0 is gone, slot by slot, and only it
+  EXPECT_EQ(ring.live(), 2);
+  EXPECT_EQ(slots_of(ring, 1), fresh);
+  ring.advance(3.4f);
+  EXPECT_EQ(ring.live(), 2) << "9.9 s old";
+  ring.advance(0.2f);
+  EXPECT_EQ(ring.live(), 0);
+  // Empty again, it fills from where it was.
+  lay_straight(ring, 0, 0, 20, 21);
+  EXPECT_GT(ring.live(), 0);
+}
+
 struct FadeCase {
   const char* name;
   float age;

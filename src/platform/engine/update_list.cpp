@@ -20,6 +20,19 @@ void UpdateList::rebuild(const std::vector<Component*>& all) {
     }
   }
   dirty_ = false;
+  busy_stale_ = true;
+}
+
+void UpdateList::sort_busy() {
+  static_assert(Component::kIdleFixedUpdate == 1 && Component::kIdleUpdate == 2 && Component::kIdleLateUpdate == 4,
+                "busy_[p] walks the pass whose idle bit is 1 << p");
+  for (auto& list : busy_) list.clear();
+  for (std::size_t k = 0; k < running_.size(); ++k) {
+    for (std::size_t p = 0; p < kPasses; ++p) {
+      if ((idle_[k] & (1u << p)) == 0) busy_[p].push_back(static_cast<std::uint32_t>(k));
+    }
+  }
+  busy_stale_ = false;
 }
 
 void UpdateList::joined(Component& c) {
@@ -33,6 +46,11 @@ void UpdateList::joined(Component& c) {
   idle_.push_back(c.idle_passes_);
   handles_.push_back(handle_of(c));
   registry_ = c.registry();
+  // A puff of dust starts in most driving frames: it joins the walks in place.
+  const auto k = static_cast<std::uint32_t>(running_.size() - 1);
+  for (std::size_t p = 0; p < kPasses; ++p) {
+    if ((idle_.back() & (1u << p)) == 0) busy_[p].push_back(k);
+  }
 }
 
 void UpdateList::left(const Component& c) {
@@ -52,6 +70,12 @@ void UpdateList::left(const Component& c) {
   idle_.erase(idle_.begin() + k);
   handles_.erase(handles_.begin() + k);
   index_.erase(at);
+  // Every place after k moves down by one.
+  const auto gone = static_cast<std::uint32_t>(k);
+  for (auto& list : busy_) {
+    std::erase(list, gone);
+    for (auto& place : list) place -= place > gone ? 1 : 0;
+  }
 }
 
 }  // namespace pitlane

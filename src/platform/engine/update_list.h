@@ -51,11 +51,21 @@ class UpdateList {
     }
     if (dirty_) rebuild(all);
     const Passing passing(passes_, noted_);
-    for (std::size_t k = 0; k < running_.size(); ++k) {
-      if ((idle_[k] & pass) != 0) continue;
+    // Most running components override no hook of a pass (scenery, colliders): the outermost
+    // pass walks only the places of the ones that do. A pass inside a call leaves those lists
+    // to the outer one and reads the idle flags instead.
+    const std::size_t which = pass_index(pass);
+    if (busy_stale_ && passes_ == 1) sort_busy();
+    const bool by_busy = !busy_stale_ && which < kPasses;
+    const std::size_t n = by_busy ? busy_[which].size() : running_.size();
+    bool prune = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t k = by_busy ? busy_[which][i] : i;
+      if (!by_busy && (idle_[k] & pass) != 0) continue;
       // Components live wherever their objects were made: the list knows which come next, so
       // their first lines are on their way while this one runs.
-      if (k + kPrefetchAhead < running_.size()) __builtin_prefetch(running_[k + kPrefetchAhead]);
+      if (i + kPrefetchAhead < n)
+        __builtin_prefetch(running_[by_busy ? busy_[which][i + kPrefetchAhead] : i + kPrefetchAhead]);
       Component& c = *running_[k];
       try {
         call(c);
@@ -72,10 +82,20 @@ class UpdateList {
         }
         // Still alive: a destruction during the pass would have marked the list dirty. A note
         // from another component (whose base hook this one called) is not this one's.
-        if (noted_ == &c && (c.idle_passes_ & pass) != 0) idle_[k] |= pass;
+        if (noted_ == &c && (c.idle_passes_ & pass) != 0) {
+          idle_[k] |= pass;
+          // This walk drops it once it is over; a list no walk holds is read again before the
+          // next outermost pass.
+          if (by_busy && passes_ == 1) {
+            prune = true;
+          } else {
+            busy_stale_ = true;
+          }
+        }
         noted_ = nullptr;
       }
     }
+    if (prune) std::erase_if(busy_[which], [this, pass](std::uint32_t k) { return (idle_[k] & pass) != 0; });
   }
 
   // `c`'s base update hook ran (Component::note_idle).
@@ -104,6 +124,22 @@ class UpdateList {
   };
 
   static constexpr std::size_t kPrefetchAhead = 8;
+  static constexpr std::size_t kPasses = 3;  // fixed_update, update, late_update
+
+  // The list of busy_ a pass bit walks (kPasses for a bit of no single pass).
+  static constexpr std::size_t pass_index(std::uint8_t pass) {
+    switch (pass) {
+      case Component::kIdleFixedUpdate:
+        return 0;
+      case Component::kIdleUpdate:
+        return 1;
+      case Component::kIdleLateUpdate:
+        return 2;
+      default:
+        return kPasses;
+    }
+  }
+  void sort_busy();
 
   // The long way: every component of `all` from `first` on that runs when reached.
   template <class Call, class Fault>
@@ -141,6 +177,10 @@ class UpdateList {
   std::vector<std::uint8_t> idle_;            // running_[k]'s idle passes, read without touching it
   std::vector<Handle> handles_;               // running_[k]'s slot in the registry below
   const ObjectRegistry* registry_ = nullptr;  // the one every component of the list is in
+  // For each pass, the places k in running_ whose idle flags leave that pass to them, in order.
+  // Stale once running_ or an idle flag changed; only an outermost pass reads them again.
+  std::vector<std::uint32_t> busy_[kPasses];
+  bool busy_stale_ = true;
   bool dirty_ = true;
   int passes_ = 0;
   // The last component whose base hook ran during a pass, until the pass has looked at it.

@@ -24,6 +24,10 @@ Collider* PhysicsNative::collider_of(const PhysicsWorld& physics, const btCollis
 
 btRigidBody* PhysicsNative::body(const Rigidbody& rb) { return static_cast<btRigidBody*>(rb.native_body()); }
 
+namespace {
+constexpr btScalar kLongRay = 2;  // metres
+}  // namespace
+
 void PhysicsNative::ray_test(PhysicsWorld& physics, NearbyObjects& near, const btVector3& from, const btVector3& to,
                              void* callback) {
   auto& cb = *static_cast<btCollisionWorld::RayResultCallback*>(callback);
@@ -60,6 +64,9 @@ void PhysicsNative::ray_test(PhysicsWorld& physics, NearbyObjects& near, const b
       btScalar t = 1;
       if (!btRayAabb2(from, inverse, signs, bounds, t, 0, lambda_max)) continue;
       if (!cb.needsCollision(proxy)) continue;
+      // A camera's line of sight over the road mostly passes high over the ground; a short ray
+      // (a wheel's) is cast at the ground it nearly always meets, and is not worth the look.
+      if (lambda_max > kLongRay && passes_over_ground(*o, from, to)) continue;
       btCollisionWorld::rayTestSingle(from_pose, to_pose, o, o->getCollisionShape(), o->getWorldTransform(), cb);
     }
   }

@@ -32,6 +32,9 @@ struct PhysicsNative {
   // cannot name).
   static void ray_test(PhysicsWorld& physics, NearbyObjects& near, const btVector3& from, const btVector3& to,
                        void* callback);
+  // Whether `object` is generated ground (a heightfield) that the segment from..to passes
+  // clear above: then no ray along it can meet the object, and the test is left out.
+  static bool passes_over_ground(const btCollisionObject& object, const btVector3& from, const btVector3& to);
 };
 
 }  // namespace pitlane

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -55,12 +56,16 @@ Vec3 abs_vec(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; 
 // collider's origin, where HeightfieldCollider promises it.
 class GridShape : public btCompoundShape {
  public:
+  static constexpr int kTag = 0x67726964;  // the shape's user index
+
   GridShape(std::shared_ptr<const HeightGrid> grid, Vec3 scale)
       : btCompoundShape(false, 1),
         grid_(std::move(grid)),
         low_(grid_->min_height()),
         high_(std::max(grid_->max_height(), low_ + kMinExtent)),
+        scale_(scale),
         terrain_(grid_->columns, grid_->rows, grid_->heights.data(), low_, high_, 1, false) {
+    setUserIndex(kTag);
     terrain_.setLocalScaling(btVector3(grid_->cell * scale.x, scale.y, grid_->cell * scale.z));
     terrain_.buildAccelerator();  // a wheel's ray visits only the chunks it crosses
     const btVector3 middle(grid_->width() * 0.5f * scale.x, (low_ + high_) * 0.5f * scale.y,
@@ -70,10 +75,33 @@ class GridShape : public btCompoundShape {
   GridShape(const GridShape&) = delete;
   GridShape& operator=(const GridShape&) = delete;
 
+  // Whether the world box lo..hi lies above every triangle of the cells under it, with `pose`
+  // the ground's (unturned) world pose: then no triangle can touch it. False where unsure.
+  [[nodiscard]] bool below(const btTransform& pose, const btVector3& lo, const btVector3& hi, float gap) const {
+    if (!(pose.getBasis() == btMatrix3x3::getIdentity())) return false;
+    const btVector3& corner = pose.getOrigin();
+    const float across = grid_->cell * scale_.x;
+    const float along = grid_->cell * scale_.z;
+    const float i0 = std::floor((lo.x() - gap - corner.x()) / across);
+    const float i1 = std::ceil((hi.x() + gap - corner.x()) / across);
+    const float j0 = std::floor((lo.z() - gap - corner.z()) / along);
+    const float j1 = std::ceil((hi.z() + gap - corner.z()) / along);
+    const auto last_i = static_cast<float>(grid_->columns - 1);
+    const auto last_j = static_cast<float>(grid_->rows - 1);
+    // Off the grid's edge (or no number): Bullet decides.
+    if (!(i0 >= 0 && j0 >= 0 && i1 <= last_i && j1 <= last_j) || i1 - i0 > 64 || j1 - j0 > 64) return false;
+    float top = -std::numeric_limits<float>::infinity();
+    for (auto j = static_cast<int>(j0); j <= static_cast<int>(j1); ++j) {
+      for (auto i = static_cast<int>(i0); i <= static_cast<int>(i1); ++i) top = std::max(top, grid_->at(i, j));
+    }
+    return lo.y() - gap > corner.y() + top * scale_.y + terrain_.getMargin();
+  }
+
  private:
   std::shared_ptr<const HeightGrid> grid_;
   float low_;
   float high_;
+  Vec3 scale_;
   btHeightfieldTerrainShape terrain_;
 };
 
@@ -276,11 +304,60 @@ struct PairFilter : btOverlapFilterCallback {
 // contact it rests on stays as it was until the body wakes, as between two sleeping bodies.
 bool moves_now(const btCollisionObject& o) { return o.isActive() && !o.isStaticObject(); }
 
+// What a box or a segment keeps clear of the ground's heights before the ground is left out of
+// a test: far above rounding.
+constexpr float kGroundGap = 0.05f;
+
+}  // namespace
+
+bool PhysicsNative::passes_over_ground(const btCollisionObject& object, const btVector3& from, const btVector3& to) {
+  if (object.getCollisionShape()->getUserIndex() != GridShape::kTag) return false;
+  btVector3 lo = from;
+  btVector3 hi = from;
+  lo.setMin(to);
+  hi.setMax(to);
+  return static_cast<const GridShape&>(*object.getCollisionShape())
+      .below(object.getWorldTransform(), lo, hi, kGroundGap);
+}
+
+namespace {
+
+// The dispatcher, with room for the near callback's look at a pair's manifolds.
+struct Dispatcher : btCollisionDispatcher {
+  using btCollisionDispatcher::btCollisionDispatcher;
+  btManifoldArray manifolds;
+};
+
+// A car's chassis rides on its wheels' rays, well clear of the ground; Bullet would still walk
+// every triangle under it at every step to find none touching. Skipped while the body's bounds
+// (grown by kGroundGap) lie above every height sample of the cells under them and the pair
+// holds no contact point: the triangle walk would add none, and with none held there is none to
+// refresh. The pair's algorithm stays as Bullet made it, so the contacts and their order are
+// those of the full test once the ground comes near.
+
+bool clear_of_ground(const btBroadphasePair& pair, const btCollisionObject& a, const btCollisionObject& b,
+                     Dispatcher& dispatcher) {
+  const bool a_ground = a.getCollisionShape()->getUserIndex() == GridShape::kTag;
+  const bool b_ground = b.getCollisionShape()->getUserIndex() == GridShape::kTag;
+  if (a_ground == b_ground || pair.m_algorithm == nullptr) return false;
+  const btCollisionObject& ground = a_ground ? a : b;
+  const btBroadphaseProxy* other = (a_ground ? pair.m_pProxy1 : pair.m_pProxy0);
+  const auto& shape = static_cast<const GridShape&>(*ground.getCollisionShape());
+  if (!shape.below(ground.getWorldTransform(), other->m_aabbMin, other->m_aabbMax, kGroundGap)) return false;
+  dispatcher.manifolds.resize(0);
+  pair.m_algorithm->getAllContactManifolds(dispatcher.manifolds);
+  for (int i = 0; i < dispatcher.manifolds.size(); ++i) {
+    if (dispatcher.manifolds[i]->getNumContacts() > 0) return false;
+  }
+  return true;
+}
+
 void solid_near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
   const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
   if (!a->hasContactResponse() || !b->hasContactResponse()) return;
   if (!moves_now(*a) && !moves_now(*b)) return;
+  if (clear_of_ground(pair, *a, *b, static_cast<Dispatcher&>(dispatcher))) return;
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
@@ -370,7 +447,7 @@ struct PhysicsWorld::Impl {
   Runtime& runtime;
   Runtime::HookId hook = 0;
   btDefaultCollisionConfiguration config{pool_sizes()};
-  btCollisionDispatcher dispatcher{&config};
+  Dispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btGhostPairCallback ghost_pairs;
   PairFilter pair_filter;

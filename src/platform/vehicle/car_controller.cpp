@@ -254,9 +254,15 @@ void CarController::read_surfaces() {
     if (!w.m_raycastInfo.m_isInContact || vehicle_->raycaster->hit(i) == nullptr) continue;
     const Collider* ground = PhysicsNative::collider_of(physics, vehicle_->raycaster->hit(i));
     if (ground == nullptr) continue;
-    if (const auto* s = ground->game_object().get_component<GroundSurface>()) {
-      surfaces_[i] = s->at(to_vec(w.m_raycastInfo.m_contactPointWS));
+    GroundSeen& seen = ground_seen_[i];
+    const GroundSurface* s = seen.surface.get();
+    if (seen.collider != ground || s == nullptr || s->is_destroyed() || &s->game_object() != &ground->game_object()) {
+      GroundSurface* found = ground->game_object().get_component<GroundSurface>();
+      seen.collider = ground;
+      seen.surface = found;
+      s = found;
     }
+    if (s != nullptr) surfaces_[i] = s->at(to_vec(w.m_raycastInfo.m_contactPointWS));
   }
 }
 

@@ -29,6 +29,7 @@
 
 namespace pitlane {
 
+class Collider;
 class Rigidbody;
 
 class CarController : public Component {
@@ -129,6 +130,13 @@ class CarController : public Component {
   bool applied_handbrake_ = false;
   float applied_angle_ = 0;
   Surface surfaces_[kWheelCount] = {};
+  // The ground each wheel stood on at the last step and its GroundSurface, so a wheel that
+  // stays on the same ground does not look the component up again.
+  struct GroundSeen {
+    const Collider* collider = nullptr;
+    Ref<GroundSurface> surface;
+  };
+  GroundSeen ground_seen_[kWheelCount];
   mutable Ref<Rigidbody> rigidbody_;
 };
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "physics_test_util.h"
 #include "support/world.h"
@@ -116,6 +117,37 @@ TEST_F(HeightfieldGround, ANewGridReshapesTheGroundAndNoGridMeetsNothing) {
 }
 
 // A box dropped onto a gentle slope slides to a stop lying flat on it.
+// A ray that looks only at what lies near it leaves the ground out where it passes above every
+// height under it. Lines of sight skimming the hills, just over a crest, just under it and
+// through the middle of a hill, must meet the ground exactly where the world's own test says.
+TEST_F(HeightfieldGround, ARayNearTheGroundMeetsItWhereTheWorldsTestDoes) {
+  PhysicsWorld& physics = world->service<PhysicsWorld>();
+  NearbyObjects near(16.0f);
+  const float top = kCorner.y + grid->max_height();
+  int hits = 0;
+  int misses = 0;
+  for (int k = 0; k < 400; ++k) {
+    const float a = static_cast<float>(k) * 0.61f;
+    const Vec3 from{kCorner.x + 2.0f + static_cast<float>(k % 9) * 1.7f,
+                    top + 0.4f - static_cast<float>(k % 13) * 0.35f,
+                    kCorner.z + 2.0f + static_cast<float>(k % 7) * 1.9f};
+    const Vec3 dir{std::cos(a), -0.02f * static_cast<float>(k % 5), std::sin(a)};
+    RaycastHit seen;
+    RaycastHit expected;
+    const bool got = physics.raycast(from, dir, 9.0f, near, &seen);
+    ASSERT_EQ(got, physics.raycast(from, dir, 9.0f, &expected)) << "ray " << k;
+    if (!got) {
+      ++misses;
+      continue;
+    }
+    ++hits;
+    EXPECT_EQ(seen.distance, expected.distance) << "ray " << k;
+    EXPECT_EQ(seen.collider, collider) << "ray " << k;
+  }
+  EXPECT_GT(hits, 50);
+  EXPECT_GT(misses, 50);
+}
+
 TEST(HeightfieldSlope, ABoxDroppedOnASlopeSettlesOnIt) {
   World world;
   auto slope = std::make_shared<HeightGrid>();
@@ -142,6 +174,44 @@ TEST(HeightfieldSlope, ABoxDroppedOnASlopeSettlesOnIt) {
   EXPECT_GT(dot(box.transform().up(), normal), 0.995f) << "lying flat on the slope";
   // Its centre half its height off the slope, measured along the slope's normal.
   EXPECT_NEAR((p.y - ground_y) * normal.y, 0.5f, 0.05f);
+}
+
+// A body high over the ground is not tested against the ground's triangles at all, only once
+// it comes down near them: wherever it comes down on stretched, lifted, bumpy ground (on a
+// peak, in a dip, on a cell edge), it must land on the surface and stay there, never sink
+// through it or stop short above it (some roll on down the bumps, on the surface).
+TEST(HeightfieldDrop, BoxesFallingOnStretchedBumpyGroundLandOnIt) {
+  World world;
+  auto grid = bumpy_grid(12, 10, 2.0f);
+  constexpr Vec3 kCorner{-12, 3, -9};
+  constexpr Vec3 kScale{1.5f, 0.5f, 0.8f};
+  GameObject& ground = world->create_object("Hills");
+  ground.transform().set_position(kCorner);
+  ground.transform().set_local_scale(kScale);
+  ground.add_component<HeightfieldCollider>().grid = grid;
+  auto surface = [&](Vec3 p) {
+    return kCorner.y + kScale.y * grid->height_at((p.x - kCorner.x) / kScale.x, (p.z - kCorner.z) / kScale.z);
+  };
+  struct Drop {
+    float i, j;  // where, in cells of the grid
+  };
+  const Drop drops[] = {{3, 3}, {4.5f, 2.5f}, {7, 6}, {8.25f, 4.75f}, {2, 7.5f}, {6, 1.5f}};
+  std::vector<GameObject*> boxes;
+  for (const Drop& d : drops) {
+    GameObject& box = world->create_object("Box");
+    const Vec3 at{kCorner.x + d.i * grid->cell * kScale.x, 0, kCorner.z + d.j * grid->cell * kScale.z};
+    box.transform().set_position({at.x, surface(at) + 6.0f, at.z});
+    box.add_component<BoxCollider>().size = {0.6f, 0.6f, 0.6f};
+    box.add_component<Rigidbody>();
+    boxes.push_back(&box);
+  }
+  world.run_seconds(5.0);
+  for (std::size_t k = 0; k < boxes.size(); ++k) {
+    const Vec3 p = boxes[k]->transform().position();
+    const float under = surface(p);
+    EXPECT_GT(p.y, under) << "box " << k << " sank into the ground";
+    EXPECT_LT(p.y, under + 0.6f) << "box " << k << " stopped above the ground";
+  }
 }
 
 }  // namespace
