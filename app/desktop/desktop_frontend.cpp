@@ -112,6 +112,7 @@ struct DesktopFrontend::Impl {
   std::future<std::string> audio_opened;
   std::unique_ptr<WorldPainter> world;
   std::unique_ptr<UiPainter> ui;
+  std::vector<ScreenRect> cover;  // the UI's opaque pixels, found each frame before the world is drawn
   bool closed = false;
   bool vsync = false;
   bool gl_error_logged = false;
@@ -378,6 +379,8 @@ struct DesktopFrontend::Impl {
     } else {
       ui->clear_pointer();
     }
+    ui->opaque_cover(*runtime, w, h, cover);
+    world->set_cover(cover);
     world->paint(*runtime, w, h);
     ui->paint(*runtime, w, h);
     device->collect_garbage();

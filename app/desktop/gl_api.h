@@ -19,4 +19,13 @@ inline constexpr const char* kShaderDialect = "#version 300 es\nprecision highp 
 inline constexpr const char* kShaderDialect = "#version 330 core\n";
 #endif
 
+// The depth that a clear of the depth buffer writes (the two GLs name the call differently).
+inline void set_clear_depth(float depth) {
+#ifdef __EMSCRIPTEN__
+  glClearDepthf(depth);
+#else
+  glClearDepth(depth);
+#endif
+}
+
 }  // namespace pitlane::app

@@ -14,6 +14,7 @@
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/image.h"
 #include "platform/ui/raw_image.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
 
 namespace pitlane::app {
@@ -76,6 +77,53 @@ void UiPainter::paint(Runtime& runtime, int width, int height) {
   }
   paint_screen_writer(runtime);
   device_->flush_2d();
+}
+
+void UiPainter::opaque_cover(Runtime& runtime, int width, int height, std::vector<ScreenRect>& out) {
+  out.clear();
+  const float sx = static_cast<float>(width) / Canvas::kReferenceWidth;
+  const float sy = static_cast<float>(height) / Canvas::kReferenceHeight;
+  for (Canvas* canvas : runtime.module<UiSystem>().canvases_in_draw_order()) {
+    order_.clear();
+    collect(canvas->game_object(), order_, true);
+    for (const GameObject* o : order_) {
+      if (!covers(*o)) continue;
+      const Rect r = o->get_component<RectTransform>()->screen_rect();
+      // Only pixels whose centres the image's quad holds: they are the ones it paints.
+      const int x0 = std::max(0, static_cast<int>(std::ceil(r.x * sx)));
+      const int y0 = std::max(0, static_cast<int>(std::ceil(r.y * sy)));
+      const int x1 = std::min(width, static_cast<int>(std::floor(r.x_max() * sx)));
+      const int y1 = std::min(height, static_cast<int>(std::floor(r.y_max() * sy)));
+      if (x1 > x0 && y1 > y0) out.push_back({x0, y0, x1 - x0, y1 - y0});
+    }
+  }
+}
+
+bool UiPainter::covers(const GameObject& object) {
+  if (object.get_component<RectTransform>() == nullptr) return false;
+  const auto* image = object.get_component<Image>();
+  if (image == nullptr || !image->enabled() || image->type != ImageType::Simple || image->color.a < 1.0f) {
+    return false;
+  }
+  if (CanvasGroup::combined_alpha(object) < 1.0f) return false;
+  // A button that cannot be pressed is drawn see-through.
+  if (const Button* button = enabled_button(object);
+      button != nullptr && !(button->interactable && CanvasGroup::allows_interaction(object))) {
+    return false;
+  }
+  return !image->sprite || opaque_picture(image->sprite.texture);
+}
+
+bool UiPainter::opaque_picture(const Texture& texture) {
+  if (auto it = opaque_pictures_.find(texture.get()); it != opaque_pictures_.end()) {
+    if (it->second.first.lock() == texture) return it->second.second;
+  }
+  if (opaque_pictures_.size() > 256)
+    std::erase_if(opaque_pictures_, [](const auto& e) { return e.second.first.expired(); });
+  bool opaque = !texture->rgba.empty();
+  for (std::size_t i = 3; opaque && i < texture->rgba.size(); i += 4) opaque = texture->rgba[i] == 255;
+  opaque_pictures_[texture.get()] = {texture, opaque};
+  return opaque;
 }
 
 void UiPainter::draw_rect(const Rect& r, Color color) {

@@ -3,8 +3,15 @@
 // order, mapped from the 1280x720 reference space onto the window; then the advert debug lines.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "app/desktop/screen_rect.h"
+#include "platform/engine/texture.h"
 
 #include "platform/engine/math.h"
 #include "platform/ui/rect_transform.h"
@@ -31,6 +38,10 @@ class UiPainter {
 
   // Draws the UI of `runtime` into a framebuffer of width x height pixels.
   void paint(Runtime& runtime, int width, int height);
+  // The pixels that paint() will cover with opaque colour in this state of the UI: plain
+  // images at full opacity (no picture, or one with no see-through texel), whatever lies over
+  // them. The world under them would be shaded only to be hidden.
+  void opaque_cover(Runtime& runtime, int width, int height, std::vector<ScreenRect>& out);
 
   // While drawing the element named `name`, after its own graphics and before its children,
   // calls `draw` with the element's rect in screen pixels (origin bottom-left): something the
@@ -55,6 +66,9 @@ class UiPainter {
 
  private:
   void paint_object(GameObject& object);
+  // Whether the object's image is drawn opaque over its whole rect.
+  [[nodiscard]] bool covers(const GameObject& object);
+  [[nodiscard]] bool opaque_picture(const Texture& texture);
   void paint_screen_writer(Runtime& runtime);
 
   GlDevice* device_;
@@ -69,6 +83,10 @@ class UiPainter {
   int height_ = 1;
   float sx_ = 1;  // pixels per reference unit, horizontally
   float sy_ = 1;  // and vertically
+  std::vector<GameObject*> order_;
+  // Pictures already looked at: whether every texel is opaque. Keyed by the picture; the weak
+  // reference tells a picture from a later one at the same address.
+  std::unordered_map<const Picture*, std::pair<std::weak_ptr<const Picture>, bool>> opaque_pictures_;
 };
 
 }  // namespace pitlane::app

@@ -363,6 +363,7 @@ void WorldPainter::paint_view(Runtime& runtime, const View& v, const SceneLighti
   } else {
     glClear(GL_DEPTH_BUFFER_BIT);
   }
+  if (!markers && !v.orthographic) cover_depth(v.pixels.x, v.pixels.y, v.pixels.w, v.pixels.h);
 
   const float aspect = static_cast<float>(v.pixels.w) / static_cast<float>(v.pixels.h);
   const Mat4 projection = v.orthographic ? Mat4::orthographic(-v.ortho_size * aspect, v.ortho_size * aspect,
@@ -453,6 +454,22 @@ void WorldPainter::paint_view(Runtime& runtime, const View& v, const SceneLighti
     glEnable(GL_DEPTH_TEST);
   }
   glDisable(GL_SCISSOR_TEST);
+}
+
+void WorldPainter::cover_depth(int x, int y, int w, int h) {
+  if (cover_.empty()) return;
+  set_clear_depth(0);
+  for (const ScreenRect& c : cover_) {
+    const int x0 = std::max(c.x, x);
+    const int y0 = std::max(c.y, y);
+    const int x1 = std::min(c.x + c.w, x + w);
+    const int y1 = std::min(c.y + c.h, y + h);
+    if (x1 <= x0 || y1 <= y0) continue;
+    glScissor(x0, y0, x1 - x0, y1 - y0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+  }
+  set_clear_depth(1);
+  glScissor(x, y, w, h);
 }
 
 void WorldPainter::draw_batches(const DrawList& list, bool casting) {

@@ -23,6 +23,7 @@
 #include "app/desktop/draw_list.h"
 #include "app/desktop/gl_device.h"
 #include "app/desktop/render_quality.h"
+#include "app/desktop/screen_rect.h"
 #include "app/desktop/shadow_cache.h"
 #include "platform/engine/math.h"
 #include "platform/engine/texture.h"
@@ -59,6 +60,9 @@ class WorldPainter {
   // scene has a "MinimapView" element to hold it. The whole screen ends up drawn or cleared
   // (black where no camera draws).
   void paint(Runtime& runtime, int width, int height);
+  // Pixels that something opaque will be drawn over after the world (the UI's panels): the
+  // perspective views leave them unshaded. Kept until set again.
+  void set_cover(const std::vector<ScreenRect>& cover) { cover_ = cover; }
   // The minimap (when there is one and it has no camera of its own) into a rect of screen
   // pixels, origin bottom-left. Leaves the viewport on the whole width x height screen.
   void paint_minimap(Runtime& runtime, int x, int y, int w, int h, int width, int height);
@@ -66,6 +70,9 @@ class WorldPainter {
  private:
   struct View;
   void paint_view(Runtime& runtime, const View& view, const SceneLighting& lighting, bool markers);
+  // The cover's depth at the near plane inside the view's pixels, so nothing of the world
+  // passes the depth test there; leaves the scissor on the view.
+  void cover_depth(int x, int y, int w, int h);
   // The sun's shadow map for a perspective view, placed by `fit`, of which the view needs what
   // `needed` covers; false when none was drawn.
   bool paint_shadow_map(Runtime& runtime, const View& view, const SceneLighting& lighting, ShadowFit& fit,
@@ -103,6 +110,7 @@ class WorldPainter {
   std::vector<ShadowPatch> wheel_rects_;  // one a ready car, in find order
   std::vector<ShadowPatch> patches_;
   std::vector<Renderer*> renderers_;
+  std::vector<ScreenRect> cover_;
   std::vector<Instance> instances_;
   std::vector<std::pair<float, const PointLight*>> near_lights_;
   // The minimap's picture and when it was drawn.

@@ -112,6 +112,7 @@ struct WebFrontend::Impl {
   std::unique_ptr<GlDevice> device;
   std::unique_ptr<WorldPainter> world;
   std::unique_ptr<UiPainter> ui;
+  std::vector<ScreenRect> cover;  // the UI's opaque pixels, found each frame before the world is drawn
   std::unique_ptr<WebAudio> audio;
   int width = 1;
   int height = 1;
@@ -289,6 +290,8 @@ struct WebFrontend::Impl {
     glDisable(GL_SCISSOR_TEST);
     // The world painter clears the screen (once: its first view may do it).
     ui->clear_pointer();
+    ui->opaque_cover(*runtime, width, height, cover);
+    world->set_cover(cover);
     world->paint(*runtime, width, height);
     ui->paint(*runtime, width, height);
     device->collect_garbage();

@@ -7,18 +7,26 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/desktop/desktop_frontend.h"
+#include "app/desktop/font_atlas.h"
 #include "app/desktop/gl_device.h"
 #include "app/desktop/mat4.h"
+#include "app/desktop/ui_painter.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/runtime.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/renderer.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/canvas_group.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
 #include "support/world.h"
 
 namespace pitlane::app {
@@ -150,6 +158,99 @@ TEST_F(WorldPainterShadowTest, AMovingCarsShadowFollowsItWhileTheKeptMapStays) {
   EXPECT_GT(painter_->shadow_redraws(), kept) << "a still thing moved: the map is drawn again";
   EXPECT_TRUE(shaded(-1, 8)) << "the hut's shadow in its new place";
   EXPECT_FALSE(shaded(7, 8)) << "nor in its old one";
+}
+
+// The same small scene, with parts of the screen promised to the UI.
+using WorldPainterCoverTest = WorldPainterShadowTest;
+
+// Where the UI will paint opaque, the world is not drawn at all (the clear colour stays); the
+// rest of the view is drawn as ever, and a cover taken away gives the world back at once.
+TEST_F(WorldPainterCoverTest, TheWorldIsLeftUndrawnExactlyWhereTheCoverLies) {
+  const auto brightness = [&](int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 4;
+    return pixels_[i] + pixels_[i + 1] + pixels_[i + 2];
+  };
+  draw();
+  ASSERT_GT(brightness(kWidth / 4, kHeight / 2), 200) << "the ground fills the view";
+
+  painter_->set_cover({{0, 0, kWidth / 2, kHeight}, {kWidth - 20, kHeight - 20, 50, 50}});
+  draw();
+  EXPECT_LT(brightness(kWidth / 4, kHeight / 2), 10) << "under the cover: the clear colour";
+  EXPECT_LT(brightness(kWidth / 2 - 1, 0), 10) << "the cover's last column";
+  EXPECT_GT(brightness(kWidth / 2, kHeight / 2), 200) << "the first column past it: the world";
+  EXPECT_LT(brightness(kWidth - 1, kHeight - 1), 10) << "a cover running off the screen still covers";
+  EXPECT_GT(brightness(kWidth - 21, kHeight - 21), 200);
+
+  painter_->set_cover({});
+  draw();
+  EXPECT_GT(brightness(kWidth / 4, kHeight / 2), 200) << "no cover: the world again";
+}
+
+// Only what the UI paints opaque over every pixel of its rect may cover the world: anything
+// see-through, partly drawn or hidden would show the world's hole.
+TEST_F(WorldPainterCoverTest, TheUiCoversOnlyWithWhatItPaintsOpaque) {
+  FontAtlas font;
+  UiPainter ui(*device_, font);
+  auto see_through = std::make_shared<Picture>(*make_solid_texture(2, 2, 255, 255, 255));
+  see_through->rgba[7] = 128;  // one texel half see-through
+  const Texture solid = make_solid_texture(2, 2, 10, 20, 30);
+  struct Case {
+    const char* name;
+    std::function<void(GameObject& canvas, GameObject& panel, Image& image)> set_up;
+    bool covers;
+  };
+  const Case cases[] = {
+      {"a plain opaque image", [](GameObject&, GameObject&, Image&) {}, true},
+      {"a picture with no see-through texel", [&](GameObject&, GameObject&, Image& i) { i.sprite.texture = solid; },
+       true},
+      {"a picture with one see-through texel",
+       [&](GameObject&, GameObject&, Image& i) { i.sprite.texture = see_through; }, false},
+      {"a colour not quite opaque", [](GameObject&, GameObject&, Image& i) { i.color.a = 0.99f; }, false},
+      {"a group fading it", [](GameObject& c, GameObject&, Image&) { c.add_component<CanvasGroup>().alpha = 0.5f; },
+       false},
+      {"a filled image (only its share is drawn)",
+       [](GameObject&, GameObject&, Image& i) {
+         i.type = ImageType::Filled;
+         i.set_fill_amount(1);
+       },
+       false},
+      {"a disabled image", [](GameObject&, GameObject&, Image& i) { i.set_enabled(false); }, false},
+      {"an inactive object", [](GameObject&, GameObject& p, Image&) { p.set_active(false); }, false},
+      {"a disabled canvas", [](GameObject& c, GameObject&, Image&) { c.get_component<Canvas>()->set_enabled(false); },
+       false},
+      {"a button that cannot be pressed (drawn dimmed)",
+       [](GameObject&, GameObject& p, Image&) { p.add_component<Button>().interactable = false; }, false},
+      {"a button that can", [](GameObject&, GameObject& p, Image&) { p.add_component<Button>(); }, true},
+  };
+  std::vector<ScreenRect> cover;
+  for (const Case& c : cases) {
+    GameObject& canvas = world_->create_object("Canvas");
+    canvas.add_component<Canvas>();
+    GameObject& panel = world_->create_object("Panel", &canvas.transform());
+    auto& rt = panel.add_component<RectTransform>();
+    rt.anchor_min = rt.anchor_max = {0, 0};
+    rt.pivot = {0, 0};
+    // In reference units: a quarter of the screen's size on this 320 x 240 window, so the
+    // pixel bounds are 25.25 .. 100.25 across and 20.33 .. 80.33 up.
+    rt.offset = {101, 61};
+    rt.size = {300, 180};
+    Image& image = panel.add_component<Image>();
+    image.color = {0.3f, 0.4f, 0.5f, 1};
+    c.set_up(canvas, panel, image);
+    world_.frame();
+    ui.opaque_cover(world_.rt(), kWidth, kHeight, cover);
+    if (c.covers) {
+      ASSERT_EQ(cover.size(), 1u) << c.name;
+      // Only whole pixels whose centres the panel holds.
+      EXPECT_EQ(cover[0].x, 26) << c.name;
+      EXPECT_EQ(cover[0].w, 100 - 26) << c.name;
+      EXPECT_EQ(cover[0].y, 21) << c.name;
+      EXPECT_EQ(cover[0].h, 80 - 21) << c.name;
+    } else {
+      EXPECT_TRUE(cover.empty()) << c.name;
+    }
+    canvas.set_active(false);
+  }
 }
 
 }  // namespace
