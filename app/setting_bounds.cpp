@@ -22,6 +22,7 @@ const std::vector<SettingBounds>& numeric_settings() {
       {"display.menu_fps", 0, 1000},
       {"display.quality", 0, 3},
       {"web.flush_triangles", 0, 1e6},
+      {"web.resolution_scale", 0.25, 1},
   };
   return table;
 }

@@ -59,5 +59,21 @@ TEST(SettingBounds, QualityLevelsOutsideZeroToThreeAreRefused) {
   EXPECT_EQ(check_numeric_settings(s), "settings: display.quality = high is not a number from 0 to 3");
 }
 
+// The browser's resolution scale multiplies the canvas size: "nan" or a scale past its range
+// would reach the pixel sizes unchecked.
+TEST(SettingBounds, TheBrowsersResolutionScaleIsAQuarterToOne) {
+  Settings s;
+  for (const char* ok : {"0.25", "0.5", "1"}) {
+    s.set("web.resolution_scale", ok);
+    EXPECT_EQ(check_numeric_settings(s), "") << ok;
+  }
+  for (const char* bad : {"nan", "0.1", "2", "inf"}) {
+    s.set("web.resolution_scale", bad);
+    EXPECT_EQ(check_numeric_settings(s),
+              std::string("settings: web.resolution_scale = ") + bad + " is not a number from 0.25 to 1")
+        << bad;
+  }
+}
+
 }  // namespace
 }  // namespace pitlane::app
