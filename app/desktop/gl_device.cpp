@@ -328,21 +328,27 @@ void add_box(std::vector<Vertex3D>& out) {
   }
 }
 
+// The point of the sphere of diameter 1 at polar angle `theta` (from +Y) on ring `ring` of
+// `rings`, segment `seg` of `segments` round the Y axis; its normal points out.
+Vertex3D on_unit_sphere(float theta, int ring, int rings, int seg, int segments) {
+  constexpr float kPi = 3.14159265358979f;
+  const float phi = 2 * kPi * static_cast<float>(seg) / static_cast<float>(segments);
+  const Vec3 n{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+  return Vertex3D{n.x * 0.5f,
+                  n.y * 0.5f,
+                  n.z * 0.5f,
+                  n.x,
+                  n.y,
+                  n.z,
+                  static_cast<float>(seg) / static_cast<float>(segments),
+                  static_cast<float>(ring) / static_cast<float>(rings)};
+}
+
 void add_sphere(std::vector<Vertex3D>& out, int rings = 10, int segments = 16) {
   // Light is per vertex: enough rings for a round silhouette and smooth shading, no more.
   constexpr float kPi = 3.14159265358979f;
   auto at = [&](int ring, int seg) {
-    const float theta = kPi * static_cast<float>(ring) / static_cast<float>(rings);
-    const float phi = 2 * kPi * static_cast<float>(seg) / static_cast<float>(segments);
-    const Vec3 n{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
-    return Vertex3D{n.x * 0.5f,
-                    n.y * 0.5f,
-                    n.z * 0.5f,
-                    n.x,
-                    n.y,
-                    n.z,
-                    static_cast<float>(seg) / static_cast<float>(segments),
-                    static_cast<float>(ring) / static_cast<float>(rings)};
+    return on_unit_sphere(kPi * static_cast<float>(ring) / static_cast<float>(rings), ring, rings, seg, segments);
   };
   for (int r = 0; r < rings; ++r) {
     for (int s = 0; s < segments; ++s) {
@@ -364,17 +370,7 @@ void add_dome(std::vector<Vertex3D>& out, int rings = 12, int segments = 24) {
   constexpr float kRim = kPi * (100.0f / 180.0f);  // 10 degrees below the horizon
   auto at = [&](int ring, int seg) {
     const float f = 1.0f - static_cast<float>(ring) / static_cast<float>(rings);
-    const float theta = kRim * (1.0f - f * f);
-    const float phi = 2 * kPi * static_cast<float>(seg) / static_cast<float>(segments);
-    const Vec3 n{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
-    return Vertex3D{n.x * 0.5f,
-                    n.y * 0.5f,
-                    n.z * 0.5f,
-                    n.x,
-                    n.y,
-                    n.z,
-                    static_cast<float>(seg) / static_cast<float>(segments),
-                    static_cast<float>(ring) / static_cast<float>(rings)};
+    return on_unit_sphere(kRim * (1.0f - f * f), ring, rings, seg, segments);
   };
   for (int r = 0; r < rings; ++r) {
     for (int s = 0; s < segments; ++s) {
