@@ -21,7 +21,8 @@ namespace {
 // The lit shader, one source for its variants: INSTANCED takes the model matrix and colour per
 // instance (scenery drawn many at a time), SHADOWS reads the sun's shadow map, UNTEXTURED is for
 // surfaces of one plain colour (a software driver filters even a one-texel picture with four
-// fetches for every pixel).
+// fetches for every pixel), GLOSSY for what shows the sun's highlight (car paint): matte
+// surfaces, nearly every pixel, hand the fragment shader the fog alone instead of a highlight too.
 //
 // Light and fog are worked out per vertex, not per pixel: under a software rasterizer the
 // fragment shader runs for every pixel of every layer drawn and dominates the frame, so it only
@@ -56,7 +57,11 @@ uniform vec4 u_point_pos[4];    // xyz position, w range
 uniform vec3 u_point_color[4];  // colour times intensity
 out vec2 v_uv;
 out vec4 v_light;      // colour times the light that reaches everywhere; alpha
+#ifdef GLOSSY
 out vec4 v_highlight;  // the sun's highlight; a: the fog
+#else
+out float v_fog;
+#endif
 #ifdef SHADOWS
 uniform mat4 u_shadow_matrix;
 uniform float u_shadow_offset;  // metres: a texel or two, along the normal
@@ -92,7 +97,9 @@ void main() {
 #endif
   vec3 light = vec3(1.0);
   vec3 sun = vec3(0.0);
+#ifdef GLOSSY
   vec3 highlight = vec3(0.0);
+#endif
 #ifdef NO_LIGHT
   if (false) {
 #else
@@ -110,10 +117,10 @@ void main() {
       float fall = clamp(1.0 - dl / max(u_point_pos[i].w, 0.001), 0.0, 1.0);
       light += u_point_color[i] * fall * fall * (0.35 + 0.65 * max(dot(n, to_light / max(dl, 0.001)), 0.0));
     }
-    if (u_specular > 0.0) {
-      vec3 h = normalize(-u_light_dir + to_eye / max(d, 0.001));
-      highlight = u_light_color * (u_specular * pow(max(dot(n, h), 0.0), 24.0));
-    }
+#ifdef GLOSSY
+    vec3 h = normalize(-u_light_dir + to_eye / max(d, 0.001));
+    highlight = u_light_color * (u_specular * pow(max(dot(n, h), 0.0), 24.0));
+#endif
   }
 #ifdef SHADOWS
   // Looked up a little off the surface, towards where it faces: a surface does not shadow
@@ -129,13 +136,21 @@ void main() {
 #else
   v_light = vec4(color.rgb * (light + sun), color.a);
 #endif
+#ifdef GLOSSY
   v_highlight = vec4(highlight, fog);
+#else
+  v_fog = fog;
+#endif
 }
 )";
 
 constexpr const char* kFragment3d = R"(in vec2 v_uv;
 in vec4 v_light;
+#ifdef GLOSSY
 in vec4 v_highlight;
+#else
+in float v_fog;
+#endif
 uniform sampler2D u_tex;
 uniform vec3 u_fog_color;
 #ifdef SHADOWS
@@ -152,7 +167,12 @@ void main() {
   vec4 base = texture(u_tex, v_uv);
 #endif
   vec3 light = v_light.rgb;
+#ifdef GLOSSY
   vec3 shine = v_highlight.rgb;
+  float fog = v_highlight.a;
+#else
+  float fog = v_fog;
+#endif
 #ifdef SHADOWS
   // Each lookup compares four texels and blends them (the sampler filters linearly); four
   // lookups a texel apart soften the edge further.
@@ -166,12 +186,18 @@ void main() {
   float lit = texture(u_shadow_map, v_shadow);
 #endif
   light += v_sun * lit;
+#ifdef GLOSSY
   shine *= lit;
 #endif
+#endif
+  vec3 lit_color = base.rgb * light;
+#ifdef GLOSSY
+  lit_color += shine;
+#endif
 #ifdef NO_FOG
-  frag = vec4(base.rgb * light + shine, base.a * v_light.a);
+  frag = vec4(lit_color, base.a * v_light.a);
 #else
-  frag = vec4(mix(base.rgb * light + shine, u_fog_color, v_highlight.a), base.a * v_light.a);
+  frag = vec4(mix(lit_color, u_fog_color, fog), base.a * v_light.a);
 #endif
 }
 )";
@@ -243,19 +269,25 @@ void main() {
 }
 )";
 
+// One program a kind of batch (BatchMode): text takes its coverage from the atlas, a plain
+// colour reads no texture at all (a software driver would filter a white texel for every pixel
+// of every panel).
 constexpr const char* kFragment2d = R"(in vec2 v_uv;
 in vec4 v_color;
 uniform sampler2D u_tex;
-uniform int u_font;
 out vec4 frag;
 void main() {
-  if (u_font != 0) {
-    frag = vec4(v_color.rgb, v_color.a * texture(u_tex, v_uv).r);
-  } else {
-    frag = texture(u_tex, v_uv) * v_color;
-  }
+#if defined(FONT)
+  frag = vec4(v_color.rgb, v_color.a * texture(u_tex, v_uv).r);
+#elif defined(PLAIN)
+  frag = v_color;
+#else
+  frag = texture(u_tex, v_uv) * v_color;
+#endif
 }
 )";
+
+constexpr std::array<const char*, 3> kDefines2d{"", "#define FONT 1\n", "#define PLAIN 1\n"};
 
 GLuint compile(GLenum kind, const char* defines, const char* source, std::string& error) {
   GLuint shader = glCreateShader(kind);
@@ -480,17 +512,19 @@ GlDevice::~GlDevice() {
   glDeleteFramebuffers(1, &keep_fbo_);
   glDeleteTextures(1, &keep_map_);
   glDeleteBuffers(1, &instance_vbo_);
-  glDeleteProgram(program_2d_);
+  for (const unsigned p : programs_2d_) glDeleteProgram(p);
 }
 
 bool GlDevice::init(FontAtlas* font, std::string& error) {
   // Only what the first frame (the splash: a clear and 2D) draws with: the lit shader's variants
   // and the sky compile when first drawn with, or in prepare_world.
-  program_2d_ = link(kVertex2d, kFragment2d, error);
-  if (program_2d_ == 0) return false;
-  u2_proj_ = glGetUniformLocation(program_2d_, "u_proj");
-  u2_tex_ = glGetUniformLocation(program_2d_, "u_tex");
-  u2_font_ = glGetUniformLocation(program_2d_, "u_font");
+  for (std::size_t i = 0; i < programs_2d_.size(); ++i) {
+    programs_2d_[i] = link(kVertex2d, kFragment2d, error, kDefines2d[i]);
+    if (programs_2d_[i] == 0) return false;
+    u2_proj_[i] = glGetUniformLocation(programs_2d_[i], "u_proj");
+    glUseProgram(programs_2d_[i]);
+    glUniform1i(glGetUniformLocation(programs_2d_[i], "u_tex"), 0);
+  }
 
   for (int s = 0; s < kMeshShapes; ++s) build_mesh(static_cast<MeshShape>(s));
   glGenBuffers(1, &instance_vbo_);
@@ -674,6 +708,7 @@ GlDevice::LitProgram* GlDevice::lit_program(int variant) {
   std::string defines;
   if ((variant & kLitInstanced) != 0) defines += "#define INSTANCED 1\n";
   if ((variant & kLitUntextured) != 0) defines += "#define UNTEXTURED 1\n";
+  if ((variant & kLitGlossy) != 0) defines += "#define GLOSSY 1\n";
   if ((variant & kLitShadowed) != 0)
     defines += "#define SHADOWS 1\n#define SHADOW_TAPS " + std::to_string(shadow_taps_) + "\n";
   if (skip_.fog) defines += "#define NO_FOG 1\n";
@@ -1140,6 +1175,7 @@ bool GlDevice::textured(const SurfaceParams& p) const {
 int GlDevice::lit_variant(const SurfaceParams& p) const {
   int variant = textured(p) ? kLitPlain : kLitUntextured;
   if (p.receive_shadow && shadow_receiving_) variant |= kLitShadowed;
+  if (p.specular > 0 && !p.unlit) variant |= kLitGlossy;
   return variant;
 }
 
@@ -1230,11 +1266,12 @@ void GlDevice::begin_2d(int width, int height) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(program_2d_);
   const Mat4 proj = Mat4::orthographic(0, static_cast<float>(width > 0 ? width : 1), 0,
                                        static_cast<float>(height > 0 ? height : 1), -1, 1);
-  glUniformMatrix4fv(u2_proj_, 1, GL_FALSE, proj.m.data());
-  glUniform1i(u2_tex_, 0);
+  for (std::size_t i = 0; i < programs_2d_.size(); ++i) {
+    glUseProgram(programs_2d_[i]);
+    glUniformMatrix4fv(u2_proj_[i], 1, GL_FALSE, proj.m.data());
+  }
   glActiveTexture(GL_TEXTURE0);
   batch_.clear();
   batch_texture_ = white_;
@@ -1255,7 +1292,12 @@ void GlDevice::push_vertex(float x, float y, float u, float v, Color c) {
 void GlDevice::quad(float x0, float y0, float x1, float y1, Color color, unsigned texture, float u0, float v0, float u1,
                     float v1) {
   if (color.a <= 0.0f) return;
-  set_batch(texture != 0 ? texture : white_, BatchMode::Picture);
+  if (texture == 0 || texture == white_) {
+    // Full opacity hides what is under it: nothing to blend with.
+    set_batch(white_, color.a >= 1.0f ? BatchMode::Solid : BatchMode::Plain);
+  } else {
+    set_batch(texture, BatchMode::Picture);
+  }
   push_vertex(x0, y0, u0, v1, color);
   push_vertex(x1, y0, u1, v1, color);
   push_vertex(x1, y1, u1, v0, color);
@@ -1266,7 +1308,7 @@ void GlDevice::quad(float x0, float y0, float x1, float y1, Color color, unsigne
 
 void GlDevice::fan(float cx, float cy, const std::vector<Vec2>& rim, Color color) {
   if (color.a <= 0.0f || rim.size() < 2) return;
-  set_batch(white_, BatchMode::Picture);
+  set_batch(white_, BatchMode::Plain);
   for (std::size_t i = 0; i + 1 < rim.size(); ++i) {
     push_vertex(cx, cy, 0.5f, 0.5f, color);
     push_vertex(rim[i].x, rim[i].y, 0.5f, 0.5f, color);
@@ -1291,8 +1333,9 @@ void GlDevice::flush_2d() {
     batch_.clear();
     return;
   }
-  glUseProgram(program_2d_);
-  glUniform1i(u2_font_, batch_mode_ == BatchMode::Font ? 1 : 0);
+  const bool solid = batch_mode_ == BatchMode::Solid;
+  glUseProgram(programs_2d_[static_cast<std::size_t>(solid ? BatchMode::Plain : batch_mode_)]);
+  if (solid) glDisable(GL_BLEND);
   glBindSampler(0, batch_mode_ == BatchMode::Font ? sampler_font_ : sampler_clamp_);
   glBindTexture(GL_TEXTURE_2D, batch_texture_);
   glBindVertexArray(vao_2d_);
@@ -1301,6 +1344,7 @@ void GlDevice::flush_2d() {
                GL_STREAM_DRAW);
   hand_over(DrawCategory::Ui, batch_.size() / 3);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch_.size()));
+  if (solid) glEnable(GL_BLEND);
   glBindVertexArray(0);
   batch_.clear();
 }

@@ -214,7 +214,8 @@ class GlDevice {
     std::weak_ptr<const Picture> picture;
     unsigned name = 0;
   };
-  enum class BatchMode { Picture, Font };
+  // Plain: one colour, no picture; Solid: the same at full opacity, drawn without blending.
+  enum class BatchMode { Picture, Font, Plain, Solid };
 
   void build_mesh(MeshShape shape);
   // What the next draw counts as.
@@ -234,7 +235,7 @@ class GlDevice {
     std::uint64_t view_serial = 0;  // which begin_3d its per-view uniforms were set for
   };
   // Bits of a variant's index.
-  enum LitVariant { kLitPlain = 0, kLitInstanced = 1, kLitShadowed = 2, kLitUntextured = 4 };
+  enum LitVariant { kLitPlain = 0, kLitInstanced = 1, kLitShadowed = 2, kLitUntextured = 4, kLitGlossy = 8 };
   struct DepthProgram {
     unsigned id = 0;
     int mvp = -1, view_projection = -1;
@@ -248,7 +249,7 @@ class GlDevice {
   void bind_instances(const std::vector<Instance>& instances);
   void unbind_instances();
 
-  std::array<LitProgram, 8> lit_{};
+  std::array<LitProgram, 16> lit_{};
   LitProgram* current_ = nullptr;
   std::uint64_t view_serial_ = 0;
   SceneLighting view_lighting_;
@@ -276,7 +277,7 @@ class GlDevice {
   unsigned program_sun_ = 0;
   int us_mvp_ = -1, us_horizon_ = -1, us_zenith_ = -1, uu_mvp_ = -1, uu_sun_ = -1;
   std::string feature_error_;
-  unsigned program_2d_ = 0;
+  std::array<unsigned, 3> programs_2d_{};  // by BatchMode (Solid draws with Plain's)
   std::array<Mesh, kMeshShapes> meshes_{};
   unsigned offscreen_fbo_ = 0;
   unsigned offscreen_color_ = 0;
@@ -311,7 +312,7 @@ class GlDevice {
   // Counts a draw of `triangles` and flushes first when the pacer says so.
   void hand_over(DrawCategory c, std::uint64_t triangles);
 
-  int u2_proj_ = -1, u2_tex_ = -1, u2_font_ = -1;
+  std::array<int, 3> u2_proj_{-1, -1, -1};
 };
 
 }  // namespace pitlane::app

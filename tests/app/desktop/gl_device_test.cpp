@@ -1,0 +1,159 @@
+#include "app/desktop/gl_device.h"
+
+#include <epoxy/gl.h>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/desktop/desktop_frontend.h"
+#include "app/desktop/mat4.h"
+#include "platform/engine/texture.h"
+
+namespace pitlane::app {
+namespace {
+
+// The device's drawing as it reaches the window: a real GL context, pixels read back.
+class GlDeviceTest : public ::testing::Test {
+ protected:
+  static constexpr int kWidth = 160;
+  static constexpr int kHeight = 120;
+
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+      setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    }
+    if (!DesktopFrontend::display_available()) GTEST_SKIP() << "no display";
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    window_ = SDL_CreateWindow("device test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    context_ = SDL_GL_CreateContext(window_);
+    ASSERT_NE(context_, nullptr) << SDL_GetError();
+    ASSERT_EQ(SDL_GL_MakeCurrent(window_, context_), 0) << SDL_GetError();
+    device_ = std::make_unique<GlDevice>();
+    std::string error;
+    ASSERT_TRUE(device_->init(nullptr, error)) << error;
+  }
+
+  void TearDown() override {
+    device_.reset();
+    if (context_ != nullptr) SDL_GL_DeleteContext(context_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+  }
+
+  void clear(float r, float g, float b) {
+    glViewport(0, 0, kWidth, kHeight);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(r, g, b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+
+  void read() {
+    pixels_.assign(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+  }
+
+  [[nodiscard]] std::array<int, 3> at(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 4;
+    return {pixels_[i], pixels_[i + 1], pixels_[i + 2]};
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  std::unique_ptr<GlDevice> device_;
+  std::vector<std::uint8_t> pixels_;
+};
+
+// Each kind of 2D quad over a mid-grey screen, in one batch sequence as the UI draws them: plain
+// colours opaque and see-through, pictures tinted, and see-through drawn over what an opaque
+// quad left (blending must be back on after an opaque batch).
+TEST_F(GlDeviceTest, FlatQuadsOfEveryKindPaintWhatTheyShould) {
+  clear(0.5f, 0.5f, 0.5f);
+  auto picture = std::make_shared<Picture>(*make_solid_texture(2, 2, 255, 128, 0));
+  const unsigned tex = device_->texture(picture);
+  device_->begin_2d(kWidth, kHeight);
+  struct Case {
+    const char* name;
+    Color color;
+    bool textured;
+    std::array<int, 3> expected;
+  };
+  // Left to right, one 16-pixel column each; the last two cases lie over the one before.
+  const Case cases[] = {
+      {"opaque plain colour", {1, 0, 0, 1}, false, {255, 0, 0}},
+      {"see-through plain colour over the screen", {1, 1, 1, 0.5f}, false, {191, 191, 191}},
+      {"an opaque picture, tinted", {1, 1, 1, 1}, true, {255, 128, 0}},
+      {"a half see-through picture", {1, 1, 1, 0.5f}, true, {191, 128, 64}},
+      {"opaque again", {0, 1, 0, 1}, false, {0, 255, 0}},
+  };
+  float x = 0;
+  for (const Case& c : cases) {
+    device_->quad(x, 0, x + 16, 16, c.color, c.textured ? tex : 0);
+    x += 16;
+  }
+  // Over the opaque green: see-through black after an opaque batch still blends.
+  device_->quad(64, 0, 80, 8, {0, 0, 0, 0.5f}, 0);
+  // A plain fan, see-through, over the screen beside them.
+  device_->fan(88, 8, {{80, 16}, {96, 16}, {96, 0}}, {0, 0, 1, 0.5f});
+  device_->flush_2d();
+  read();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::array<int, 3> got = at(static_cast<int>(i) * 16 + 8, 12);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], cases[i].expected[k], 2) << cases[i].name << " channel " << k;
+  }
+  const std::array<int, 3> dimmed = at(72, 4);
+  EXPECT_NEAR(dimmed[1], 128, 2) << "see-through black over opaque green";
+  const std::array<int, 3> fanned = at(93, 9);
+  EXPECT_NEAR(fanned[0], 64, 2) << "see-through blue fan over the screen";
+  EXPECT_NEAR(fanned[2], 191, 2) << "see-through blue fan over the screen";
+}
+
+// The sun's highlight shows on a glossy sphere and on nothing matte: the brightest pixel of the
+// same sphere drawn both ways, looked at along the sun's reflection.
+TEST_F(GlDeviceTest, OnlyAGlossySurfaceShowsTheSunsHighlight) {
+  SceneLighting light;
+  light.light_direction = Vec3{0, 0, 1};  // travelling away from the eye: the highlight faces it
+  light.ambient = {0.2f, 0.2f, 0.2f, 1};
+  light.light_color = {1, 1, 1, 1};
+  light.fog_start = 1000;
+  light.fog_end = 2000;
+  const Vec3 eye{0, 0, -5};
+  const Mat4 vp = Mat4::perspective(40, static_cast<float>(kWidth) / kHeight, 0.3f, 100) *
+                  Mat4::view(eye, Quat::look_rotation({0, 0, 1}));
+  auto brightest = [&](float specular) {
+    clear(0, 0, 0);
+    device_->begin_3d(vp, eye, light);
+    SurfaceParams s;
+    s.model = Mat4::scaling({2, 2, 2});
+    s.color = {0.3f, 0.3f, 0.3f, 1};
+    s.specular = specular;
+    device_->draw_mesh(MeshShape::Sphere, s);
+    read();
+    int best = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const std::array<int, 3> p = at(x, y);
+        best = std::max(best, p[0] + p[1] + p[2]);
+      }
+    }
+    return best;
+  };
+  const int matte = brightest(0);
+  const int glossy = brightest(0.6f);
+  EXPECT_GT(matte, 0) << "the sphere is drawn";
+  EXPECT_LT(matte, 3 * 100) << "matte: its colour in the sun, no brighter";
+  EXPECT_GT(glossy, matte + 3 * 100) << "glossy: the highlight adds most of the sun's light";
+}
+
+}  // namespace
+}  // namespace pitlane::app
