@@ -338,6 +338,29 @@ struct Vertex3D {
   float u, v;
 };
 
+// The unit meshes that enclose their inside: seen from outside only, so faces turned away from
+// the eye are hidden behind the near ones and need not be shaded at all.
+bool closed(MeshShape shape) {
+  switch (shape) {
+    case MeshShape::Box:
+    case MeshShape::Sphere:
+    case MeshShape::SphereLow:
+    case MeshShape::Cylinder:
+    case MeshShape::CylinderLow:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A mirroring placement (a negative scale on one axis) turns the faces' winding round.
+bool mirrors(const Mat4& model) {
+  const float det = model.at(0, 0) * (model.at(1, 1) * model.at(2, 2) - model.at(1, 2) * model.at(2, 1)) -
+                    model.at(0, 1) * (model.at(1, 0) * model.at(2, 2) - model.at(1, 2) * model.at(2, 0)) +
+                    model.at(0, 2) * (model.at(1, 0) * model.at(2, 1) - model.at(1, 1) * model.at(2, 0));
+  return det < 0;
+}
+
 void add_box(std::vector<Vertex3D>& out) {
   struct Face {
     Vec3 n, u, v;  // normal and the two in-face axes (u x v = n)
@@ -382,14 +405,15 @@ void add_sphere(std::vector<Vertex3D>& out, int rings = 10, int segments = 16) {
   auto at = [&](int ring, int seg) {
     return on_unit_sphere(kPi * static_cast<float>(ring) / static_cast<float>(rings), ring, rings, seg, segments);
   };
+  // Wound as the box's and the cylinder's faces are, so one rule tells their fronts.
   for (int r = 0; r < rings; ++r) {
     for (int s = 0; s < segments; ++s) {
       out.push_back(at(r, s));
+      out.push_back(at(r + 1, s + 1));
       out.push_back(at(r + 1, s));
-      out.push_back(at(r + 1, s + 1));
       out.push_back(at(r, s));
-      out.push_back(at(r + 1, s + 1));
       out.push_back(at(r, s + 1));
+      out.push_back(at(r + 1, s + 1));
     }
   }
 }
@@ -789,7 +813,9 @@ void GlDevice::begin_3d(const Mat4& view_projection, Vec3 eye, const SceneLighti
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);
+  culling_ = false;
   glDisable(GL_BLEND);
+  blending_ = false;
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   // No program yet: the first draw picks its variant (and compiles it if it must). A view with
   // nothing in it, such as the splash's, compiles none.
@@ -802,6 +828,7 @@ void GlDevice::begin_3d(const Mat4& view_projection, Vec3 eye, const SceneLighti
 }
 
 void GlDevice::set_blending(bool on) {
+  blending_ = on;
   if (on) {
     glEnable(GL_BLEND);
   } else {
@@ -951,6 +978,27 @@ void GlDevice::end_shadow_map() {
   bind_target(0);
 }
 
+void GlDevice::cull_back_faces(bool closed_shape, bool mirrored) {
+  // The shadow pass draws every face: what the sun sees of a thing is its back seen from here.
+  // Something see-through shows its far side through its near one.
+  const bool on = closed_shape && !depth_pass_ && !blending_;
+  if (on != culling_) {
+    culling_ = on;
+    if (on) {
+      glEnable(GL_CULL_FACE);
+    } else {
+      glDisable(GL_CULL_FACE);
+    }
+  }
+  const int front = mirrored ? GL_CCW : GL_CW;
+  if (on && front != front_face_) {
+    // The world's axes are left-handed: a face wound anticlockwise about its outward normal
+    // reaches the screen clockwise.
+    front_face_ = front;
+    glFrontFace(static_cast<GLenum>(front));
+  }
+}
+
 DrawCategory GlDevice::drawing() const {
   return depth_pass_ ? DrawCategory::Shadow : offscreen_ ? DrawCategory::Minimap : category_;
 }
@@ -995,6 +1043,7 @@ void GlDevice::draw_mesh(MeshShape shape, const SurfaceParams& p) {
   const Mesh& m = meshes_[static_cast<std::size_t>(shape)];
   set_surface(p);
   count(m.count);
+  cull_back_faces(closed(shape), mirrors(p.model));
   glBindVertexArray(m.vao);
   glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
   glBindVertexArray(0);
@@ -1051,6 +1100,9 @@ void GlDevice::draw_instanced(MeshShape shape, const std::vector<Instance>& inst
     glBindTexture(GL_TEXTURE_2D, textured(p) ? p.texture : white_);
   }
   count(m.count, instances.size());
+  cull_back_faces(closed(shape) && std::none_of(instances.begin(), instances.end(),
+                                                [](const Instance& i) { return mirrors(i.model); }),
+                  false);
   glBindVertexArray(m.vao);
   bind_instances(instances);
   glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(instances.size()));
@@ -1094,6 +1146,7 @@ void GlDevice::draw_custom(const MeshHandle& mesh, const SurfaceParams& p) {
   }
   set_surface(p);
   count(it->second.count);
+  cull_back_faces(false, false);
   glBindVertexArray(it->second.vao);
   glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_INT, nullptr);
   glBindVertexArray(0);
@@ -1200,6 +1253,7 @@ void GlDevice::draw_sky(const Mat4& projection, Quat view_rotation, Color horizo
   }
   // The eye at the centre: the sky is infinitely far, whatever the camera's position.
   const Mat4 sky_vp = projection * Mat4::view(Vec3::zero(), view_rotation);
+  cull_back_faces(false, false);  // the dome is seen from inside
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
   glUseProgram(program_sky_);
@@ -1264,6 +1318,7 @@ unsigned GlDevice::end_offscreen() {
 void GlDevice::begin_2d(int width, int height) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
+  culling_ = false;
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   const Mat4 proj = Mat4::orthographic(0, static_cast<float>(width > 0 ? width : 1), 0,

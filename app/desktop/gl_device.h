@@ -222,6 +222,9 @@ class GlDevice {
   [[nodiscard]] DrawCategory drawing() const;
   void count(int indices, std::size_t instances = 1);
   void set_batch(unsigned texture, BatchMode mode);
+  // Faces turned away from the eye left out for a closed shape (wound the other way round when
+  // its placement mirrors it); every face drawn otherwise.
+  void cull_back_faces(bool closed_shape, bool mirrored);
   void push_vertex(float x, float y, float u, float v, Color c);
 
   // A variant of the lit shader and the places of its uniforms.
@@ -256,6 +259,9 @@ class GlDevice {
   Vec3 view_eye_;
   int shadow_taps_ = 1;  // the shadowed programs were compiled for this many taps
   bool depth_pass_ = false;
+  bool culling_ = false;
+  bool blending_ = false;  // set_blending's, in a 3D view
+  int front_face_ = 0;     // the GL front-face winding last set (0: not yet)
   bool shadow_receiving_ = false;
   Mat4 shadow_matrix_;
   float shadow_offset_ = 0;

@@ -155,5 +155,67 @@ TEST_F(GlDeviceTest, OnlyAGlossySurfaceShowsTheSunsHighlight) {
   EXPECT_GT(glossy, matte + 3 * 100) << "glossy: the highlight adds most of the sun's light";
 }
 
+// A closed shape, looked at from above and to one side: each covered pixel is shaded once when
+// only the faces towards the eye are drawn (a face behind, drawn before the one in front of it,
+// would be shaded too and then hidden). Mirrored placements keep their faces; a see-through
+// shape shows its far side through the near one.
+TEST_F(GlDeviceTest, ClosedShapesShadeOnlyTheFacesTowardsTheEye) {
+  const Vec3 eye{2.5f, 2.0f, -3.5f};
+  SceneLighting light;
+  light.light_direction = (Vec3{0, 0, 0} - eye).normalized();  // from behind the eye: lit faces face it
+  light.fog_start = 1000;
+  light.fog_end = 2000;
+  const Mat4 vp = Mat4::perspective(45, static_cast<float>(kWidth) / kHeight, 0.3f, 100) *
+                  Mat4::view(eye, Quat::look_rotation(Vec3{0, 0, 0} - eye));
+  struct Case {
+    const char* name;
+    MeshShape shape;
+    Vec3 scale;
+    bool see_through;
+  };
+  const Case cases[] = {
+      {"box", MeshShape::Box, {1.5f, 1.5f, 1.5f}, false},
+      {"sphere", MeshShape::Sphere, {2, 2, 2}, false},
+      {"sphere, few faces", MeshShape::SphereLow, {2, 2, 2}, false},
+      {"cylinder", MeshShape::Cylinder, {1.5f, 2, 1.5f}, false},
+      {"cylinder, few faces", MeshShape::CylinderLow, {1.5f, 2, 1.5f}, false},
+      {"mirrored box", MeshShape::Box, {-1.5f, 1.5f, 1.5f}, false},
+      {"mirrored sphere", MeshShape::Sphere, {2, -2, 2}, false},
+      {"see-through sphere", MeshShape::Sphere, {2, 2, 2}, true},
+  };
+  GLuint query = 0;
+  glGenQueries(1, &query);
+  for (const Case& c : cases) {
+    clear(0, 0, 0);
+    device_->begin_3d(vp, eye, light);
+    device_->set_blending(c.see_through);
+    // As the world painter draws what is see-through: over what is opaque, writing no depth.
+    glDepthMask(c.see_through ? GL_FALSE : GL_TRUE);
+    SurfaceParams s;
+    s.model = Mat4::scaling(c.scale);
+    s.color = {0.8f, 0.6f, 0.4f, c.see_through ? 0.5f : 1.0f};
+    glBeginQuery(GL_SAMPLES_PASSED, query);
+    device_->draw_mesh(c.shape, s);
+    glEndQuery(GL_SAMPLES_PASSED);
+    GLuint shaded = 0;
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &shaded);
+    device_->set_blending(false);
+    glDepthMask(GL_TRUE);
+    read();
+    GLuint covered = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) covered += at(x, y)[0] > 0 ? 1 : 0;
+    }
+    EXPECT_GT(covered, 1000u) << c.name << ": it is drawn";
+    if (c.see_through) {
+      EXPECT_GT(shaded, covered + covered / 4) << c.name;
+    } else {
+      EXPECT_EQ(shaded, covered) << c.name;
+      EXPECT_GT(at(kWidth / 2, kHeight / 2)[0], 150) << c.name << ": its sunlit near side shows, not its far side";
+    }
+  }
+  glDeleteQueries(1, &query);
+}
+
 }  // namespace
 }  // namespace pitlane::app
