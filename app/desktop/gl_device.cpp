@@ -419,16 +419,18 @@ void add_sphere(std::vector<Vertex3D>& out, int rings = 10, int segments = 16) {
 }
 
 // The sky's dome: from the zenith to a little below the horizon, its rings closer together
-// towards the horizon, where the colour changes fastest. Below its rim the view is cleared to
-// the horizon's colour (the fog's), so a lower half would only cost vertices.
+// towards the horizon, where the colour changes fastest. Below the horizon the sky is the
+// horizon's colour, which the view is cleared to (the fog's): the dome ends with the first ring
+// below it, and the rasterizer is spared the band under it that the ground hides anyway.
 void add_dome(std::vector<Vertex3D>& out, int rings = 12, int segments = 24) {
   constexpr float kPi = 3.14159265358979f;
-  constexpr float kRim = kPi * (100.0f / 180.0f);  // 10 degrees below the horizon
-  auto at = [&](int ring, int seg) {
+  constexpr float kRim = kPi * (100.0f / 180.0f);  // where ring `rings` would lie: 10 degrees below
+  auto theta = [&](int ring) {
     const float f = 1.0f - static_cast<float>(ring) / static_cast<float>(rings);
-    return on_unit_sphere(kRim * (1.0f - f * f), ring, rings, seg, segments);
+    return kRim * (1.0f - f * f);
   };
-  for (int r = 0; r < rings; ++r) {
+  auto at = [&](int ring, int seg) { return on_unit_sphere(theta(ring), ring, rings, seg, segments); };
+  for (int r = 0; r < rings && theta(r) < kPi * 0.5f; ++r) {
     for (int s = 0; s < segments; ++s) {
       out.insert(out.end(), {at(r, s), at(r + 1, s), at(r + 1, s + 1), at(r, s), at(r + 1, s + 1), at(r, s + 1)});
     }

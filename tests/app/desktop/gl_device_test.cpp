@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -215,6 +216,36 @@ TEST_F(GlDeviceTest, ClosedShapesShadeOnlyTheFacesTowardsTheEye) {
     }
   }
   glDeleteQueries(1, &query);
+}
+
+// Looking level at the horizon: the sky covers everything above it, zenith colour at the top and
+// the horizon's at the bottom, and reaches only a few degrees below it (where the view's clear
+// colour, the horizon's, takes over), so the ground's rows cost it nothing.
+TEST_F(GlDeviceTest, TheSkyEndsJustBelowTheHorizon) {
+  constexpr float kFov = 60;
+  const Mat4 projection = Mat4::perspective(kFov, static_cast<float>(kWidth) / kHeight, 0.3f, 100);
+  const Color horizon{0.8f, 0.8f, 0.8f, 1};
+  const Color zenith{0.1f, 0.2f, 0.9f, 1};
+  clear(0, 0, 0);
+  device_->begin_3d(projection, {}, SceneLighting{});
+  GLuint query = 0;
+  glGenQueries(1, &query);
+  glBeginQuery(GL_SAMPLES_PASSED, query);
+  device_->draw_sky(projection, Quat::identity(), horizon, zenith, {0, 1, 0}, Color::black());
+  glEndQuery(GL_SAMPLES_PASSED);
+  GLuint covered = 0;
+  glGetQueryObjectuiv(query, GL_QUERY_RESULT, &covered);
+  glDeleteQueries(1, &query);
+  read();
+  // Rows from the middle (the horizon) up, and the row of a point 5 degrees below it.
+  const float focal = (kHeight / 2.0f) / std::tan(kFov * 0.5f * 3.14159265f / 180.0f);
+  const int five_below = kHeight / 2 - static_cast<int>(std::ceil(focal * std::tan(5 * 3.14159265f / 180.0f)));
+  for (int y = kHeight / 2; y < kHeight; y += 7) {
+    EXPECT_GT(at(kWidth / 2, y)[2], 100) << "row " << y << ": the sky above the horizon";
+  }
+  EXPECT_GT(at(kWidth / 2, kHeight - 1)[2], at(kWidth / 2, kHeight - 1)[0] + 80) << "the top: nearly the zenith's";
+  EXPECT_GT(covered, static_cast<GLuint>(kWidth * kHeight / 2)) << "all of the upper half";
+  EXPECT_LT(covered, static_cast<GLuint>(kWidth * (kHeight - five_below))) << "nothing 5 degrees below the horizon";
 }
 
 }  // namespace
