@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -408,10 +409,80 @@ class SleepyWorld : public btDiscreteDynamicsWorld {
     m_nonStaticRigidBodies.push_back(&body);
   }
 
+  // Every object added or removed goes through these, so the list of objects that may move
+  // is made again after any change of the world's object array (a removal reorders it).
+  void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+    btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+    may_move_known_ = false;
+  }
+  void removeCollisionObject(btCollisionObject* o) override {
+    btDiscreteDynamicsWorld::removeCollisionObject(o);
+    may_move_known_ = false;
+  }
+  void addRigidBody(btRigidBody* body) override {
+    btDiscreteDynamicsWorld::addRigidBody(body);
+    may_move_known_ = false;
+  }
+  void addRigidBody(btRigidBody* body, int group, int mask) override {
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    may_move_known_ = false;
+  }
+  void removeRigidBody(btRigidBody* body) override {
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+    may_move_known_ = false;
+  }
+
+  // Bullet walks every object of the world to find the awake ones, twice a step; the scenery
+  // and the triggers that stay put (static, asleep, and nothing ever wakes them: a wake reaches
+  // only bodies) are left out of that walk. The rest is walked in the world's own order, so
+  // the broadphase sees the same updates in the same order.
+  void updateAabbs() override {
+    if (getForceUpdateAllAabbs()) {
+      btDiscreteDynamicsWorld::updateAabbs();
+      return;
+    }
+    if (!may_move_known_) list_may_move();
+#ifndef NDEBUG
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      assert((!m_collisionObjects[i]->isActive() ||
+              std::find(may_move_.begin(), may_move_.end(), m_collisionObjects[i]) != may_move_.end()) &&
+             "an awake object left out of the bounds update");
+    }
+#endif
+    for (btCollisionObject* o : may_move_) {
+      if (o->isActive()) updateSingleAabb(o);
+    }
+  }
+
+  // The same walk for the awake kinematic bodies (a character's is static to Bullet too).
+  void saveKinematicState(btScalar step) override {
+    if (!may_move_known_) list_may_move();
+    for (btCollisionObject* o : may_move_) {
+      btRigidBody* body = btRigidBody::upcast(o);
+      if (body != nullptr && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) {
+        body->saveKinematicState(step);
+      }
+    }
+  }
+
   // Runs inside each step between the narrow phase and the islands: the last moment a parked
   // body can rejoin the step exactly as if it had never left.
   void (*before_islands)(void* context) = nullptr;
   void* before_islands_context = nullptr;
+
+ private:
+  void list_may_move() {
+    may_move_.clear();
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      const bool still_scenery =
+          o->isStaticObject() && o->getActivationState() == ISLAND_SLEEPING && o->getUserIndex() == kColliderTag;
+      if (!still_scenery) may_move_.push_back(o);
+    }
+    may_move_known_ = true;
+  }
+  std::vector<btCollisionObject*> may_move_;
+  bool may_move_known_ = false;
 
  protected:
   void calculateSimulationIslands() override {
@@ -468,10 +539,14 @@ struct PhysicsWorld::Impl {
   std::vector<ColliderEntry*> stale;  // this refresh's colliders that were out of line
   // What NearbyObjects rely on. `layout` moves on whenever an object that is not in `movers`
   // joins, leaves or moves: then an object can be where no filled NearbyObjects saw it. The
-  // objects in `movers` (the bodies that moved in the last step, kinematic bodies and
-  // characters) are tested by every nearby ray wherever they are.
+  // objects in `movers` (the bodies that moved in the last step, the triggers riding on them,
+  // kinematic bodies and characters) are tested by every nearby ray wherever they are.
   std::uint64_t layout = 0;
   std::vector<void*> movers;
+  // The riders with an object of their own (a trigger on a car) listed in `movers` by the last
+  // step, and by the one before: one that drops out may have moved where no one looked.
+  std::vector<ColliderEntry*> listed_riders;
+  std::vector<ColliderEntry*> riders_before;
   std::vector<ColliderEntry*> characters;
   // collider_field_changes() at the last refresh, and structure_changes then: a collider or a
   // body came or went, or an entry was marked for a rebuild.
@@ -617,6 +692,7 @@ struct PhysicsWorld::Impl {
 
   void remove_own_object(ColliderEntry& e) {
     if (!e.object) return;
+    if (e.listed_moving) std::erase(listed_riders, &e);
     left_world(e.object.get(), e.listed_moving);
     if (auto* rb = btRigidBody::upcast(e.object.get())) {
       world.removeRigidBody(rb);
@@ -1183,6 +1259,9 @@ struct PhysicsWorld::Impl {
   // Writes the poses of moving bodies to their transforms, and lists what moves.
   void write_back() {
     movers.clear();
+    for (ColliderEntry* e : listed_riders) e->listed_moving = false;
+    riders_before.swap(listed_riders);
+    listed_riders.clear();
     for (auto& b : bodies) {
       b->moved = false;
       const bool moves = b->in_world && (b->kinematic || b->body->isActive());
@@ -1349,11 +1428,17 @@ struct PhysicsWorld::Impl {
     for (auto& b : bodies) {
       if (!b->moved) continue;
       for (ColliderEntry* e : b->riders) {
+        if (e->object && !e->is_character && !e->listed_moving) {
+          e->listed_moving = true;
+          movers.push_back(e->object.get());
+          listed_riders.push_back(e);
+        }
         if (unchanged(*e)) continue;
         push_pose(*e);
         remember_chain(*e);
       }
     }
+    if (listed_riders != riders_before) ++layout;
     // The write-back moved bodies and their riders only, and the riders are in line again.
     if (was_synced && carry_riders_only && !riders_dirty) synced_changes = Transform::watched_changes();
     if (!park_candidates.empty()) park_resting();
@@ -1618,8 +1703,33 @@ PhysicsWorld::Candidates PhysicsWorld::candidates(NearbyObjects& near, Vec3 lo, 
     constexpr float kOpen = 1e18f;
     w.broadphase.aabbTest(btVector3(near.x0_, -kOpen, near.z0_), btVector3(near.x1_, kOpen, near.z1_), collect);
     near.layout_ = w.layout;
+    near.cx1_ = near.cx0_ - 1;  // the smaller area goes with it
   }
-  return {&near.objects_, &w.movers};
+  if (lo.x < near.cx0_ || lo.z < near.cz0_ || hi.x > near.cx1_ || hi.z > near.cz1_) {
+    // What does not move keeps its bounds (or shrinks them to its exact box) until the layout
+    // moves on, so an object whose bounds miss this area cannot meet a ray inside it; what
+    // moves is on the movers' list. The margin is far above rounding in a ray's slab test.
+    const float reach = near.reach_ * 0.5f;
+    near.cx0_ = std::max(lo.x - reach, near.x0_);
+    near.cz0_ = std::max(lo.z - reach, near.z0_);
+    near.cx1_ = std::min(hi.x + reach, near.x1_);
+    near.cz1_ = std::min(hi.z + reach, near.z1_);
+    constexpr float kMargin = 0.01f;
+    near.close_.clear();
+    for (void* p : near.objects_) {
+      const auto* proxy = static_cast<const btDbvtProxy*>(static_cast<btCollisionObject*>(p)->getBroadphaseHandle());
+      if (proxy != nullptr && proxy->leaf != nullptr) {
+        const btVector3& mins = proxy->leaf->volume.Mins();
+        const btVector3& maxs = proxy->leaf->volume.Maxs();
+        if (maxs.x() < near.cx0_ - kMargin || mins.x() > near.cx1_ + kMargin || maxs.z() < near.cz0_ - kMargin ||
+            mins.z() > near.cz1_ + kMargin) {
+          continue;
+        }
+      }
+      near.close_.push_back(p);
+    }
+  }
+  return {&near.close_, &w.movers};
 }
 
 bool PhysicsWorld::sweep_capsule(Vec3 from, Vec3 to, float radius, float height, const Collider* ignore,
