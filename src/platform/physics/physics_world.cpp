@@ -98,6 +98,71 @@ class GridShape : public btCompoundShape {
     return lo.y() - gap > corner.y() + top * scale_.y + terrain_.getMargin();
   }
 
+  // Whether every box of `body` (a compound of boxes) lies above the plane of each triangle
+  // that the cells under the world box lo..hi could be cut into, by more than `clearance`
+  // plus the ground's margin: then no triangle there comes near a box. Finer than below() on a
+  // slope, where the uphill cells rise over the box's lowest corner but stay clear of the box.
+  [[nodiscard]] bool under_boxes(const btTransform& pose, const btCollisionObject& body, const btVector3& lo,
+                                 const btVector3& hi, float gap, float clearance) const {
+    if (!(pose.getBasis() == btMatrix3x3::getIdentity()) || !body.getCollisionShape()->isCompound()) return false;
+    const auto& compound = static_cast<const btCompoundShape&>(*body.getCollisionShape());
+    constexpr int kMostBoxes = 4;
+    const int count = compound.getNumChildShapes();
+    if (count == 0 || count > kMostBoxes) return false;
+    struct Box {
+      btVector3 centre;
+      btVector3 axes[3];  // half extents along the box's own axes
+    };
+    std::array<Box, kMostBoxes> boxes;
+    for (int k = 0; k < count; ++k) {
+      const btCollisionShape* child = compound.getChildShape(k);
+      if (child->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+      const btVector3 half = static_cast<const btBoxShape*>(child)->getHalfExtentsWithMargin();
+      const btTransform t = body.getWorldTransform() * compound.getChildTransform(k);
+      Box& b = boxes[static_cast<std::size_t>(k)];
+      b.centre = t.getOrigin();
+      for (int a = 0; a < 3; ++a) b.axes[a] = t.getBasis().getColumn(a) * half[a];
+    }
+    const btVector3& corner = pose.getOrigin();
+    const float across = grid_->cell * scale_.x;
+    const float along = grid_->cell * scale_.z;
+    const float i0 = std::floor((lo.x() - gap - corner.x()) / across);
+    const float i1 = std::ceil((hi.x() + gap - corner.x()) / across);
+    const float j0 = std::floor((lo.z() - gap - corner.z()) / along);
+    const float j1 = std::ceil((hi.z() + gap - corner.z()) / along);
+    const auto last_i = static_cast<float>(grid_->columns - 1);
+    const auto last_j = static_cast<float>(grid_->rows - 1);
+    if (!(i0 >= 0 && j0 >= 0 && i1 <= last_i && j1 <= last_j) || i1 - i0 > 16 || j1 - j0 > 16) return false;
+    const float least = clearance + terrain_.getMargin();
+    const auto sample = [&](int i, int j) {
+      return btVector3(corner.x() + static_cast<float>(i) * across, corner.y() + grid_->at(i, j) * scale_.y,
+                       corner.z() + static_cast<float>(j) * along);
+    };
+    for (auto j = static_cast<int>(j0); j < static_cast<int>(j1); ++j) {
+      for (auto i = static_cast<int>(i0); i < static_cast<int>(i1); ++i) {
+        const btVector3 q[4] = {sample(i, j), sample(i + 1, j), sample(i + 1, j + 1), sample(i, j + 1)};
+        // Either diagonal may split the cell: all four triangles of its corners are tried.
+        for (int skip = 0; skip < 4; ++skip) {
+          const btVector3& a = q[(skip + 1) % 4];
+          const btVector3& b = q[(skip + 2) % 4];
+          const btVector3& c = q[(skip + 3) % 4];
+          btVector3 n = (b - a).cross(c - a);
+          if (n.y() < 0) n = -n;
+          const float length = n.length();
+          if (!(length > 0)) return false;
+          n /= length;
+          for (int k = 0; k < count; ++k) {
+            const Box& box = boxes[static_cast<std::size_t>(k)];
+            const float reach =
+                std::fabs(n.dot(box.axes[0])) + std::fabs(n.dot(box.axes[1])) + std::fabs(n.dot(box.axes[2]));
+            if (!(n.dot(box.centre - a) - reach > least)) return false;
+          }
+        }
+      }
+    }
+    return true;
+  }
+
  private:
   std::shared_ptr<const HeightGrid> grid_;
   float low_;
@@ -331,7 +396,8 @@ struct Dispatcher : btCollisionDispatcher {
 
 // A car's chassis rides on its wheels' rays, well clear of the ground; Bullet would still walk
 // every triangle under it at every step to find none touching. Skipped while the body's bounds
-// (grown by kGroundGap) lie above every height sample of the cells under them and the pair
+// (grown by kGroundGap) lie above every height sample of the cells under them, or its boxes
+// lie above the plane of every triangle there by more than a contact is kept at, and the pair
 // holds no contact point: the triangle walk would add none, and with none held there is none to
 // refresh. The pair's algorithm stays as Bullet made it, so the contacts and their order are
 // those of the full test once the ground comes near.
@@ -344,7 +410,16 @@ bool clear_of_ground(const btBroadphasePair& pair, const btCollisionObject& a, c
   const btCollisionObject& ground = a_ground ? a : b;
   const btBroadphaseProxy* other = (a_ground ? pair.m_pProxy1 : pair.m_pProxy0);
   const auto& shape = static_cast<const GridShape&>(*ground.getCollisionShape());
-  if (!shape.below(ground.getWorldTransform(), other->m_aabbMin, other->m_aabbMax, kGroundGap)) return false;
+  if (!shape.below(ground.getWorldTransform(), other->m_aabbMin, other->m_aabbMax, kGroundGap)) {
+    // A box nearer a sloping ground than its highest sample, but clear of every triangle's
+    // plane by more than a contact is ever kept at.
+    const btCollisionObject& body = a_ground ? b : a;
+    const float kept = body.getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold);
+    if (!shape.under_boxes(ground.getWorldTransform(), body, other->m_aabbMin, other->m_aabbMax, kGroundGap,
+                           kept + kGroundGap)) {
+      return false;
+    }
+  }
   dispatcher.manifolds.resize(0);
   pair.m_algorithm->getAllContactManifolds(dispatcher.manifolds);
   for (int i = 0; i < dispatcher.manifolds.size(); ++i) {
