@@ -407,25 +407,23 @@ bool clear_of_ground(const btBroadphasePair& pair, const btCollisionObject& a, c
   const bool a_ground = a.getCollisionShape()->getUserIndex() == GridShape::kTag;
   const bool b_ground = b.getCollisionShape()->getUserIndex() == GridShape::kTag;
   if (a_ground == b_ground || pair.m_algorithm == nullptr) return false;
-  const btCollisionObject& ground = a_ground ? a : b;
-  const btBroadphaseProxy* other = (a_ground ? pair.m_pProxy1 : pair.m_pProxy0);
-  const auto& shape = static_cast<const GridShape&>(*ground.getCollisionShape());
-  if (!shape.below(ground.getWorldTransform(), other->m_aabbMin, other->m_aabbMax, kGroundGap)) {
-    // A box nearer a sloping ground than its highest sample, but clear of every triangle's
-    // plane by more than a contact is ever kept at.
-    const btCollisionObject& body = a_ground ? b : a;
-    const float kept = body.getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold);
-    if (!shape.under_boxes(ground.getWorldTransform(), body, other->m_aabbMin, other->m_aabbMax, kGroundGap,
-                           kept + kGroundGap)) {
-      return false;
-    }
-  }
+  // A pair holding a contact (a body resting on the ground) is Bullet's to refresh: looked at
+  // first, as it is the cheapest test and settles most pairs near the ground.
   dispatcher.manifolds.resize(0);
   pair.m_algorithm->getAllContactManifolds(dispatcher.manifolds);
   for (int i = 0; i < dispatcher.manifolds.size(); ++i) {
     if (dispatcher.manifolds[i]->getNumContacts() > 0) return false;
   }
-  return true;
+  const btCollisionObject& ground = a_ground ? a : b;
+  const btBroadphaseProxy* other = (a_ground ? pair.m_pProxy1 : pair.m_pProxy0);
+  const auto& shape = static_cast<const GridShape&>(*ground.getCollisionShape());
+  if (shape.below(ground.getWorldTransform(), other->m_aabbMin, other->m_aabbMax, kGroundGap)) return true;
+  // A box nearer a sloping ground than its highest sample, but clear of every triangle's plane
+  // by more than a contact is ever kept at.
+  const btCollisionObject& body = a_ground ? b : a;
+  const float kept = body.getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold);
+  return shape.under_boxes(ground.getWorldTransform(), body, other->m_aabbMin, other->m_aabbMax, kGroundGap,
+                           kept + kGroundGap);
 }
 
 void solid_near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
