@@ -50,22 +50,26 @@ void Burst::update() {
   const float dt = runtime().time().delta_time;
   age_ += dt;
   const float t = std::clamp(age_ / std::max(look.lifetime, 0.01f), 0.0f, 1.0f);
+  // What every piece shares this frame, worked out once: the ground under the burst (in its
+  // own space), a piece's edge and its colour.
+  const float ground = -transform().position().y + 0.05f;
+  const float edge = std::max(0.0f, (look.size + look.grow * age_) * (1.0f - t * t));
+  const Color color = mix(look.color, look.color_end, t);
   for (Piece& p : pieces_) {
     GameObject* o = p.object.get();
     if (o == nullptr) continue;
     p.velocity.y += look.gravity * dt;
     Vec3 at = o->transform().local_position() + p.velocity * dt;
     // The ground stops what falls: pieces settle instead of sinking through the road.
-    if (at.y < -transform().position().y + 0.05f) {
-      at.y = -transform().position().y + 0.05f;
+    if (at.y < ground) {
+      at.y = ground;
       p.velocity = p.velocity * 0.4f;
       p.velocity.y = 0;
     }
     o->transform().set_local_position(at);
     if (Renderer* r = p.renderer.get()) {
-      const float edge = std::max(0.0f, (look.size + look.grow * age_) * (1.0f - t * t));
       r->size = {edge, edge, edge};
-      r->material.color = mix(look.color, look.color_end, t);
+      r->material.color = color;
     }
   }
   if (t >= 1.0f) runtime().destroy(game_object());

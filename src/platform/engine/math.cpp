@@ -44,11 +44,6 @@ Quat Quat::look_rotation(Vec3 forward, Vec3 up) {
   return q.normalized();
 }
 
-Quat Quat::normalized() const {
-  const float l = std::sqrt(x * x + y * y + z * z + w * w);
-  return l > 1e-12f ? Quat{x / l, y / l, z / l, w / l} : identity();
-}
-
 Vec3 Quat::euler_angles() const {
   // Inverse of euler(): q = qy * qx * qz.
   const float sinx = 2.0f * (w * x - y * z);
@@ -70,17 +65,6 @@ Vec3 Quat::euler_angles() const {
     return r >= 360.0f ? 0.0f : r;
   };
   return {wrap(ex), wrap(ey), wrap(ez)};
-}
-
-Quat operator*(Quat a, Quat b) {
-  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-Vec3 operator*(Quat q, Vec3 v) {
-  const Vec3 u{q.x, q.y, q.z};
-  const Vec3 t = cross(u, v) * 2.0f;
-  return v + t * q.w + cross(u, t);
 }
 
 }  // namespace pitlane

@@ -76,13 +76,25 @@ struct Quat {
 
   [[nodiscard]] Vec3 euler_angles() const;  // degrees, each in [0, 360)
   [[nodiscard]] Quat inverse() const { return {-x, -y, -z, w}; }
-  [[nodiscard]] Quat normalized() const;
+  [[nodiscard]] Quat normalized() const {
+    const float l = std::sqrt(x * x + y * y + z * z + w * w);
+    return l > 1e-12f ? Quat{x / l, y / l, z / l, w / l} : identity();
+  }
 
   constexpr bool operator==(const Quat&) const = default;
 };
 
-Quat operator*(Quat a, Quat b);
-Vec3 operator*(Quat q, Vec3 v);
+// Inline: transforms and the car compose these many times a frame.
+constexpr Quat operator*(Quat a, Quat b) {
+  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+constexpr Vec3 operator*(Quat q, Vec3 v) {
+  const Vec3 u{q.x, q.y, q.z};
+  const Vec3 t = cross(u, v) * 2.0f;
+  return v + t * q.w + cross(u, t);
+}
 
 }  // namespace pitlane
 

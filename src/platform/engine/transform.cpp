@@ -8,9 +8,25 @@
 
 namespace pitlane {
 
+void Transform::work_out_world() const {
+  if (parent_ == nullptr) {
+    world_position_ = local_position_;
+    world_rotation_ = local_rotation_;
+    world_scale_ = local_scale_;
+  } else {
+    const Vec3 parent_position = parent_->position();
+    const Quat parent_rotation = parent_->rotation();
+    const Vec3 parent_scale = parent_->lossy_scale();
+    world_position_ = parent_position + parent_rotation * scale(parent_scale, local_position_);
+    world_rotation_ = (parent_rotation * local_rotation_).normalized();
+    world_scale_ = scale(parent_scale, local_scale_);
+  }
+  world_known_ = true;
+}
+
 Vec3 Transform::position() const {
-  if (parent_ == nullptr) return local_position_;
-  return parent_->transform_point(local_position_);
+  if (!world_known_) work_out_world();
+  return world_position_;
 }
 
 void Transform::set_position(Vec3 world) {
@@ -19,8 +35,8 @@ void Transform::set_position(Vec3 world) {
 }
 
 Quat Transform::rotation() const {
-  if (parent_ == nullptr) return local_rotation_;
-  return (parent_->rotation() * local_rotation_).normalized();
+  if (!world_known_) work_out_world();
+  return world_rotation_;
 }
 
 void Transform::set_rotation(Quat world) {
@@ -29,8 +45,8 @@ void Transform::set_rotation(Quat world) {
 }
 
 Vec3 Transform::lossy_scale() const {
-  if (parent_ == nullptr) return local_scale_;
-  return scale(parent_->lossy_scale(), local_scale_);
+  if (!world_known_) work_out_world();
+  return world_scale_;
 }
 
 Vec3 Transform::transform_point(Vec3 local) const { return position() + rotation() * scale(lossy_scale(), local); }

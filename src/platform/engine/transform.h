@@ -84,7 +84,17 @@ class Transform {
   friend class Runtime;
   void changed() {
     if (watched_) watched_change_count.fetch_add(1, std::memory_order_relaxed);
+    forget_world();
   }
+  // The world values are read many times a frame for every change: they are kept once worked
+  // out, until this transform or an ancestor changes. A kept child implies a kept parent (the
+  // child's values were worked out from the parent's), so forgetting stops where nothing is kept.
+  void forget_world() {
+    if (!world_known_) return;
+    world_known_ = false;
+    for (Transform* c : children_) c->forget_world();
+  }
+  void work_out_world() const;
   static inline std::atomic<std::uint64_t> watched_change_count{0};
   bool watched_ = false;
   GameObject* owner_;
@@ -93,6 +103,10 @@ class Transform {
   Vec3 local_position_{};
   Quat local_rotation_{};
   Vec3 local_scale_{1, 1, 1};
+  mutable bool world_known_ = false;
+  mutable Vec3 world_position_{};
+  mutable Quat world_rotation_{};
+  mutable Vec3 world_scale_{1, 1, 1};
 };
 
 }  // namespace pitlane

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -95,6 +96,71 @@ class GridShape : public btCompoundShape {
       for (auto i = static_cast<int>(i0); i <= static_cast<int>(i1); ++i) top = std::max(top, grid_->at(i, j));
     }
     return lo.y() - gap > corner.y() + top * scale_.y + terrain_.getMargin();
+  }
+
+  // Whether every box of `body` (a compound of boxes) lies above the plane of each triangle
+  // that the cells under the world box lo..hi could be cut into, by more than `clearance`
+  // plus the ground's margin: then no triangle there comes near a box. Finer than below() on a
+  // slope, where the uphill cells rise over the box's lowest corner but stay clear of the box.
+  [[nodiscard]] bool under_boxes(const btTransform& pose, const btCollisionObject& body, const btVector3& lo,
+                                 const btVector3& hi, float gap, float clearance) const {
+    if (!(pose.getBasis() == btMatrix3x3::getIdentity()) || !body.getCollisionShape()->isCompound()) return false;
+    const auto& compound = static_cast<const btCompoundShape&>(*body.getCollisionShape());
+    constexpr int kMostBoxes = 4;
+    const int count = compound.getNumChildShapes();
+    if (count == 0 || count > kMostBoxes) return false;
+    struct Box {
+      btVector3 centre;
+      btVector3 axes[3];  // half extents along the box's own axes
+    };
+    std::array<Box, kMostBoxes> boxes;
+    for (int k = 0; k < count; ++k) {
+      const btCollisionShape* child = compound.getChildShape(k);
+      if (child->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+      const btVector3 half = static_cast<const btBoxShape*>(child)->getHalfExtentsWithMargin();
+      const btTransform t = body.getWorldTransform() * compound.getChildTransform(k);
+      Box& b = boxes[static_cast<std::size_t>(k)];
+      b.centre = t.getOrigin();
+      for (int a = 0; a < 3; ++a) b.axes[a] = t.getBasis().getColumn(a) * half[a];
+    }
+    const btVector3& corner = pose.getOrigin();
+    const float across = grid_->cell * scale_.x;
+    const float along = grid_->cell * scale_.z;
+    const float i0 = std::floor((lo.x() - gap - corner.x()) / across);
+    const float i1 = std::ceil((hi.x() + gap - corner.x()) / across);
+    const float j0 = std::floor((lo.z() - gap - corner.z()) / along);
+    const float j1 = std::ceil((hi.z() + gap - corner.z()) / along);
+    const auto last_i = static_cast<float>(grid_->columns - 1);
+    const auto last_j = static_cast<float>(grid_->rows - 1);
+    if (!(i0 >= 0 && j0 >= 0 && i1 <= last_i && j1 <= last_j) || i1 - i0 > 16 || j1 - j0 > 16) return false;
+    const float least = clearance + terrain_.getMargin();
+    const auto sample = [&](int i, int j) {
+      return btVector3(corner.x() + static_cast<float>(i) * across, corner.y() + grid_->at(i, j) * scale_.y,
+                       corner.z() + static_cast<float>(j) * along);
+    };
+    for (auto j = static_cast<int>(j0); j < static_cast<int>(j1); ++j) {
+      for (auto i = static_cast<int>(i0); i < static_cast<int>(i1); ++i) {
+        const btVector3 q[4] = {sample(i, j), sample(i + 1, j), sample(i + 1, j + 1), sample(i, j + 1)};
+        // Either diagonal may split the cell: all four triangles of its corners are tried.
+        for (int skip = 0; skip < 4; ++skip) {
+          const btVector3& a = q[(skip + 1) % 4];
+          const btVector3& b = q[(skip + 2) % 4];
+          const btVector3& c = q[(skip + 3) % 4];
+          btVector3 n = (b - a).cross(c - a);
+          if (n.y() < 0) n = -n;
+          const float length = n.length();
+          if (!(length > 0)) return false;
+          n /= length;
+          for (int k = 0; k < count; ++k) {
+            const Box& box = boxes[static_cast<std::size_t>(k)];
+            const float reach =
+                std::fabs(n.dot(box.axes[0])) + std::fabs(n.dot(box.axes[1])) + std::fabs(n.dot(box.axes[2]));
+            if (!(n.dot(box.centre - a) - reach > least)) return false;
+          }
+        }
+      }
+    }
+    return true;
   }
 
  private:
@@ -330,7 +396,8 @@ struct Dispatcher : btCollisionDispatcher {
 
 // A car's chassis rides on its wheels' rays, well clear of the ground; Bullet would still walk
 // every triangle under it at every step to find none touching. Skipped while the body's bounds
-// (grown by kGroundGap) lie above every height sample of the cells under them and the pair
+// (grown by kGroundGap) lie above every height sample of the cells under them, or its boxes
+// lie above the plane of every triangle there by more than a contact is kept at, and the pair
 // holds no contact point: the triangle walk would add none, and with none held there is none to
 // refresh. The pair's algorithm stays as Bullet made it, so the contacts and their order are
 // those of the full test once the ground comes near.
@@ -340,16 +407,23 @@ bool clear_of_ground(const btBroadphasePair& pair, const btCollisionObject& a, c
   const bool a_ground = a.getCollisionShape()->getUserIndex() == GridShape::kTag;
   const bool b_ground = b.getCollisionShape()->getUserIndex() == GridShape::kTag;
   if (a_ground == b_ground || pair.m_algorithm == nullptr) return false;
-  const btCollisionObject& ground = a_ground ? a : b;
-  const btBroadphaseProxy* other = (a_ground ? pair.m_pProxy1 : pair.m_pProxy0);
-  const auto& shape = static_cast<const GridShape&>(*ground.getCollisionShape());
-  if (!shape.below(ground.getWorldTransform(), other->m_aabbMin, other->m_aabbMax, kGroundGap)) return false;
+  // A pair holding a contact (a body resting on the ground) is Bullet's to refresh: looked at
+  // first, as it is the cheapest test and settles most pairs near the ground.
   dispatcher.manifolds.resize(0);
   pair.m_algorithm->getAllContactManifolds(dispatcher.manifolds);
   for (int i = 0; i < dispatcher.manifolds.size(); ++i) {
     if (dispatcher.manifolds[i]->getNumContacts() > 0) return false;
   }
-  return true;
+  const btCollisionObject& ground = a_ground ? a : b;
+  const btBroadphaseProxy* other = (a_ground ? pair.m_pProxy1 : pair.m_pProxy0);
+  const auto& shape = static_cast<const GridShape&>(*ground.getCollisionShape());
+  if (shape.below(ground.getWorldTransform(), other->m_aabbMin, other->m_aabbMax, kGroundGap)) return true;
+  // A box nearer a sloping ground than its highest sample, but clear of every triangle's plane
+  // by more than a contact is ever kept at.
+  const btCollisionObject& body = a_ground ? b : a;
+  const float kept = body.getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold);
+  return shape.under_boxes(ground.getWorldTransform(), body, other->m_aabbMin, other->m_aabbMax, kGroundGap,
+                           kept + kGroundGap);
 }
 
 void solid_near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
@@ -408,10 +482,80 @@ class SleepyWorld : public btDiscreteDynamicsWorld {
     m_nonStaticRigidBodies.push_back(&body);
   }
 
+  // Every object added or removed goes through these, so the list of objects that may move
+  // is made again after any change of the world's object array (a removal reorders it).
+  void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+    btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+    may_move_known_ = false;
+  }
+  void removeCollisionObject(btCollisionObject* o) override {
+    btDiscreteDynamicsWorld::removeCollisionObject(o);
+    may_move_known_ = false;
+  }
+  void addRigidBody(btRigidBody* body) override {
+    btDiscreteDynamicsWorld::addRigidBody(body);
+    may_move_known_ = false;
+  }
+  void addRigidBody(btRigidBody* body, int group, int mask) override {
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    may_move_known_ = false;
+  }
+  void removeRigidBody(btRigidBody* body) override {
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+    may_move_known_ = false;
+  }
+
+  // Bullet walks every object of the world to find the awake ones, twice a step; the scenery
+  // and the triggers that stay put (static, asleep, and nothing ever wakes them: a wake reaches
+  // only bodies) are left out of that walk. The rest is walked in the world's own order, so
+  // the broadphase sees the same updates in the same order.
+  void updateAabbs() override {
+    if (getForceUpdateAllAabbs()) {
+      btDiscreteDynamicsWorld::updateAabbs();
+      return;
+    }
+    if (!may_move_known_) list_may_move();
+#ifndef NDEBUG
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      assert((!m_collisionObjects[i]->isActive() ||
+              std::find(may_move_.begin(), may_move_.end(), m_collisionObjects[i]) != may_move_.end()) &&
+             "an awake object left out of the bounds update");
+    }
+#endif
+    for (btCollisionObject* o : may_move_) {
+      if (o->isActive()) updateSingleAabb(o);
+    }
+  }
+
+  // The same walk for the awake kinematic bodies (a character's is static to Bullet too).
+  void saveKinematicState(btScalar step) override {
+    if (!may_move_known_) list_may_move();
+    for (btCollisionObject* o : may_move_) {
+      btRigidBody* body = btRigidBody::upcast(o);
+      if (body != nullptr && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) {
+        body->saveKinematicState(step);
+      }
+    }
+  }
+
   // Runs inside each step between the narrow phase and the islands: the last moment a parked
   // body can rejoin the step exactly as if it had never left.
   void (*before_islands)(void* context) = nullptr;
   void* before_islands_context = nullptr;
+
+ private:
+  void list_may_move() {
+    may_move_.clear();
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      const bool still_scenery =
+          o->isStaticObject() && o->getActivationState() == ISLAND_SLEEPING && o->getUserIndex() == kColliderTag;
+      if (!still_scenery) may_move_.push_back(o);
+    }
+    may_move_known_ = true;
+  }
+  std::vector<btCollisionObject*> may_move_;
+  bool may_move_known_ = false;
 
  protected:
   void calculateSimulationIslands() override {
@@ -468,10 +612,14 @@ struct PhysicsWorld::Impl {
   std::vector<ColliderEntry*> stale;  // this refresh's colliders that were out of line
   // What NearbyObjects rely on. `layout` moves on whenever an object that is not in `movers`
   // joins, leaves or moves: then an object can be where no filled NearbyObjects saw it. The
-  // objects in `movers` (the bodies that moved in the last step, kinematic bodies and
-  // characters) are tested by every nearby ray wherever they are.
+  // objects in `movers` (the bodies that moved in the last step, the triggers riding on them,
+  // kinematic bodies and characters) are tested by every nearby ray wherever they are.
   std::uint64_t layout = 0;
   std::vector<void*> movers;
+  // The riders with an object of their own (a trigger on a car) listed in `movers` by the last
+  // step, and by the one before: one that drops out may have moved where no one looked.
+  std::vector<ColliderEntry*> listed_riders;
+  std::vector<ColliderEntry*> riders_before;
   std::vector<ColliderEntry*> characters;
   // collider_field_changes() at the last refresh, and structure_changes then: a collider or a
   // body came or went, or an entry was marked for a rebuild.
@@ -617,6 +765,7 @@ struct PhysicsWorld::Impl {
 
   void remove_own_object(ColliderEntry& e) {
     if (!e.object) return;
+    if (e.listed_moving) std::erase(listed_riders, &e);
     left_world(e.object.get(), e.listed_moving);
     if (auto* rb = btRigidBody::upcast(e.object.get())) {
       world.removeRigidBody(rb);
@@ -1183,6 +1332,9 @@ struct PhysicsWorld::Impl {
   // Writes the poses of moving bodies to their transforms, and lists what moves.
   void write_back() {
     movers.clear();
+    for (ColliderEntry* e : listed_riders) e->listed_moving = false;
+    riders_before.swap(listed_riders);
+    listed_riders.clear();
     for (auto& b : bodies) {
       b->moved = false;
       const bool moves = b->in_world && (b->kinematic || b->body->isActive());
@@ -1349,11 +1501,17 @@ struct PhysicsWorld::Impl {
     for (auto& b : bodies) {
       if (!b->moved) continue;
       for (ColliderEntry* e : b->riders) {
+        if (e->object && !e->is_character && !e->listed_moving) {
+          e->listed_moving = true;
+          movers.push_back(e->object.get());
+          listed_riders.push_back(e);
+        }
         if (unchanged(*e)) continue;
         push_pose(*e);
         remember_chain(*e);
       }
     }
+    if (listed_riders != riders_before) ++layout;
     // The write-back moved bodies and their riders only, and the riders are in line again.
     if (was_synced && carry_riders_only && !riders_dirty) synced_changes = Transform::watched_changes();
     if (!park_candidates.empty()) park_resting();
@@ -1618,8 +1776,33 @@ PhysicsWorld::Candidates PhysicsWorld::candidates(NearbyObjects& near, Vec3 lo, 
     constexpr float kOpen = 1e18f;
     w.broadphase.aabbTest(btVector3(near.x0_, -kOpen, near.z0_), btVector3(near.x1_, kOpen, near.z1_), collect);
     near.layout_ = w.layout;
+    near.cx1_ = near.cx0_ - 1;  // the smaller area goes with it
   }
-  return {&near.objects_, &w.movers};
+  if (lo.x < near.cx0_ || lo.z < near.cz0_ || hi.x > near.cx1_ || hi.z > near.cz1_) {
+    // What does not move keeps its bounds (or shrinks them to its exact box) until the layout
+    // moves on, so an object whose bounds miss this area cannot meet a ray inside it; what
+    // moves is on the movers' list. The margin is far above rounding in a ray's slab test.
+    const float reach = near.reach_ * 0.5f;
+    near.cx0_ = std::max(lo.x - reach, near.x0_);
+    near.cz0_ = std::max(lo.z - reach, near.z0_);
+    near.cx1_ = std::min(hi.x + reach, near.x1_);
+    near.cz1_ = std::min(hi.z + reach, near.z1_);
+    constexpr float kMargin = 0.01f;
+    near.close_.clear();
+    for (void* p : near.objects_) {
+      const auto* proxy = static_cast<const btDbvtProxy*>(static_cast<btCollisionObject*>(p)->getBroadphaseHandle());
+      if (proxy != nullptr && proxy->leaf != nullptr) {
+        const btVector3& mins = proxy->leaf->volume.Mins();
+        const btVector3& maxs = proxy->leaf->volume.Maxs();
+        if (maxs.x() < near.cx0_ - kMargin || mins.x() > near.cx1_ + kMargin || maxs.z() < near.cz0_ - kMargin ||
+            mins.z() > near.cz1_ + kMargin) {
+          continue;
+        }
+      }
+      near.close_.push_back(p);
+    }
+  }
+  return {&near.close_, &w.movers};
 }
 
 bool PhysicsWorld::sweep_capsule(Vec3 from, Vec3 to, float radius, float height, const Collider* ignore,

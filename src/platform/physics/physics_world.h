@@ -52,6 +52,10 @@ class NearbyObjects {
   float x0_ = 0, z0_ = 0, x1_ = -1, z1_ = -1;  // the area held (empty at first)
   std::uint64_t layout_ = ~std::uint64_t{0};   // the world's layout when filled
   std::vector<void*> objects_;                 // btCollisionObjects whose bounds met the area
+  // Of those, the ones whose bounds meet a smaller area around the last rays (a car's four
+  // wheels cast within a few metres of each other for many steps), in the same order.
+  float cx0_ = 0, cz0_ = 0, cx1_ = -1, cz1_ = -1;
+  std::vector<void*> close_;
 };
 
 class PhysicsWorld {

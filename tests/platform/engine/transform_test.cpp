@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -121,6 +122,102 @@ TEST(Transform, ADestroyedChildLeavesItsParent) {
   ASSERT_EQ(a.transform().child_count(), 1u);
   EXPECT_EQ(a.transform().child(0).game_object().name(), "C");
 }
+
+// World values are kept once worked out; whatever changes a transform or anything above it
+// must be seen by every transform below it, however deep, and by nothing else. Each case reads
+// the world values of the whole tree first (so they are kept), makes one change, and compares
+// every transform with its values worked out afresh from the local values down the chain.
+struct TreeChange {
+  const char* name;
+  void (*change)(Runtime& rt);
+};
+
+class TransformKept : public ::testing::TestWithParam<TreeChange> {};
+
+struct Fresh {
+  Vec3 position;
+  Quat rotation;
+  Vec3 scale;
+};
+
+Fresh fresh(const Transform& t) {
+  if (t.parent() == nullptr) return {t.local_position(), t.local_rotation(), t.local_scale()};
+  const Fresh p = fresh(*t.parent());
+  return {p.position + p.rotation * scale(p.scale, t.local_position()), (p.rotation * t.local_rotation()).normalized(),
+          scale(p.scale, t.local_scale())};
+}
+
+TEST_P(TransformKept, ChangesReachEveryTransformBelow) {
+  World world;
+  Runtime& rt = world.rt();
+  auto& root = rt.create_object("Root");
+  auto& mid = rt.create_object("Mid", &root.transform());
+  auto& leaf = rt.create_object("Leaf", &mid.transform());
+  auto& tip = rt.create_object("Tip", &leaf.transform());
+  auto& other = rt.create_object("Other");
+  auto& branch = rt.create_object("Branch", &other.transform());
+  root.transform().set_local_position({3, 1, -2});
+  root.transform().set_local_euler_angles({0, 30, 0});
+  mid.transform().set_local_position({0, 2, 1});
+  mid.transform().set_local_euler_angles({10, 0, 5});
+  mid.transform().set_local_scale({2, 1, 2});
+  leaf.transform().set_local_position({1, 0, 0});
+  tip.transform().set_local_position({0, 0, 3});
+  tip.transform().set_local_euler_angles({0, -45, 0});
+  other.transform().set_local_position({-5, 0, 7});
+  other.transform().set_local_euler_angles({0, 0, 20});
+  branch.transform().set_local_position({0, 1, 0});
+  const std::vector<GameObject*> all = {&root, &mid, &leaf, &tip, &other, &branch};
+  for (GameObject* o : all) {
+    (void)o->transform().position();
+    (void)o->transform().rotation();
+    (void)o->transform().lossy_scale();
+  }
+  GetParam().change(rt);
+  for (const char* name : {"Root", "Mid", "Leaf", "Tip", "Other", "Branch"}) {
+    GameObject* o = rt.find(name);
+    if (o == nullptr) continue;
+    const Transform& t = o->transform();
+    const Fresh f = fresh(t);
+    EXPECT_EQ(t.position(), f.position) << name;
+    EXPECT_EQ(t.rotation(), f.rotation) << name;
+    EXPECT_EQ(t.lossy_scale(), f.scale) << name;
+    // transform_point goes through the kept values too.
+    EXPECT_EQ(t.transform_point({1, 2, 3}), f.position + f.rotation * scale(f.scale, Vec3{1, 2, 3})) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, TransformKept,
+    ::testing::Values(
+        TreeChange{"RootMoved",
+                   [](Runtime& rt) {
+                     rt.find("Root")->transform().set_local_position({9, 9, 9});
+                   }},
+        TreeChange{"RootTurned", [](Runtime& rt) { rt.find("Root")->transform().set_rotation(Quat::euler(5, 80, 0)); }},
+        TreeChange{"MiddleScaled",
+                   [](Runtime& rt) {
+                     rt.find("Mid")->transform().set_local_scale({0.5f, 3, 1});
+                   }},
+        TreeChange{"MiddlePlacedInTheWorld",
+                   [](Runtime& rt) {
+                     rt.find("Mid")->transform().set_position({1, 1, 1});
+                   }},
+        TreeChange{"LeafMovedUnderAnotherBranch",
+                   [](Runtime& rt) { rt.find("Leaf")->transform().set_parent(&rt.find("Branch")->transform()); }},
+        TreeChange{"MiddleMadeARootWithoutKeepingItsPlace",
+                   [](Runtime& rt) { rt.find("Mid")->transform().set_parent(nullptr, false); }},
+        TreeChange{"RootPutUnderAnotherTreeThatThenMoves",
+                   [](Runtime& rt) {
+                     rt.find("Root")->transform().set_parent(&rt.find("Other")->transform(), false);
+                     (void)rt.find("Tip")->transform().position();
+                     rt.find("Other")->transform().set_local_position({0, 4, 0});
+                   }},
+        TreeChange{"OtherTreeChanged",
+                   [](Runtime& rt) {
+                     rt.find("Other")->transform().rotate({0, 90, 0});
+                   }}),
+    [](const ::testing::TestParamInfo<TreeChange>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace pitlane

@@ -214,5 +214,60 @@ TEST(HeightfieldDrop, BoxesFallingOnStretchedBumpyGroundLandOnIt) {
   }
 }
 
+// A box gliding without gravity a little over flat ground towards a hill rising across its
+// path: the rising cells stand higher than the box's lowest corner long before they touch it,
+// and it must glide on untouched until the hillside meets it, then be stopped or turned up by
+// it, never pass into the hill. Long boxes (a car's body) and small ones, turned or not.
+struct GlideCase {
+  const char* name;
+  Vec3 size;
+  float yaw;     // degrees about the vertical
+  float height;  // of its lowest point over the flat ground at the start
+};
+
+class HeightfieldGlide : public ::testing::TestWithParam<GlideCase> {};
+
+TEST_P(HeightfieldGlide, ABoxGlidingTowardsAHillGoesOnUntilItMeetsIt) {
+  const GlideCase& c = GetParam();
+  World world;
+  auto hill = std::make_shared<HeightGrid>();
+  hill->columns = 31;
+  hill->rows = 11;
+  hill->cell = 2.0f;
+  // Flat up to x = 20 (sample 10), then rising one metre in two.
+  for (int j = 0; j < hill->rows; ++j) {
+    for (int i = 0; i < hill->columns; ++i) hill->heights.push_back(std::max(0, i - 10) * 1.0f);
+  }
+  GameObject& ground = world->create_object("Hill");
+  ground.transform().set_position({0, 0, -10});
+  ground.add_component<HeightfieldCollider>().grid = hill;
+  GameObject& box = world->create_object("Box");
+  const float lift = 0.5f * c.size.y;
+  box.transform().set_position({8, c.height + lift, 0});
+  box.transform().set_rotation(Quat::euler(0, c.yaw, 0));
+  box.add_component<BoxCollider>().size = c.size;
+  auto& rb = box.add_component<Rigidbody>();
+  rb.use_gravity = false;
+  rb.set_velocity({3, 0, 0});
+  world.run_fixed_steps(100);  // two seconds: 6 m along, still over the flat
+  const Vec3 glided = box.transform().position();
+  EXPECT_NEAR(glided.y, c.height + lift, 1e-3f) << "untouched over the flat";
+  EXPECT_NEAR(rb.velocity().x, 3.0f, 1e-3f) << "untouched over the flat";
+  world.run_fixed_steps(400);
+  const Vec3 p = box.transform().position();
+  // Where the hillside stands as high as the box's middle: no part of it may reach past that.
+  const float wall_x = 20.0f + 2.0f * p.y;
+  EXPECT_LT(p.x, wall_x) << "it went into the hill";
+  EXPECT_TRUE(rb.velocity().x < 2.9f || rb.velocity().y > 0.1f) << "the hill stopped it or turned it up";
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, HeightfieldGlide,
+                         ::testing::Values(GlideCase{"CarBodyHeadOn", {1.8f, 0.6f, 4.0f}, 90, 0.4f},
+                                           GlideCase{"CarBodyAcross", {1.8f, 0.6f, 4.0f}, 0, 0.4f},
+                                           GlideCase{"CarBodyTurned", {1.8f, 0.6f, 4.0f}, 35, 0.25f},
+                                           GlideCase{"SmallCrateLow", {0.5f, 0.5f, 0.5f}, 20, 0.12f},
+                                           GlideCase{"FlatSlabHigh", {3.0f, 0.2f, 3.0f}, 45, 1.0f}),
+                         [](const ::testing::TestParamInfo<GlideCase>& p) { return std::string(p.param.name); });
+
 }  // namespace
 }  // namespace pitlane::testing

@@ -656,6 +656,74 @@ INSTANTIATE_TEST_SUITE_P(
                           }}),
     [](const ::testing::TestParamInfo<NearbyChange>& p) { return std::string(p.param.name); });
 
+// A trigger riding on a body moves with it at every step without the world's layout moving on;
+// rays that see triggers must still find it wherever it is: while the body slides, after it has
+// come to rest, and after code has moved the resting body or the trigger alone.
+TEST(NearbyRaysOnTriggers, FindATriggerRidingOnABodyWhereverItIs) {
+  World world;
+  Runtime& rt = world.rt();
+  PhysicsWorld& physics = rt.service<PhysicsWorld>();
+  make_floor(rt);
+  GameObject& sled = rt.create_object("Sled");
+  sled.transform().set_position({-12, 0.5f, 0});
+  sled.add_component<BoxCollider>().size = {1, 1, 1};
+  auto& body = sled.add_component<Rigidbody>();
+  GameObject& sensor = rt.create_object("Sensor", &sled.transform());
+  sensor.transform().set_local_position({0, 2, 0});
+  auto& box = sensor.add_component<BoxCollider>();
+  box.size = {1.5f, 1.5f, 1.5f};
+  box.is_trigger = true;
+  world.run_fixed_steps(5);
+  body.set_velocity({8, 0, 0});
+  NearbyObjects near(30.0f);
+  int found = 0;
+  const auto look = [&](const char* when) {
+    const float x = sensor.transform().position().x;
+    for (const float dx : {-3.0f, -0.5f, 0.0f, 0.5f, 3.0f}) {
+      RaycastHit plain;
+      RaycastHit nearby;
+      const Vec3 from{x + dx, 6, 0};
+      const bool a = physics.raycast(from, {0, -1, 0}, 10, &plain, true);
+      ASSERT_EQ(a, physics.raycast(from, {0, -1, 0}, 10, near, &nearby, true)) << when << ", " << dx;
+      if (!a) continue;
+      EXPECT_EQ(plain.collider, nearby.collider) << when << ", " << dx;
+      EXPECT_NEAR(plain.distance, nearby.distance, 1e-5f) << when << ", " << dx;
+      if (plain.collider == &box) ++found;
+    }
+  };
+  for (int i = 0; i < 40; ++i) {
+    world.run_fixed_steps(3);
+    look("sliding");
+  }
+  world.run_seconds(6.0);
+  ASSERT_TRUE(body.is_sleeping()) << "it came to rest";
+  look("at rest");
+  sled.transform().set_position({9, 0.5f, 0});
+  look("moved by code at rest");
+  world.run_fixed_steps(2);
+  look("moved by code, a step later");
+  world.run_seconds(3.0);
+  ASSERT_TRUE(body.is_sleeping());
+  // The sensor alone moved by code, its body at rest, to where rays already looked and found
+  // only the floor.
+  NearbyObjects small(1.0f);
+  const Vec3 probe = sensor.transform().position() + Vec3{0, 4, 4};
+  RaycastHit before;
+  ASSERT_TRUE(physics.raycast(probe, {0, -1, 0}, 10, small, &before, true));
+  EXPECT_EQ(before.collider->name(), "Floor");
+  sensor.transform().set_local_position({0, 2, 4});
+  for (int step = 0; step < 3; ++step) {
+    RaycastHit plain;
+    RaycastHit nearby;
+    ASSERT_TRUE(physics.raycast(probe, {0, -1, 0}, 10, &plain, true));
+    ASSERT_TRUE(physics.raycast(probe, {0, -1, 0}, 10, small, &nearby, true));
+    EXPECT_EQ(plain.collider, &box) << "step " << step;
+    EXPECT_EQ(nearby.collider, &box) << "step " << step;
+    world.run_fixed_steps(1);
+  }
+  EXPECT_GT(found, 40) << "the rays over the sensor met it";
+}
+
 // A kinematic body riding below a moving dynamic body follows it: the step's write-back moves
 // more than the moving body's own colliders.
 TEST(Bodies, AKinematicBodyBelowAMovingBodyFollowsIt) {
