@@ -187,5 +187,39 @@ TEST_F(GlDeviceStateTest, FramesOf3dThen2dDrawEveryPartInEveryFrame) {
   }
 }
 
+// The offscreen picture is shown from what end_offscreen hands back: each time, what was drawn
+// into the target since its begin_offscreen, while a picture shown before stays as it was.
+TEST_F(GlDeviceStateTest, TheOffscreenPictureShowsWhatWasLastDrawnIntoIt) {
+  SceneLighting lighting;
+  lighting.fog_start = 1000;
+  lighting.fog_end = 2000;
+  const auto draw_offscreen = [&](Rgb c) {
+    device_->begin_offscreen(kSlot, kSlot);
+    glViewport(0, 0, kSlot, kSlot);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    device_->begin_3d(Mat4::orthographic(0, kSlot, 0, kSlot, -1, 1), {0, 0, -1}, lighting);
+    device_->draw_mesh(MeshShape::Quad, flat(0, c));
+    const unsigned picture = device_->end_offscreen();
+    glViewport(0, 0, kWidth, kHeight);
+    return picture;
+  };
+  const auto show = [&](int slot, unsigned picture) {
+    device_->begin_2d(kWidth, kHeight);
+    device_->quad(static_cast<float>(slot * kSlot), 0, static_cast<float>((slot + 1) * kSlot), kSlot, Color::white(),
+                  picture);
+    device_->flush_2d();
+  };
+  begin();
+  show(0, draw_offscreen(kRed));
+  show(1, draw_offscreen(kGreen));
+  const unsigned blue = draw_offscreen(kBlue);
+  show(2, blue);
+  show(3, blue);
+  EXPECT_EQ(at(0), kRed);
+  EXPECT_EQ(at(1), kGreen);
+  EXPECT_EQ(at(2), kBlue);
+  EXPECT_EQ(at(3), kBlue);
+}
+
 }  // namespace
 }  // namespace pitlane::app
