@@ -1264,7 +1264,7 @@ void GlDevice::begin_offscreen(int width, int height) {
   if (offscreen_fbo_ == 0) {
     glGenFramebuffers(1, &offscreen_fbo_);
     glGenTextures(1, &offscreen_color_);
-    glGenTextures(1, &offscreen_copy_);
+    if constexpr (kShowOffscreenCopy) glGenTextures(1, &offscreen_copy_);
     glGenRenderbuffers(1, &offscreen_depth_);
   }
   bind_target(offscreen_fbo_);
@@ -1272,9 +1272,11 @@ void GlDevice::begin_offscreen(int width, int height) {
   if (width != offscreen_w_ || height != offscreen_h_) {
     offscreen_w_ = width;
     offscreen_h_ = height;
-    bind_texture(offscreen_copy_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    if constexpr (kShowOffscreenCopy) {
+      bind_texture(offscreen_copy_);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    }
     bind_texture(offscreen_color_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -1286,15 +1288,16 @@ void GlDevice::begin_offscreen(int width, int height) {
 }
 
 unsigned GlDevice::end_offscreen() {
-  // Shown from a copy that no framebuffer holds: a draw that samples a texture still attached
-  // to one made the browser's software WebGL finish every draw queued before it, in every
-  // frame the picture was shown, not only in those it was drawn in. The copy waits for the
-  // picture alone, and only when it is drawn.
-  bind_texture(offscreen_copy_);
-  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, offscreen_w_, offscreen_h_);
+  // Shown from a copy where sampling the target itself made every draw queued before it finish
+  // first, in every frame the picture was shown (kShowOffscreenCopy); the copy waits for the
+  // picture alone, and only in the frames it is drawn in.
+  if constexpr (kShowOffscreenCopy) {
+    bind_texture(offscreen_copy_);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, offscreen_w_, offscreen_h_);
+  }
   bind_target(0);
   offscreen_ = false;
-  return offscreen_copy_;
+  return kShowOffscreenCopy ? offscreen_copy_ : offscreen_color_;
 }
 
 void GlDevice::begin_2d(int width, int height) {

@@ -177,8 +177,8 @@ class GlDevice {
   // --- an offscreen picture (the minimap is drawn into one and reused for a few frames) --------
   // Makes the target width x height (kept when already so) and draws into it from now on.
   void begin_offscreen(int width, int height);
-  // Back to the window. The picture's GL texture (a copy, kept until the next end_offscreen):
-  // rows bottom first, as GL reads them.
+  // Back to the window. The picture's GL texture (in the browser a copy, kept until the next
+  // end_offscreen): rows bottom first, as GL reads them.
   unsigned end_offscreen();
 
   // --- 2D (screen pixels, origin bottom-left) ---------------------------------------------------
@@ -312,7 +312,7 @@ class GlDevice {
   std::array<Mesh, kMeshShapes> meshes_{};
   unsigned offscreen_fbo_ = 0;
   unsigned offscreen_color_ = 0;
-  unsigned offscreen_copy_ = 0;  // what end_offscreen hands out
+  unsigned offscreen_copy_ = 0;  // what end_offscreen hands out where kShowOffscreenCopy
   unsigned offscreen_depth_ = 0;
   int offscreen_w_ = 0;
   int offscreen_h_ = 0;
