@@ -19,6 +19,15 @@ inline constexpr const char* kShaderDialect = "#version 300 es\nprecision highp 
 inline constexpr const char* kShaderDialect = "#version 330 core\n";
 #endif
 
+// Whether a picture drawn offscreen is shown from a copy that no framebuffer holds. In the
+// browser a draw that samples a texture still attached to one waited for every draw queued
+// before it, in every frame; on the desktop the copy only made the race slower.
+#ifdef __EMSCRIPTEN__
+inline constexpr bool kShowOffscreenCopy = true;
+#else
+inline constexpr bool kShowOffscreenCopy = false;
+#endif
+
 // The depth that a clear of the depth buffer writes (the two GLs name the call differently).
 inline void set_clear_depth(float depth) {
 #ifdef __EMSCRIPTEN__

@@ -492,6 +492,17 @@ void add_quad(std::vector<Vertex3D>& out) {
   out.insert(out.end(), {a, b, c, a, c, d});
 }
 
+// The unit and content meshes' columns, from the bound array buffer into the bound vertex array.
+void vertex_layout() {
+  const auto stride = static_cast<GLsizei>(sizeof(Vertex3D));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex3D, px)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex3D, nx)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex3D, u)));
+}
+
 GLuint make_sampler(GLint wrap, GLint min_filter) {
   GLuint s = 0;
   glGenSamplers(1, &s);
@@ -522,6 +533,7 @@ GlDevice::~GlDevice() {
   glDeleteVertexArrays(1, &vao_2d_);
   glDeleteFramebuffers(1, &offscreen_fbo_);
   glDeleteTextures(1, &offscreen_color_);
+  glDeleteTextures(1, &offscreen_copy_);
   glDeleteRenderbuffers(1, &offscreen_depth_);
   glDeleteTextures(1, &white_);
   glDeleteTextures(1, &font_texture_);
@@ -538,7 +550,74 @@ GlDevice::~GlDevice() {
   glDeleteFramebuffers(1, &keep_fbo_);
   glDeleteTextures(1, &keep_map_);
   glDeleteBuffers(1, &instance_vbo_);
+  for (unsigned& vao : instanced_vaos_) glDeleteVertexArrays(1, &vao);
   for (const unsigned p : programs_2d_) glDeleteProgram(p);
+}
+
+void GlDevice::use_program(unsigned id) {
+  if (id == bound_program_) return;
+  glUseProgram(id);
+  bound_program_ = id;
+}
+
+void GlDevice::bind_vao(unsigned vao) {
+  if (vao == bound_vao_) return;
+  glBindVertexArray(vao);
+  bound_vao_ = vao;
+}
+
+void GlDevice::bind_texture(unsigned name) {
+  if (name == bound_texture_) return;
+  glBindTexture(GL_TEXTURE_2D, name);
+  bound_texture_ = name;
+}
+
+void GlDevice::bind_sampler(unsigned sampler) {
+  if (sampler == bound_sampler_) return;
+  glBindSampler(0, sampler);
+  bound_sampler_ = sampler;
+}
+
+void GlDevice::bind_array_buffer(unsigned buffer) {
+  if (buffer == bound_array_buffer_) return;
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  bound_array_buffer_ = buffer;
+}
+
+void GlDevice::delete_texture(unsigned& name) {
+  if (name == bound_texture_) bound_texture_ = kUnknown;
+  glDeleteTextures(1, &name);
+  name = 0;
+}
+
+void GlDevice::delete_buffer(unsigned& name) {
+  if (name == bound_array_buffer_) bound_array_buffer_ = kUnknown;
+  glDeleteBuffers(1, &name);
+  name = 0;
+}
+
+void GlDevice::delete_program(unsigned& id) {
+  if (id == bound_program_) bound_program_ = kUnknown;
+  glDeleteProgram(id);
+  id = 0;
+}
+
+void GlDevice::set_uniform(int location, float& last, float value) {
+  if (value == last) return;
+  glUniform1f(location, value);
+  last = value;
+}
+
+void GlDevice::set_uniform(int location, int& last, int value) {
+  if (value == last) return;
+  glUniform1i(location, value);
+  last = value;
+}
+
+void GlDevice::set_uniform(int location, std::array<float, 4>& last, const std::array<float, 4>& value) {
+  if (value == last) return;
+  glUniform4f(location, value[0], value[1], value[2], value[3]);
+  last = value;
 }
 
 bool GlDevice::init(FontAtlas* font, std::string& error) {
@@ -548,7 +627,7 @@ bool GlDevice::init(FontAtlas* font, std::string& error) {
     programs_2d_[i] = link(kVertex2d, kFragment2d, error, kDefines2d[i]);
     if (programs_2d_[i] == 0) return false;
     u2_proj_[i] = glGetUniformLocation(programs_2d_[i], "u_proj");
-    glUseProgram(programs_2d_[i]);
+    use_program(programs_2d_[i]);
     glUniform1i(glGetUniformLocation(programs_2d_[i], "u_tex"), 0);
   }
 
@@ -562,13 +641,13 @@ bool GlDevice::init(FontAtlas* font, std::string& error) {
 
   const std::uint8_t white[4] = {255, 255, 255, 255};
   glGenTextures(1, &white_);
-  glBindTexture(GL_TEXTURE_2D, white_);
+  bind_texture(white_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
   glGenerateMipmap(GL_TEXTURE_2D);
 
   if (font != nullptr && font->loaded() && !font->bitmap().empty()) {
     glGenTextures(1, &font_texture_);
-    glBindTexture(GL_TEXTURE_2D, font_texture_);
+    bind_texture(font_texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font->width(), font->height(), 0, GL_RED, GL_UNSIGNED_BYTE,
                  font->bitmap().data());
@@ -579,8 +658,8 @@ bool GlDevice::init(FontAtlas* font, std::string& error) {
 
   glGenVertexArrays(1, &vao_2d_);
   glGenBuffers(1, &vbo_2d_);
-  glBindVertexArray(vao_2d_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_2d_);
+  bind_vao(vao_2d_);
+  bind_array_buffer(vbo_2d_);
   const auto stride = static_cast<GLsizei>(sizeof(Vertex2D));
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex2D, x)));
@@ -588,7 +667,6 @@ bool GlDevice::init(FontAtlas* font, std::string& error) {
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex2D, u)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex2D, r)));
-  glBindVertexArray(0);
 
   if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
     error = "GL error " + std::to_string(e) + " while setting up";
@@ -649,21 +727,14 @@ void GlDevice::build_mesh(MeshShape shape) {
   glGenVertexArrays(1, &m.vao);
   glGenBuffers(1, &m.vbo);
   glGenBuffers(1, &m.ibo);
-  glBindVertexArray(m.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  bind_vao(m.vao);
+  bind_array_buffer(m.vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(unique.size() * sizeof(Vertex3D)), unique.data(),
                GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
                GL_STATIC_DRAW);
-  const auto stride = static_cast<GLsizei>(sizeof(Vertex3D));
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex3D, px)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex3D, nx)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex3D, u)));
-  glBindVertexArray(0);
+  vertex_layout();
   m.count = static_cast<int>(indices.size());
 }
 
@@ -676,12 +747,12 @@ unsigned GlDevice::texture(const Texture& picture) {
   if (it != cache_.end()) {
     if (it->second.picture.lock() == picture) return it->second.name;
     // The picture that lived here is gone and a new one took its address.
-    glDeleteTextures(1, &it->second.name);
+    delete_texture(it->second.name);
     cache_.erase(it);
   }
   GLuint name = 0;
   glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
+  bind_texture(name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture->width, picture->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                picture->rgba.data());
@@ -700,8 +771,9 @@ void GlDevice::collect_garbage() {
   bool freed = false;
   for (auto it = mesh_cache_.begin(); it != mesh_cache_.end();) {
     if (it->second.mesh.expired()) {
-      glDeleteBuffers(1, &it->second.vbo);
-      glDeleteBuffers(1, &it->second.ibo);
+      delete_buffer(it->second.vbo);
+      delete_buffer(it->second.ibo);
+      if (it->second.vao == bound_vao_) bound_vao_ = kUnknown;
       glDeleteVertexArrays(1, &it->second.vao);
       it = mesh_cache_.erase(it);
       freed = true;
@@ -711,7 +783,7 @@ void GlDevice::collect_garbage() {
   }
   for (auto it = cache_.begin(); it != cache_.end();) {
     if (it->second.picture.expired()) {
-      glDeleteTextures(1, &it->second.name);
+      delete_texture(it->second.name);
       it = cache_.erase(it);
       freed = true;
     } else {
@@ -769,7 +841,7 @@ GlDevice::LitProgram* GlDevice::lit_program(int variant) {
   p.shadow_texel = at("u_shadow_texel");
   p.shadow_offset = at("u_shadow_offset");
   p.shadow_reach = at("u_shadow_reach");
-  glUseProgram(p.id);
+  use_program(p.id);
   glUniform1i(p.tex, 0);
   if (p.shadow_map >= 0) glUniform1i(p.shadow_map, 1);
   p.view_serial = 0;
@@ -778,10 +850,8 @@ GlDevice::LitProgram* GlDevice::lit_program(int variant) {
 }
 
 void GlDevice::use_lit(LitProgram& p) {
-  if (current_ != &p) {
-    glUseProgram(p.id);
-    current_ = &p;
-  }
+  use_program(p.id);
+  current_ = &p;
   if (p.view_serial == view_serial_) return;
   // Each program keeps its own uniforms: hand it this view's the first time it draws in it.
   p.view_serial = view_serial_;
@@ -826,7 +896,7 @@ void GlDevice::begin_3d(const Mat4& view_projection, Vec3 eye, const SceneLighti
   glBindTexture(GL_TEXTURE_2D, shadow_receiving_ ? shadow_map_ : white_);
   glBindSampler(1, 0);  // the map's own comparison and filter
   glActiveTexture(GL_TEXTURE0);
-  glBindSampler(0, sampler_repeat_);
+  bind_sampler(sampler_repeat_);
 }
 
 void GlDevice::set_blending(bool on) {
@@ -845,7 +915,7 @@ void GlDevice::use_shadow_taps(int taps) {
   for (std::size_t v = 0; v < lit_.size(); ++v) {
     if ((v & kLitShadowed) == 0) continue;
     LitProgram& p = lit_[v];
-    glDeleteProgram(p.id);
+    delete_program(p.id);
     p = LitProgram{};
   }
   shadow_taps_ = taps;
@@ -857,7 +927,7 @@ bool GlDevice::make_depth_target(unsigned& fbo, unsigned& texture, int size) {
     glGenFramebuffers(1, &fbo);
     glGenTextures(1, &texture);
   }
-  glBindTexture(GL_TEXTURE_2D, texture);
+  bind_texture(texture);
   // 16 bits: a few millimetres across the map's depth range is plenty, and a software driver
   // clears and reads half the bytes of a 24-bit map.
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
@@ -878,9 +948,8 @@ bool GlDevice::make_depth_target(unsigned& fbo, unsigned& texture, int size) {
   if (!complete) {
     if (feature_error_.empty()) feature_error_ = "the shadow map's framebuffer is incomplete";
     glDeleteFramebuffers(1, &fbo);
-    glDeleteTextures(1, &texture);
+    delete_texture(texture);
     fbo = 0;
-    texture = 0;
   }
   return complete;
 }
@@ -900,9 +969,8 @@ void GlDevice::start_depth_pass(int size, const Mat4& light_view_projection) {
   view_projection_ = light_view_projection;
   depth_pass_ = true;
   current_ = nullptr;
-  glUseProgram(depth_instanced_.id);
+  use_program(depth_instanced_.id);
   glUniformMatrix4fv(depth_instanced_.view_projection, 1, GL_FALSE, light_view_projection.m.data());
-  glUseProgram(depth_.id);
 }
 
 bool GlDevice::begin_shadow_map(int size, const Mat4& light_view_projection, int taps) {
@@ -1027,7 +1095,7 @@ void GlDevice::set_skip(const BenchSkip& skip) {
   skip_ = skip;
   // Fog and light are compiled in: every lit variant is built again on its next use.
   for (LitProgram& p : lit_) {
-    glDeleteProgram(p.id);
+    delete_program(p.id);
     p = LitProgram{};
   }
   current_ = nullptr;
@@ -1046,15 +1114,22 @@ void GlDevice::draw_mesh(MeshShape shape, const SurfaceParams& p) {
   set_surface(p);
   count(m.count);
   cull_back_faces(closed(shape), mirrors(p.model));
-  glBindVertexArray(m.vao);
+  bind_vao(m.vao);
   glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
-  glBindVertexArray(0);
 }
 
-void GlDevice::bind_instances(const std::vector<Instance>& instances) {
-  glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)), instances.data(),
-               GL_STREAM_DRAW);
+unsigned GlDevice::instanced_vao(MeshShape shape) {
+  unsigned& vao = instanced_vaos_[static_cast<std::size_t>(shape)];
+  if (vao != 0) return vao;
+  // A vertex array of its own: the single draws' arrays stay as they are, and an instanced draw
+  // hands over its instances and nothing else.
+  const Mesh& m = meshes_[static_cast<std::size_t>(shape)];
+  glGenVertexArrays(1, &vao);
+  bind_vao(vao);
+  bind_array_buffer(m.vbo);
+  vertex_layout();
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+  bind_array_buffer(instance_vbo_);
   const auto stride = static_cast<GLsizei>(sizeof(Instance));
   for (GLuint c = 0; c < 4; ++c) {
     glEnableVertexAttribArray(3 + c);
@@ -1065,14 +1140,7 @@ void GlDevice::bind_instances(const std::vector<Instance>& instances) {
   glEnableVertexAttribArray(7);
   glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Instance, color)));
   glVertexAttribDivisor(7, 1);
-}
-
-void GlDevice::unbind_instances() {
-  // The unit meshes' vertex arrays are shared with single draws: leave them as they were.
-  for (GLuint a = 3; a <= 7; ++a) {
-    glVertexAttribDivisor(a, 0);
-    glDisableVertexAttribArray(a);
-  }
+  return vao;
 }
 
 void GlDevice::draw_instanced(MeshShape shape, const std::vector<Instance>& instances, const SurfaceParams& p) {
@@ -1080,7 +1148,7 @@ void GlDevice::draw_instanced(MeshShape shape, const std::vector<Instance>& inst
   static_assert(sizeof(Instance) == 20 * sizeof(float), "an instance is 16 floats of matrix and 4 of colour");
   const Mesh& m = meshes_[static_cast<std::size_t>(shape)];
   if (depth_pass_) {
-    glUseProgram(depth_instanced_.id);
+    use_program(depth_instanced_.id);
   } else {
     LitProgram* program = lit_program(lit_variant(p) | kLitInstanced);
     if (program == nullptr) {
@@ -1095,22 +1163,23 @@ void GlDevice::draw_instanced(MeshShape shape, const std::vector<Instance>& inst
       return;
     }
     use_lit(*program);
-    glUniform1f(program->specular, p.specular);
-    glUniform1i(program->point_count, 0);
-    glUniform4f(program->uv, p.uv_scale.x, p.uv_scale.y, p.uv_offset.x, p.uv_offset.y);
-    glUniform1i(program->unlit, p.unlit ? 1 : 0);
-    glBindTexture(GL_TEXTURE_2D, textured(p) ? p.texture : white_);
+    set_uniform(program->specular, program->last_specular, p.specular);
+    set_uniform(program->point_count, program->last_point_count, 0);
+    set_uniform(program->uv, program->last_uv, {p.uv_scale.x, p.uv_scale.y, p.uv_offset.x, p.uv_offset.y});
+    set_uniform(program->unlit, program->last_unlit, p.unlit ? 1 : 0);
+    bind_texture(textured(p) ? p.texture : white_);
   }
   count(m.count, instances.size());
   cull_back_faces(closed(shape) && std::none_of(instances.begin(), instances.end(),
                                                 [](const Instance& i) { return mirrors(i.model); }),
                   false);
-  glBindVertexArray(m.vao);
-  bind_instances(instances);
+  bind_vao(instanced_vao(shape));
+  // Fresh storage each draw: a software driver still reading the last draw's instances would
+  // make a write into the same storage wait for it.
+  bind_array_buffer(instance_vbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)), instances.data(),
+               GL_STREAM_DRAW);
   glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(instances.size()));
-  unbind_instances();
-  glBindVertexArray(0);
-  if (depth_pass_) glUseProgram(depth_.id);
 }
 
 void GlDevice::draw_custom(const MeshHandle& mesh, const SurfaceParams& p) {
@@ -1118,8 +1187,9 @@ void GlDevice::draw_custom(const MeshHandle& mesh, const SurfaceParams& p) {
   auto it = mesh_cache_.find(mesh.get());
   if (it != mesh_cache_.end() && it->second.mesh.lock() != mesh) {
     // The mesh that lived here is gone and a new one took its address.
-    glDeleteBuffers(1, &it->second.vbo);
-    glDeleteBuffers(1, &it->second.ibo);
+    delete_buffer(it->second.vbo);
+    delete_buffer(it->second.ibo);
+    if (it->second.vao == bound_vao_) bound_vao_ = kUnknown;
     glDeleteVertexArrays(1, &it->second.vao);
     mesh_cache_.erase(it);
     it = mesh_cache_.end();
@@ -1130,17 +1200,10 @@ void GlDevice::draw_custom(const MeshHandle& mesh, const SurfaceParams& p) {
     glGenVertexArrays(1, &c.vao);
     glGenBuffers(1, &c.vbo);
     glGenBuffers(1, &c.ibo);
-    glBindVertexArray(c.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, c.vbo);
+    bind_vao(c.vao);
+    bind_array_buffer(c.vbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.ibo);
-    const auto stride = static_cast<GLsizei>(sizeof(Vertex3D));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex3D, px)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex3D, nx)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex3D, u)));
-    glBindVertexArray(0);
+    vertex_layout();
     it = mesh_cache_.emplace(mesh.get(), c).first;
     upload(it->second, *mesh);
   } else if (it->second.revision != mesh->revision) {
@@ -1149,9 +1212,8 @@ void GlDevice::draw_custom(const MeshHandle& mesh, const SurfaceParams& p) {
   set_surface(p);
   count(it->second.count);
   cull_back_faces(false, false);
-  glBindVertexArray(it->second.vao);
+  bind_vao(it->second.vao);
   glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_INT, nullptr);
-  glBindVertexArray(0);
 }
 
 void GlDevice::upload(CachedMesh& c, const pitlane::Mesh& mesh) {
@@ -1171,14 +1233,13 @@ void GlDevice::upload(CachedMesh& c, const pitlane::Mesh& mesh) {
     *out++ = mv.uv.y;
   }
   const GLenum usage = mesh.revision == 0 ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW;
-  glBindVertexArray(c.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, c.vbo);
+  bind_vao(c.vao);
+  bind_array_buffer(c.vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(upload_scratch_.size() * sizeof(float)), upload_scratch_.data(),
                usage);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
                mesh.indices.data(), usage);
-  glBindVertexArray(0);
   c.count = static_cast<int>(mesh.indices.size());
   c.revision = mesh.revision;
 }
@@ -1186,6 +1247,7 @@ void GlDevice::upload(CachedMesh& c, const pitlane::Mesh& mesh) {
 void GlDevice::set_surface(const SurfaceParams& p) {
   const Mat4 mvp = view_projection_ * p.model;
   if (depth_pass_) {
+    use_program(depth_.id);
     glUniformMatrix4fv(depth_.mvp, 1, GL_FALSE, mvp.m.data());
     return;
   }
@@ -1197,7 +1259,7 @@ void GlDevice::set_surface(const SurfaceParams& p) {
   glUniformMatrix4fv(program->model, 1, GL_FALSE, p.model.m.data());
   const std::array<float, 9> normal = p.model.normal_matrix();
   glUniformMatrix3fv(program->normal, 1, GL_FALSE, normal.data());
-  glUniform1f(program->specular, p.specular);
+  set_uniform(program->specular, program->last_specular, p.specular);
   const int count = std::clamp(p.light_count, 0, SurfaceParams::kMaxLights);
   std::array<float, std::size_t{4} * SurfaceParams::kMaxLights> pos{};
   std::array<float, std::size_t{3} * SurfaceParams::kMaxLights> col{};
@@ -1212,15 +1274,15 @@ void GlDevice::set_surface(const SurfaceParams& p) {
     col[k * 3 + 1] = l.color.g * l.intensity;
     col[k * 3 + 2] = l.color.b * l.intensity;
   }
-  glUniform1i(program->point_count, count);
+  set_uniform(program->point_count, program->last_point_count, count);
   if (count > 0) {
     glUniform4fv(program->point_pos, count, pos.data());
     glUniform3fv(program->point_color, count, col.data());
   }
-  glUniform4f(program->color, p.color.r, p.color.g, p.color.b, p.color.a);
-  glUniform4f(program->uv, p.uv_scale.x, p.uv_scale.y, p.uv_offset.x, p.uv_offset.y);
-  glUniform1i(program->unlit, p.unlit ? 1 : 0);
-  glBindTexture(GL_TEXTURE_2D, textured(p) ? p.texture : white_);
+  set_uniform(program->color, program->last_color, {p.color.r, p.color.g, p.color.b, p.color.a});
+  set_uniform(program->uv, program->last_uv, {p.uv_scale.x, p.uv_scale.y, p.uv_offset.x, p.uv_offset.y});
+  set_uniform(program->unlit, program->last_unlit, p.unlit ? 1 : 0);
+  bind_texture(textured(p) ? p.texture : white_);
 }
 
 bool GlDevice::textured(const SurfaceParams& p) const {
@@ -1243,8 +1305,7 @@ void GlDevice::draw_sky(const Mat4& projection, Quat view_rotation, Color horizo
     program_sun_ = program_sky_ != 0 ? link(kVertexSky, kFragmentSky, error, "#define SUN 1\n") : 0;
     if (program_sun_ == 0) {
       if (feature_error_.empty()) feature_error_ = error;
-      glDeleteProgram(program_sky_);
-      program_sky_ = 0;
+      delete_program(program_sky_);
       return;
     }
     us_mvp_ = glGetUniformLocation(program_sky_, "u_mvp");
@@ -1258,7 +1319,7 @@ void GlDevice::draw_sky(const Mat4& projection, Quat view_rotation, Color horizo
   cull_back_faces(false, false);  // the dome is seen from inside
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
-  glUseProgram(program_sky_);
+  use_program(program_sky_);
   current_ = nullptr;
   const Mat4 dome = sky_vp * Mat4::scaling({100, 100, 100});
   glUniformMatrix4fv(us_mvp_, 1, GL_FALSE, dome.m.data());
@@ -1266,25 +1327,24 @@ void GlDevice::draw_sky(const Mat4& projection, Quat view_rotation, Color horizo
   glUniform3f(us_zenith_, zenith.r, zenith.g, zenith.b);
   const Mesh& m = meshes_[static_cast<std::size_t>(MeshShape::Dome)];
   hand_over(DrawCategory::Sky, static_cast<std::uint64_t>(m.count / 3));
-  glBindVertexArray(m.vao);
+  bind_vao(m.vao);
   glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
   if (sun_towards.sqr_length() > 1e-6f && sun.r + sun.g + sun.b > 0.0f) {
     // The disc and its glow add to the sky behind them.
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
-    glUseProgram(program_sun_);
+    use_program(program_sun_);
     const Vec3 towards = sun_towards.normalized();
     const Mat4 quad = sky_vp * Mat4::trs(towards * 50.0f, Quat::look_rotation(towards), {22, 22, 1});
     glUniformMatrix4fv(uu_mvp_, 1, GL_FALSE, quad.m.data());
     glUniform3f(uu_sun_, sun.r, sun.g, sun.b);
     const Mesh& q = meshes_[static_cast<std::size_t>(MeshShape::Quad)];
     hand_over(DrawCategory::Sky, static_cast<std::uint64_t>(q.count / 3));
-    glBindVertexArray(q.vao);
+    bind_vao(q.vao);
     glDrawElements(GL_TRIANGLES, q.count, GL_UNSIGNED_INT, nullptr);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_BLEND);
   }
-  glBindVertexArray(0);
   glDepthMask(GL_TRUE);
 }
 
@@ -1294,6 +1354,7 @@ void GlDevice::begin_offscreen(int width, int height) {
   if (offscreen_fbo_ == 0) {
     glGenFramebuffers(1, &offscreen_fbo_);
     glGenTextures(1, &offscreen_color_);
+    if constexpr (kShowOffscreenCopy) glGenTextures(1, &offscreen_copy_);
     glGenRenderbuffers(1, &offscreen_depth_);
   }
   bind_target(offscreen_fbo_);
@@ -1301,7 +1362,12 @@ void GlDevice::begin_offscreen(int width, int height) {
   if (width != offscreen_w_ || height != offscreen_h_) {
     offscreen_w_ = width;
     offscreen_h_ = height;
-    glBindTexture(GL_TEXTURE_2D, offscreen_color_);
+    if constexpr (kShowOffscreenCopy) {
+      bind_texture(offscreen_copy_);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    }
+    bind_texture(offscreen_color_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glBindRenderbuffer(GL_RENDERBUFFER, offscreen_depth_);
@@ -1312,9 +1378,16 @@ void GlDevice::begin_offscreen(int width, int height) {
 }
 
 unsigned GlDevice::end_offscreen() {
+  // Shown from a copy where sampling the target itself made every draw queued before it finish
+  // first, in every frame the picture was shown (kShowOffscreenCopy); the copy waits for the
+  // picture alone, and only in the frames it is drawn in.
+  if constexpr (kShowOffscreenCopy) {
+    bind_texture(offscreen_copy_);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, offscreen_w_, offscreen_h_);
+  }
   bind_target(0);
   offscreen_ = false;
-  return offscreen_color_;
+  return kShowOffscreenCopy ? offscreen_copy_ : offscreen_color_;
 }
 
 void GlDevice::begin_2d(int width, int height) {
@@ -1326,7 +1399,7 @@ void GlDevice::begin_2d(int width, int height) {
   const Mat4 proj = Mat4::orthographic(0, static_cast<float>(width > 0 ? width : 1), 0,
                                        static_cast<float>(height > 0 ? height : 1), -1, 1);
   for (std::size_t i = 0; i < programs_2d_.size(); ++i) {
-    glUseProgram(programs_2d_[i]);
+    use_program(programs_2d_[i]);
     glUniformMatrix4fv(u2_proj_[i], 1, GL_FALSE, proj.m.data());
   }
   glActiveTexture(GL_TEXTURE0);
@@ -1391,18 +1464,17 @@ void GlDevice::flush_2d() {
     return;
   }
   const bool solid = batch_mode_ == BatchMode::Solid;
-  glUseProgram(programs_2d_[static_cast<std::size_t>(solid ? BatchMode::Plain : batch_mode_)]);
+  use_program(programs_2d_[static_cast<std::size_t>(solid ? BatchMode::Plain : batch_mode_)]);
   if (solid) glDisable(GL_BLEND);
-  glBindSampler(0, batch_mode_ == BatchMode::Font ? sampler_font_ : sampler_clamp_);
-  glBindTexture(GL_TEXTURE_2D, batch_texture_);
-  glBindVertexArray(vao_2d_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_2d_);
+  bind_sampler(batch_mode_ == BatchMode::Font ? sampler_font_ : sampler_clamp_);
+  bind_texture(batch_texture_);
+  bind_vao(vao_2d_);
+  bind_array_buffer(vbo_2d_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(Vertex2D)), batch_.data(),
                GL_STREAM_DRAW);
   hand_over(DrawCategory::Ui, batch_.size() / 3);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch_.size()));
   if (solid) glEnable(GL_BLEND);
-  glBindVertexArray(0);
   batch_.clear();
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -176,7 +177,8 @@ class GlDevice {
   // --- an offscreen picture (the minimap is drawn into one and reused for a few frames) --------
   // Makes the target width x height (kept when already so) and draws into it from now on.
   void begin_offscreen(int width, int height);
-  // Back to the window. The picture's GL texture: rows bottom first, as GL reads them.
+  // Back to the window. The picture's GL texture (in the browser a copy, kept until the next
+  // end_offscreen): rows bottom first, as GL reads them.
   unsigned end_offscreen();
 
   // --- 2D (screen pixels, origin bottom-left) ---------------------------------------------------
@@ -227,6 +229,7 @@ class GlDevice {
   void cull_back_faces(bool closed_shape, bool mirrored);
   void push_vertex(float x, float y, float u, float v, Color c);
 
+  static constexpr float kUnset = std::numeric_limits<float>::quiet_NaN();
   // A variant of the lit shader and the places of its uniforms.
   struct LitProgram {
     unsigned id = 0;
@@ -236,6 +239,12 @@ class GlDevice {
         point_pos = -1, point_color = -1, shadow_matrix = -1, shadow_map = -1, shadow_texel = -1, shadow_offset = -1,
         shadow_reach = -1;
     std::uint64_t view_serial = 0;  // which begin_3d its per-view uniforms were set for
+    // Per-draw values as last handed over, so an unchanged one is not sent again (NaN and -1:
+    // none yet).
+    std::array<float, 4> last_color{kUnset, kUnset, kUnset, kUnset};
+    std::array<float, 4> last_uv{kUnset, kUnset, kUnset, kUnset};
+    float last_specular = kUnset;
+    int last_unlit = -1, last_point_count = -1;
   };
   // Bits of a variant's index.
   enum LitVariant { kLitPlain = 0, kLitInstanced = 1, kLitShadowed = 2, kLitUntextured = 4, kLitGlossy = 8 };
@@ -249,8 +258,30 @@ class GlDevice {
   [[nodiscard]] bool textured(const SurfaceParams& p) const;
   [[nodiscard]] int lit_variant(const SurfaceParams& p) const;
   void use_lit(LitProgram& p);
-  void bind_instances(const std::vector<Instance>& instances);
-  void unbind_instances();
+  // The shape's vertex array for instanced draws: its mesh plus the instance buffer's columns.
+  unsigned instanced_vao(MeshShape shape);
+  void set_uniform(int location, float& last, float value);
+  void set_uniform(int location, int& last, int value);
+  void set_uniform(int location, std::array<float, 4>& last, const std::array<float, 4>& value);
+
+  // What the context has bound, so that a draw hands GL only what changed: in the browser every
+  // call crosses into the GPU process and is checked twice on the way. Only this device binds
+  // these on its context; kUnknown (a name GL never gives) until first bound.
+  static constexpr unsigned kUnknown = ~0u;
+  unsigned bound_program_ = kUnknown;
+  unsigned bound_vao_ = kUnknown;
+  unsigned bound_texture_ = kUnknown;  // unit 0
+  unsigned bound_sampler_ = kUnknown;  // unit 0
+  unsigned bound_array_buffer_ = kUnknown;
+  void use_program(unsigned id);
+  void bind_vao(unsigned vao);
+  void bind_texture(unsigned name);
+  void bind_sampler(unsigned sampler);
+  void bind_array_buffer(unsigned buffer);
+  // GL unbinds what is deleted and may hand its name out again: the next bind must not be skipped.
+  void delete_texture(unsigned& name);
+  void delete_buffer(unsigned& name);
+  void delete_program(unsigned& id);
 
   std::array<LitProgram, 16> lit_{};
   LitProgram* current_ = nullptr;
@@ -279,6 +310,7 @@ class GlDevice {
   [[nodiscard]] bool make_depth_target(unsigned& fbo, unsigned& texture, int size);
   void start_depth_pass(int size, const Mat4& light_view_projection);
   unsigned instance_vbo_ = 0;
+  std::array<unsigned, kMeshShapes> instanced_vaos_{};
   unsigned program_sky_ = 0;
   unsigned program_sun_ = 0;
   int us_mvp_ = -1, us_horizon_ = -1, us_zenith_ = -1, uu_mvp_ = -1, uu_sun_ = -1;
@@ -287,6 +319,7 @@ class GlDevice {
   std::array<Mesh, kMeshShapes> meshes_{};
   unsigned offscreen_fbo_ = 0;
   unsigned offscreen_color_ = 0;
+  unsigned offscreen_copy_ = 0;  // what end_offscreen hands out where kShowOffscreenCopy
   unsigned offscreen_depth_ = 0;
   int offscreen_w_ = 0;
   int offscreen_h_ = 0;

@@ -20,7 +20,9 @@
 // --reference DIST also measures another build of dist/ in every round, for a before and after
 // on a machine whose load comes and goes; --reference-query K=V&K=V measures it with those URL
 // settings, and without --reference the reference is this build: the same build with and without
-// a setting, e.g. --query web.flush_triangles=8000 --reference-query web.flush_triangles=0).
+// a setting, e.g. --query web.flush_triangles=8000 --reference-query web.flush_triangles=0);
+// --native-reference PITLANE also runs another desktop build in every round, so a change to the
+// renderer both share is measured on the desktop too.
 const {spawnSync} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -95,6 +97,8 @@ const median = (values) => {
 async function main() {
   const native = process.argv.indexOf('--native');
   const pitlane = native >= 0 ? process.argv[native + 1] : null;
+  const nativeRef = process.argv.indexOf('--native-reference');
+  const refPitlane = nativeRef >= 0 ? path.resolve(process.argv[nativeRef + 1]) : null;
   const refArg = process.argv.indexOf('--reference');
   const queryOf = (flag) => {
     const i = process.argv.indexOf(flag);
@@ -106,13 +110,16 @@ async function main() {
   const browser = [];
   const desktop = [];
   const reference = [];
+  const desktopRef = [];
   for (let i = 0; i < ROUNDS; i++) {
     // The first run after the last one's teardown comes out slower here: the two builds take
     // turns at going first.
     if (refDist && i % 2 === 0) reference.push(await browserRun(refDist, refQuery || {}));
     browser.push(await browserRun(dist, query));
     if (refDist && i % 2 === 1) reference.push(await browserRun(refDist, refQuery || {}));
+    if (refPitlane && i % 2 === 0) desktopRef.push(nativeRun(refPitlane));
     if (pitlane) desktop.push(nativeRun(pitlane));
+    if (refPitlane && i % 2 === 1) desktopRef.push(nativeRun(refPitlane));
   }
   const fps = median(browser.map((r) => r.fps));
   const lines = [
@@ -144,6 +151,12 @@ async function main() {
     const ratios = browser.map((r, i) => r.fps / desktop[i].fps);
     lines.push(`browser / desktop: ${median(ratios).toFixed(2)} (median of the rounds' ratios: ` +
                `${ratios.map((r) => r.toFixed(2)).join(', ')}; ratio of the medians ${(fps / nfps).toFixed(2)})`);
+  }
+  if (pitlane && refPitlane) {
+    const gains = desktop.map((r, i) => r.fps / desktopRef[i].fps);
+    lines.push(`reference desktop build ${refPitlane}: ${median(desktopRef.map((r) => r.fps)).toFixed(1)} frames per ` +
+               `second (median of ${ROUNDS}: ${desktopRef.map((r) => r.fps.toFixed(1)).join(', ')}); this desktop build / ` +
+               `reference: ${median(gains).toFixed(2)} (rounds ${gains.map((g) => g.toFixed(2)).join(', ')})`);
   }
   console.log(lines.join('\n'));
 }

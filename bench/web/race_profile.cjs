@@ -4,13 +4,17 @@
 // time of their tasks) and, for the busiest threads, per kind of slice.
 //
 //   taskset -c 2,3 node bench/web/race_profile.cjs [SECONDS] [--keep trace.json] [--gl-calls]
-//                  [--syscalls] [--query K=V&K=V]
+//                  [--syscalls] [--webgl-calls] [--query K=V&K=V] [--dist DIR]
 //   (NODE_PATH: the browser tests' npm packages, see scripts/web-npm.sh; dist/ built)
 //
 // --syscalls counts instead the system calls of the GPU process's threads over the same seconds
 // (strace -c, with the sizes that madvise handed back): memory the driver frees and takes again
 // every frame shows there as madvise calls and as the kernel's share of the thread's time.
-// --query adds URL settings to the page (web.flush_triangles=0).
+// --query adds URL settings to the page (web.flush_triangles=0); --dist profiles another build.
+//
+// --webgl-calls counts instead the WebGL calls the page makes a frame over the same seconds, by
+// name (every method of the WebGL 2 context is wrapped before the game starts): what each draw
+// costs the page's bindings and the GPU process's command decoder, whatever the driver does.
 //
 // --gl-calls also traces every GL call the GPU process makes (chromium's service tracing): its
 // main thread's kinds are then the calls, and one whose wall time is far above its CPU time is
@@ -22,12 +26,14 @@ const {spawn, spawnSync} = require('node:child_process');
 const {serveDist, launch} = require('../../tests/web/harness.cjs');
 
 const root = path.resolve(__dirname, '..', '..');
-const dist = path.join(root, 'build', 'web', 'dist');
+const distArg = process.argv.indexOf('--dist');
+const dist = distArg >= 0 ? path.resolve(process.argv[distArg + 1]) : path.join(root, 'build', 'web', 'dist');
 const RACE = path.join(root, 'bench', 'scripts', 'race_countryside.txt');
 const SECONDS = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 5;
 const keep = process.argv.indexOf('--keep');
 const glCalls = process.argv.includes('--gl-calls');
 const syscalls = process.argv.includes('--syscalls');
+const webglCalls = process.argv.includes('--webgl-calls');
 const queryArg = process.argv.indexOf('--query');
 const extraQuery = queryArg >= 0 ? Object.fromEntries(new URLSearchParams(process.argv[queryArg + 1])) : {};
 const CATEGORIES = ['toplevel', 'gpu', 'viz', 'cc', 'v8', 'blink', 'devtools.timeline', 'disabled-by-default-gpu.service',
@@ -155,6 +161,52 @@ async function traceSyscalls(pid, seconds, frames) {
       .join('\n');
 }
 
+// Put in the page before its scripts run: every WebGL 2 method counts its calls.
+function countWebglCalls() {
+  const counts = {};
+  window.pitlaneWebglCalls = counts;
+  const proto = WebGL2RenderingContext.prototype;
+  for (const name of Object.getOwnPropertyNames(proto)) {
+    const d = Object.getOwnPropertyDescriptor(proto, name);
+    if (typeof d.value !== 'function' || name === 'constructor') continue;
+    const original = d.value;
+    counts[name] = 0;
+    proto[name] = function(...args) {
+      counts[name]++;
+      return original.apply(this, args);
+    };
+  }
+}
+
+async function traceWebglCalls(page, seconds, frames) {
+  const snapshot = () => page.evaluate(() => ({...window.pitlaneWebglCalls}));
+  const start = await frames();
+  const before = await snapshot();
+  await new Promise((r) => setTimeout(r, seconds * 1000));
+  const after = await snapshot();
+  const drawn = Math.max((await frames()) - start, 1);
+  const rows = Object.keys(after).map((k) => [k, (after[k] - (before[k] || 0)) / drawn]).filter(([, n]) => n > 0)
+                   .sort((a, b) => b[1] - a[1]);
+  const total = rows.reduce((n, [, c]) => n + c, 0);
+  return [`WebGL calls over ${seconds} s, ${drawn} frames drawn: ${total.toFixed(0)} a frame; by name:`,
+          ...rows.map(([k, c]) => `  ${c.toFixed(1).padStart(8)}  ${k}`)]
+      .join('\n');
+}
+
+// Counts the page's animation frames from now on (what a --syscalls or --webgl-calls run
+// divides by).
+async function countFrames(page) {
+  await page.evaluate(() => {
+    window.pitlaneFramesSeen = 0;
+    const count = () => {
+      window.pitlaneFramesSeen++;
+      requestAnimationFrame(count);
+    };
+    requestAnimationFrame(count);
+  });
+  return () => page.evaluate(() => window.pitlaneFramesSeen);
+}
+
 async function main() {
   const site = await serveDist(dist, {'/bench.script': {body: fs.readFileSync(RACE)}});
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pitlane-profile-'));
@@ -163,6 +215,7 @@ async function main() {
     const page = await browser.newPage();
     const log = [];
     page.on('console', (m) => log.push(m.text()));
+    if (webglCalls) await page.evaluateOnNewDocument(countWebglCalls);
     const lines = fs.readFileSync(RACE, 'utf8').split('\n').length;
     const query = new URLSearchParams({script: 'bench.script', frames_per_draw: '8', bench_frames: '100000', ...extraQuery});
     await page.goto(`${site.origin}/index.html?${query}`, {waitUntil: 'load'});
@@ -171,16 +224,11 @@ async function main() {
                                lines);
     await new Promise((r) => setTimeout(r, 3000));
     if (syscalls) {
-      const frames = () => page.evaluate(() => window.pitlaneFramesSeen);
-      await page.evaluate(() => {
-        window.pitlaneFramesSeen = 0;
-        const count = () => {
-          window.pitlaneFramesSeen++;
-          requestAnimationFrame(count);
-        };
-        requestAnimationFrame(count);
-      });
-      console.log(await traceSyscalls(gpuProcess(browser.process().pid), SECONDS, frames));
+      console.log(await traceSyscalls(gpuProcess(browser.process().pid), SECONDS, await countFrames(page)));
+      return;
+    }
+    if (webglCalls) {
+      console.log(await traceWebglCalls(page, SECONDS, await countFrames(page)));
       return;
     }
     const file = keep >= 0 ? process.argv[keep + 1] : path.join(profile, 'trace.json');
