@@ -2,18 +2,16 @@
 
 #include <epoxy/gl.h>
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/desktop/desktop_frontend.h"
 #include "app/desktop/mat4.h"
+#include "support/gl_test_window.h"
 
 namespace pitlane::app {
 namespace {
@@ -37,20 +35,9 @@ class GlDeviceStateTest : public ::testing::Test {
   static constexpr int kHeight = kSlot;
 
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
-      setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    }
-    if (!DesktopFrontend::display_available()) GTEST_SKIP() << "no display";
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    window_ = SDL_CreateWindow("device test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
-    ASSERT_NE(window_, nullptr) << SDL_GetError();
-    context_ = SDL_GL_CreateContext(window_);
-    ASSERT_NE(context_, nullptr) << SDL_GetError();
-    ASSERT_EQ(SDL_GL_MakeCurrent(window_, context_), 0) << SDL_GetError();
+    if (!GlTestWindow::available()) GTEST_SKIP() << "no display";
+    const std::string failure = window_.open("device test", kWidth, kHeight);
+    ASSERT_TRUE(failure.empty()) << failure;
     device_ = std::make_unique<GlDevice>();
     std::string error;
     ASSERT_TRUE(device_->init(nullptr, error)) << error;
@@ -58,8 +45,7 @@ class GlDeviceStateTest : public ::testing::Test {
 
   void TearDown() override {
     device_.reset();
-    if (context_ != nullptr) SDL_GL_DeleteContext(context_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    window_.close();
   }
 
   // A frame begun: the screen cleared to black, pixel coordinates, no fog.
@@ -98,8 +84,7 @@ class GlDeviceStateTest : public ::testing::Test {
     return {px[0], px[1], px[2]};
   }
 
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
+  GlTestWindow window_;
   std::unique_ptr<GlDevice> device_;
 };
 

@@ -2,20 +2,18 @@
 
 #include <epoxy/gl.h>
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/desktop/desktop_frontend.h"
 #include "app/desktop/mat4.h"
 #include "platform/engine/texture.h"
+#include "support/gl_test_window.h"
 
 namespace pitlane::app {
 namespace {
@@ -27,20 +25,9 @@ class GlDeviceTest : public ::testing::Test {
   static constexpr int kHeight = 120;
 
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
-      setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    }
-    if (!DesktopFrontend::display_available()) GTEST_SKIP() << "no display";
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    window_ = SDL_CreateWindow("device test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
-    ASSERT_NE(window_, nullptr) << SDL_GetError();
-    context_ = SDL_GL_CreateContext(window_);
-    ASSERT_NE(context_, nullptr) << SDL_GetError();
-    ASSERT_EQ(SDL_GL_MakeCurrent(window_, context_), 0) << SDL_GetError();
+    if (!GlTestWindow::available()) GTEST_SKIP() << "no display";
+    const std::string failure = window_.open("device test", kWidth, kHeight);
+    ASSERT_TRUE(failure.empty()) << failure;
     device_ = std::make_unique<GlDevice>();
     std::string error;
     ASSERT_TRUE(device_->init(nullptr, error)) << error;
@@ -48,8 +35,7 @@ class GlDeviceTest : public ::testing::Test {
 
   void TearDown() override {
     device_.reset();
-    if (context_ != nullptr) SDL_GL_DeleteContext(context_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    window_.close();
   }
 
   void clear(float r, float g, float b) {
@@ -69,8 +55,7 @@ class GlDeviceTest : public ::testing::Test {
     return {pixels_[i], pixels_[i + 1], pixels_[i + 2]};
   }
 
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
+  GlTestWindow window_;
   std::unique_ptr<GlDevice> device_;
   std::vector<std::uint8_t> pixels_;
 };

@@ -2,17 +2,14 @@
 
 #include <epoxy/gl.h>
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/desktop/desktop_frontend.h"
 #include "app/desktop/font_atlas.h"
 #include "app/desktop/gl_device.h"
 #include "app/desktop/mat4.h"
@@ -27,6 +24,7 @@
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "support/gl_test_window.h"
 #include "support/world.h"
 
 namespace pitlane::app {
@@ -42,20 +40,9 @@ class WorldPainterShadowTest : public ::testing::Test {
   static constexpr float kHeightAbove = 40;
 
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
-      setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    }
-    if (!DesktopFrontend::display_available()) GTEST_SKIP() << "no display";
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    window_ = SDL_CreateWindow("shadow test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
-    ASSERT_NE(window_, nullptr) << SDL_GetError();
-    context_ = SDL_GL_CreateContext(window_);
-    ASSERT_NE(context_, nullptr) << SDL_GetError();
-    ASSERT_EQ(SDL_GL_MakeCurrent(window_, context_), 0) << SDL_GetError();
+    if (!GlTestWindow::available()) GTEST_SKIP() << "no display";
+    const std::string failure = window_.open("shadow test", kWidth, kHeight);
+    ASSERT_TRUE(failure.empty()) << failure;
     device_ = std::make_unique<GlDevice>();
     std::string error;
     ASSERT_TRUE(device_->init(nullptr, error)) << error;
@@ -83,8 +70,7 @@ class WorldPainterShadowTest : public ::testing::Test {
   void TearDown() override {
     painter_.reset();
     device_.reset();
-    if (context_ != nullptr) SDL_GL_DeleteContext(context_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    window_.close();
   }
 
   // A block standing `height` above the ground at (x, z), its shadow `height` metres on along +X.
@@ -119,8 +105,7 @@ class WorldPainterShadowTest : public ::testing::Test {
   bool shaded(float x, float z) const { return ground_at(x, z) < lit_ * 3 / 4; }
 
   testing::World world_;
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
+  GlTestWindow window_;
   std::unique_ptr<GlDevice> device_;
   std::unique_ptr<WorldPainter> painter_;
   std::vector<std::uint8_t> pixels_;
