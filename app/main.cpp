@@ -139,6 +139,8 @@ int run(const AppOptions& options) {
   // A headless run is a simulation: a download takes one frame of game time whatever the
   // machine's speed. Windowed play never holds a frame for the network.
   ro.wait_for_transfers = options.headless && !options.live_network;
+  // Nobody sees a headless run's frames.
+  ro.presents = !options.headless;
   if (options.seed) ro.seed = *options.seed;
   if (!options.settings_file.empty()) {
     std::string text;

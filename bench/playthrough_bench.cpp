@@ -40,9 +40,12 @@ using namespace pitlane;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kLevel = 7;  // mode 1: no countdown, no bomb, so a drive can last as long as asked
 
-std::unique_ptr<Runtime> start_level(int level, int mode = 1) {
+// `presents`: frames shown, as in a window (the gameplay frame's figures), or not, as in a
+// headless run (the drives).
+std::unique_ptr<Runtime> start_level(int level, int mode = 1, bool presents = true) {
   RuntimeOptions options;
   options.memory_store = true;
+  options.presents = presents;
   auto rt = std::make_unique<Runtime>(std::move(options));
   content::install_modules(*rt);
   content::register_scenes(*rt);
@@ -215,10 +218,11 @@ void BM_SettledBodies(benchmark::State& state) {
 }
 BENCHMARK(BM_SettledBodies)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// Wall time of one headless drive of `seconds` simulated seconds, the level load included.
+// Wall time of one headless drive of `seconds` simulated seconds, the level load included:
+// nobody sees its frames.
 double drive_seconds(double seconds, bool& on_course) {
   const auto t0 = std::chrono::steady_clock::now();
-  auto rt = start_level(kLevel);
+  auto rt = start_level(kLevel, 1, false);
   Autopilot pilot(*rt, kLevel);
   const auto frames = static_cast<int>(std::lround(seconds / kFrame));
   for (int i = 0; i < frames && pilot.ready(); ++i) {

@@ -52,6 +52,12 @@ void Burst::update() {
   const float t = std::clamp(age_ / std::max(look.lifetime, 0.01f), 0.0f, 1.0f);
   // What every piece shares this frame, worked out once: the ground under the burst (in its
   // own space), a piece's edge and its colour.
+  // The pieces only show in a picture: a run nobody sees keeps the burst for as long as it
+  // lasts, its pieces where they started.
+  if (!runtime().presents()) {
+    if (t >= 1.0f) runtime().destroy(game_object());
+    return;
+  }
   const float ground = -transform().position().y + 0.05f;
   const float edge = std::max(0.0f, (look.size + look.grow * age_) * (1.0f - t * t));
   const Color color = mix(look.color, look.color_end, t);

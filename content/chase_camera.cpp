@@ -27,6 +27,8 @@ bool hit_is_the_car(const RaycastHit& hit, const GameObject& car) {
 }  // namespace
 
 void ChaseCamera::late_update() {
+  // Where the camera stands shows only in a picture; nothing of the game reads it.
+  if (!runtime().presents()) return;
   GameObject* car = car_.get();
   if (car == nullptr || !car->active_in_hierarchy()) {
     car = runtime().find_with_tag("Car");

@@ -118,6 +118,9 @@ void SkidMarks::update() {
     body = found;
   }
   if (body == nullptr) return;
+  // Once made, the marks only show in a picture: a run nobody sees leaves them as they are. The
+  // first slide still makes them, as in any run.
+  if (ring_ && !runtime().presents()) return;
 
   const TyreSlip slip = tyre_slip(*c, *body);
   bool laid = false;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -63,12 +64,16 @@ struct Drive {
   std::vector<std::uint64_t> step_hashes;  // the car's pose after each physics step
   std::uint64_t total = 0;                 // every step's pose, in order
   float travelled = 0;                     // ground distance from the spawn at the end
+  float camera_moved = 0;                  // how far the main camera went over the drive
+  std::vector<std::string> active;         // the names of the active objects at the end, sorted
 };
 
-Drive play(int mode) {
+// `presents`: whether the frames are shown (a window) or not (a headless run).
+Drive play(int mode, bool presents = true) {
   RuntimeOptions options;
   options.memory_store = true;
   options.seed = kSeed;
+  options.presents = presents;
   Runtime rt(std::move(options));
   content::install_modules(rt);
   content::register_scenes(rt);
@@ -92,6 +97,8 @@ Drive play(int mode) {
   Fnv total;
   GameObject* car = rt.find_with_tag("Car");
   const Vec3 start = car != nullptr ? car->transform().position() : Vec3{};
+  GameObject* camera = rt.find("MainCamera");
+  const Vec3 camera_start = camera != nullptr ? camera->transform().position() : Vec3{};
   // Added after the scene load, so it runs after the physics step of the same fixed step.
   rt.add_hook(FramePhase::Physics, [&](float) {
     Fnv step;
@@ -116,7 +123,12 @@ Drive play(int mode) {
     const Vec3 end = car->transform().position();
     run.travelled = std::hypot(end.x - start.x, end.z - start.z);
   }
+  if (camera != nullptr) run.camera_moved = (camera->transform().position() - camera_start).length();
   for (const LogEntry& e : rt.log().entries()) run.log.push_back(e.text);
+  for (const GameObject* o : rt.all_objects()) {
+    if (o->active_in_hierarchy()) run.active.push_back(o->name());
+  }
+  std::sort(run.active.begin(), run.active.end());
   return run;
 }
 
@@ -147,6 +159,23 @@ TEST_P(Determinism, TwoRunsPlayTheSameGame) {
   for (std::size_t i = 0; i < a.step_hashes.size(); ++i) {
     ASSERT_EQ(a.step_hashes[i], b.step_hashes[i]) << "the runs part at physics step " << i;
   }
+}
+
+// A headless run leaves undone what only a picture shows; the game it plays is the same.
+TEST_P(Determinism, ARunNobodySeesPlaysTheSameGame) {
+  const int mode = GetParam();
+  const Drive seen = play(mode, true);
+  const Drive unseen = play(mode, false);
+  // The camera follows the car only where it is drawn: proof the headless run took its own way.
+  EXPECT_GT(seen.camera_moved, 20.0f);
+  EXPECT_EQ(unseen.camera_moved, 0.0f);
+  EXPECT_EQ(seen.log, unseen.log);
+  EXPECT_EQ(seen.active, unseen.active) << "what a script can ask for by name";
+  ASSERT_EQ(seen.step_hashes.size(), unseen.step_hashes.size());
+  for (std::size_t i = 0; i < seen.step_hashes.size(); ++i) {
+    ASSERT_EQ(seen.step_hashes[i], unseen.step_hashes[i]) << "the runs part at physics step " << i;
+  }
+  EXPECT_EQ(seen.total, unseen.total);
 }
 
 TEST_P(Determinism, PlaysAsRecorded) {

@@ -65,6 +65,10 @@ struct RuntimeOptions {
   // Headless runs: each frame first waits (wall time) for every download in flight, so a
   // download takes one frame of game time. Windowed play must never set it.
   bool wait_for_transfers = false;
+  // Whether anyone sees the frames: a window or a browser page draws every one; a headless run
+  // draws none, and work only a picture shows (where the camera goes, how a mark or the map
+  // looks) is left undone. Nothing else the game does may depend on it.
+  bool presents = true;
 };
 
 enum class FramePhase { BeginFrame, Physics, AfterScheduler, Render, EndFrame };
@@ -79,6 +83,8 @@ class Runtime {
   static Runtime& current();
   static bool has_current();
   [[nodiscard]] const RuntimeOptions& options() const { return options_; }
+  // See RuntimeOptions::presents.
+  [[nodiscard]] bool presents() const { return options_.presents; }
 
   // --- frames -------------------------------------------------------------------------------
   void frame(float unscaled_dt);

@@ -27,6 +27,8 @@ void Minimap::set_height(float height) {
 }
 
 void Minimap::late_update() {
+  // The map's view is only drawn; a run nobody sees leaves it where it is.
+  if (!runtime().presents()) return;
   GameObject* followed = target.get();
   if (followed == nullptr) return;
   const Transform& t = followed->transform();

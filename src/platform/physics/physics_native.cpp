@@ -67,6 +67,7 @@ void PhysicsNative::ray_test(PhysicsWorld& physics, NearbyObjects& near, const b
       // A camera's line of sight over the road mostly passes high over the ground; a short ray
       // (a wheel's) is cast at the ground it nearly always meets, and is not worth the look.
       if (lambda_max > kLongRay && passes_over_ground(*o, from, to)) continue;
+      if (PhysicsNative::ray_test_ground(*o, from, to, &cb)) continue;
       btCollisionWorld::rayTestSingle(from_pose, to_pose, o, o->getCollisionShape(), o->getWorldTransform(), cb);
     }
   }

@@ -35,6 +35,11 @@ struct PhysicsNative {
   // Whether `object` is generated ground (a heightfield) that the segment from..to passes
   // clear above: then no ray along it can meet the object, and the test is left out.
   static bool passes_over_ground(const btCollisionObject& object, const btVector3& from, const btVector3& to);
+  // btCollisionWorld::rayTestSingle of generated ground (a heightfield) along from..to, done
+  // without Bullet where the segment stays over one cell of its grid, with the very same result.
+  // False when `object` is no such ground or the segment is not such a one: nothing was done.
+  static bool ray_test_ground(const btCollisionObject& object, const btVector3& from, const btVector3& to,
+                              void* callback);
 };
 
 }  // namespace pitlane

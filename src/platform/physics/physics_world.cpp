@@ -13,12 +13,15 @@
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -163,12 +166,136 @@ class GridShape : public btCompoundShape {
     return true;
   }
 
+  // The world's ray test of `object` (this ground) along from..to, done here with the same
+  // numbers in the same order, for a segment that stays over one cell of the grid (a wheel's
+  // ray, or one straight down): Bullet tests the cell's two triangles, and so does this. The hit
+  // and the callback's state end as Bullet's test leaves them, bit for bit. False (nothing
+  // done) for any other segment or a turned ground: Bullet's own test is the one to run.
+  [[nodiscard]] bool ray_in_one_cell(const btCollisionObject& object, const btVector3& from, const btVector3& to,
+                                     btCollisionWorld::RayResultCallback& cb) const {
+    const btTransform& pose = object.getWorldTransform();
+    if (!posed_ || !same_bits(pose, pose_)) {
+      // The compound's one child, then the heightfield's own frame, as the world's test works
+      // them out for every ray; the same pose gives the same numbers, so they are kept.
+      pose_ = pose;
+      upright_ = pose.getBasis() == btMatrix3x3::getIdentity();
+      child_ = pose * getChildTransform(0);
+      to_local_ = child_.inverse();
+      posed_ = true;
+    }
+    if (!upright_) return false;
+    const btTransform& child = child_;
+    const btTransform& to_local = to_local_;
+    const btVector3 a = to_local * from;
+    const btVector3 b = to_local * to;
+    const btVector3& scaling = terrain_.getLocalScaling();
+    const btVector3 begin = a / scaling + terrain_.origin();
+    const btVector3 end = b / scaling + terrain_.origin();
+    // Far off the grid (or no number): Bullet's test, which has its own answer there.
+    constexpr float kFar = 1e7f;
+    for (const float f : {begin.x(), begin.z(), end.x(), end.z()}) {
+      if (!(std::fabs(f) < kFar)) return false;
+    }
+    const auto x = static_cast<int>(std::floor(begin.x()));
+    const auto z = static_cast<int>(std::floor(end.z()));
+    if (x != static_cast<int>(std::floor(end.x())) || z != static_cast<int>(std::floor(begin.z()))) return false;
+    if (!terrain_.plain_cells()) return false;
+    // Off the grid: no triangle there.
+    if (x < 0 || z < 0 || x >= grid_->columns - 1 || z >= grid_->rows - 1) return true;
+    btVector3 v[4];  // (x, z), (x, z + 1), (x + 1, z), (x + 1, z + 1)
+    terrain_.vertex(x, z, v[0]);
+    terrain_.vertex(x, z + 1, v[1]);
+    terrain_.vertex(x + 1, z, v[2]);
+    terrain_.vertex(x + 1, z + 1, v[3]);
+    float reached = cb.m_closestHitFraction;
+    reached = ray_triangle(v[0], v[1], v[2], a, b, reached, x, z, object, child, cb);
+    (void)ray_triangle(v[2], v[1], v[3], a, b, reached, x, z, object, child, cb);
+    return true;
+  }
+
  private:
+  // The heightfield with what a one-cell ray reads of its layout.
+  struct Field : btHeightfieldTerrainShape {
+    using btHeightfieldTerrainShape::btHeightfieldTerrainShape;
+    [[nodiscard]] const btVector3& origin() const { return m_localOrigin; }
+    // Each cell cut along the same diagonal, heights stored as floats, the y axis up.
+    [[nodiscard]] bool plain_cells() const {
+      return !m_flipQuadEdges && !m_useDiamondSubdivision && m_heightDataType == PHY_FLOAT && m_upAxis == 1;
+    }
+    // A sample in the shape's frame, as the shape itself makes it.
+    void vertex(int x, int z, btVector3& out) const {
+      const btScalar height = m_heightfieldDataFloat[(z * m_heightStickWidth) + x];
+      out.setValue((-m_width / btScalar(2.0)) + static_cast<btScalar>(x), height - m_localOrigin.getY(),
+                   (-m_length / btScalar(2.0)) + static_cast<btScalar>(z));
+      out *= m_localScaling;
+    }
+  };
+
+  // One triangle of the cell against the segment a..b in the shape's frame, as Bullet's
+  // triangle ray test weighs it: a hit nearer than `reached` goes to the callback. Returns the
+  // fraction reached after it.
+  static float ray_triangle(const btVector3& v0, const btVector3& v1, const btVector3& v2, const btVector3& a,
+                            const btVector3& b, float reached, int column, int row, const btCollisionObject& object,
+                            const btTransform& child, btCollisionWorld::RayResultCallback& cb) {
+    const btVector3 v10 = v1 - v0;
+    const btVector3 v20 = v2 - v0;
+    btVector3 normal = v10.cross(v20);
+    const btScalar plane = v0.dot(normal);
+    btScalar dist_a = normal.dot(a);
+    dist_a -= plane;
+    btScalar dist_b = normal.dot(b);
+    dist_b -= plane;
+    if (dist_a * dist_b >= btScalar(0.0)) return reached;
+    if ((cb.m_flags & btTriangleRaycastCallback::kF_FilterBackfaces) != 0 && dist_a <= btScalar(0.0)) return reached;
+    const btScalar distance = dist_a / (dist_a - dist_b);
+    if (!(distance < reached)) return reached;
+    btScalar tolerance = normal.length2();
+    tolerance *= btScalar(-0.0001);
+    btVector3 point;
+    point.setInterpolate3(a, b, distance);
+    const btVector3 v0p = v0 - point;
+    const btVector3 v1p = v1 - point;
+    if (!(v0p.cross(v1p).dot(normal) >= tolerance)) return reached;
+    const btVector3 v2p = v2 - point;
+    if (!(v1p.cross(v2p).dot(normal) >= tolerance)) return reached;
+    if (!(v2p.cross(v0p).dot(normal) >= tolerance)) return reached;
+    normal.normalize();
+    if ((cb.m_flags & btTriangleRaycastCallback::kF_KeepUnflippedNormal) == 0 && dist_a <= btScalar(0.0)) {
+      normal = -normal;
+    }
+    btCollisionWorld::LocalShapeInfo part;
+    part.m_shapePart = column;
+    part.m_triangleIndex = row;
+    btCollisionWorld::LocalRayResult result(&object, &part, child.getBasis() * normal, distance);
+    return cb.addSingleResult(result, true);
+  }
+
+  static bool same_bits(const btTransform& x, const btTransform& y) {
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) {
+        if (std::bit_cast<std::uint32_t>(x.getBasis()[r][c]) != std::bit_cast<std::uint32_t>(y.getBasis()[r][c])) {
+          return false;
+        }
+      }
+      if (std::bit_cast<std::uint32_t>(x.getOrigin()[r]) != std::bit_cast<std::uint32_t>(y.getOrigin()[r])) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   std::shared_ptr<const HeightGrid> grid_;
   float low_;
   float high_;
   Vec3 scale_;
-  btHeightfieldTerrainShape terrain_;
+  Field terrain_;
+  // What a ray over one cell works out from the ground's pose, for the pose it was worked out
+  // for (the ground stays put, so nearly always the one it has).
+  mutable bool posed_ = false;
+  mutable bool upright_ = false;
+  mutable btTransform pose_;
+  mutable btTransform child_;
+  mutable btTransform to_local_;
 };
 
 std::unique_ptr<btCollisionShape> make_shape(const ColliderShape& s, Vec3 scale) {
@@ -375,6 +502,13 @@ bool moves_now(const btCollisionObject& o) { return o.isActive() && !o.isStaticO
 constexpr float kGroundGap = 0.05f;
 
 }  // namespace
+
+bool PhysicsNative::ray_test_ground(const btCollisionObject& object, const btVector3& from, const btVector3& to,
+                                    void* callback) {
+  if (object.getCollisionShape()->getUserIndex() != GridShape::kTag) return false;
+  return static_cast<const GridShape&>(*object.getCollisionShape())
+      .ray_in_one_cell(object, from, to, *static_cast<btCollisionWorld::RayResultCallback*>(callback));
+}
 
 bool PhysicsNative::passes_over_ground(const btCollisionObject& object, const btVector3& from, const btVector3& to) {
   if (object.getCollisionShape()->getUserIndex() != GridShape::kTag) return false;

@@ -148,6 +148,74 @@ TEST_F(HeightfieldGround, ARayNearTheGroundMeetsItWhereTheWorldsTestDoes) {
   EXPECT_GT(misses, 50);
 }
 
+// Short rays that stay over one cell (a wheel's, pointing down and a little aside) and long ones
+// straight down, onto plain and onto stretched, lifted ground, from above it and from under it:
+// a ray that looks only near it must find what the world's own test finds, to the last bit of
+// the point, the normal and the distance, on both triangles of a cell, on its diagonal, at its
+// corners and edges, and off the grid.
+TEST(HeightfieldRays, ARayOverOneCellMeetsTheGroundExactlyAsTheWorldsTestDoes) {
+  struct Ground {
+    const char* name;
+    Vec3 corner;
+    Vec3 scale;
+  };
+  const Ground grounds[] = {{"plain", {-10, 1, -8}, {1, 1, 1}}, {"stretched", {-12, 3, -9}, {1.5f, 0.5f, 0.8f}}};
+  struct Ray {
+    const char* name;
+    float lift;   // start above (below, negative) the ground under it
+    float reach;  // metres along the ray
+    Vec3 dir;
+  };
+  const Ray rays[] = {
+      {"a wheel's", 0.6f, 1.0f, {0.02f, -1, -0.03f}}, {"straight down from high", 40.0f, 80.0f, {0, -1, 0}},
+      {"straight down", 0.5f, 1.0f, {0, -1, 0}},      {"from under the ground", -0.5f, 1.0f, {0.01f, 1, 0.02f}},
+      {"stopping short", 0.8f, 0.5f, {0, -1, 0}},
+  };
+  for (const Ground& g : grounds) {
+    World world;
+    auto grid = bumpy_grid(9, 7, 2.5f);
+    GameObject& o = world->create_object("Hills");
+    o.transform().set_position(g.corner);
+    o.transform().set_local_scale(g.scale);
+    auto& collider = o.add_component<HeightfieldCollider>();
+    collider.grid = grid;
+    PhysicsWorld& physics = world->service<PhysicsWorld>();
+    NearbyObjects near;
+    int hits = 0;
+    int misses = 0;
+    for (const Ray& r : rays) {
+      // Cell middles, either side of the diagonal, on it, near corners and on edges, and a
+      // little off the grid on both sides.
+      for (float fi = -0.75f; fi < static_cast<float>(grid->columns) + 0.5f; fi += 0.35f) {
+        for (float fj = -0.5f; fj < static_cast<float>(grid->rows) + 0.5f; fj += 0.5f) {
+          SCOPED_TRACE(std::string(g.name) + " ground, " + r.name + " ray at " + std::to_string(fi) + "," +
+                       std::to_string(fj));
+          const float x = g.corner.x + fi * grid->cell * g.scale.x;
+          const float z = g.corner.z + fj * grid->cell * g.scale.z;
+          const float ground_y = g.corner.y + g.scale.y * grid->height_at(fi * grid->cell, fj * grid->cell);
+          const Vec3 from{x, ground_y + r.lift, z};
+          const Vec3 dir = r.dir.normalized();
+          RaycastHit seen;
+          RaycastHit expected;
+          const bool got = physics.raycast(from, dir, r.reach, near, &seen);
+          ASSERT_EQ(got, physics.raycast(from, dir, r.reach, &expected));
+          if (!got) {
+            ++misses;
+            continue;
+          }
+          ++hits;
+          EXPECT_EQ(seen.collider, &collider);
+          EXPECT_EQ(seen.distance, expected.distance);
+          EXPECT_EQ(seen.point, expected.point);
+          EXPECT_EQ(seen.normal, expected.normal);
+        }
+      }
+    }
+    EXPECT_GT(hits, 500) << g.name;
+    EXPECT_GT(misses, 100) << g.name;
+  }
+}
+
 TEST(HeightfieldSlope, ABoxDroppedOnASlopeSettlesOnIt) {
   World world;
   auto slope = std::make_shared<HeightGrid>();
