@@ -18,10 +18,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -270,16 +270,21 @@ class GridShape : public btCompoundShape {
     return cb.addSingleResult(result, true);
   }
 
+  // The bits, not the value (-0 and 0 differ here); the browser build's library has no
+  // std::bit_cast.
+  static std::uint32_t bits_of(btScalar v) {
+    std::uint32_t bits = 0;
+    static_assert(sizeof bits == sizeof v);
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+  }
+
   static bool same_bits(const btTransform& x, const btTransform& y) {
     for (int r = 0; r < 3; ++r) {
       for (int c = 0; c < 3; ++c) {
-        if (std::bit_cast<std::uint32_t>(x.getBasis()[r][c]) != std::bit_cast<std::uint32_t>(y.getBasis()[r][c])) {
-          return false;
-        }
+        if (bits_of(x.getBasis()[r][c]) != bits_of(y.getBasis()[r][c])) return false;
       }
-      if (std::bit_cast<std::uint32_t>(x.getOrigin()[r]) != std::bit_cast<std::uint32_t>(y.getOrigin()[r])) {
-        return false;
-      }
+      if (bits_of(x.getOrigin()[r]) != bits_of(y.getOrigin()[r])) return false;
     }
     return true;
   }
