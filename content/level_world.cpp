@@ -91,6 +91,25 @@ std::shared_ptr<Mesh> strip(const std::vector<PathSample>& s, std::size_t first,
   return mesh;
 }
 
+// A wall along samples [first, last] at an offset from the middle line, from the ground (y 0) up
+// to `top`: the side of a raised strip, so the ground under it never shows through the step
+// between it and its neighbour. Lit as the strip's top is.
+std::shared_ptr<Mesh> wall(const std::vector<PathSample>& s, std::size_t first, std::size_t last, float offset,
+                           float top, float v_metres) {
+  auto mesh = std::make_shared<Mesh>();
+  for (std::size_t i = first; i <= last; ++i) {
+    const float v = s[i].distance / v_metres;
+    const Vec3 foot = s[i].position + s[i].right * offset;
+    mesh->vertices.push_back({foot, {0, 1, 0}, {0, v}});
+    mesh->vertices.push_back({foot + Vec3{0, top, 0}, {0, 1, 0}, {0, v}});
+    if (i > first) {
+      const auto k = static_cast<std::uint32_t>((i - first) * 2);
+      mesh->indices.insert(mesh->indices.end(), {k - 2, k, k + 1, k - 2, k + 1, k - 1});
+    }
+  }
+  return mesh;
+}
+
 void append(Mesh& to, const Mesh& more) {
   const auto base = static_cast<std::uint32_t>(to.vertices.size());
   to.vertices.insert(to.vertices.end(), more.vertices.begin(), more.vertices.end());
@@ -239,7 +258,8 @@ void LevelWorld::build_ground() {
   // One texture over the whole ground: the materials blended once here, so drawing it costs
   // what any textured mesh costs.
   const Texture texture = terrain_->bake_texture(kTerrainTexture);
-  auto meshes = terrain_->chunk_meshes(kTerrainChunkCells);
+  // The road, its kerbs and its verges (out to the verges' outer edge) hide the ground under them.
+  auto meshes = terrain_->chunk_meshes(kTerrainChunkCells, kRoadHalfWidth + 5);
   auto far_meshes = terrain_->far_chunk_meshes(kTerrainChunkCells);
   for (std::size_t k = 0; k < meshes.size(); ++k) {
     // The chunks' vertices are in world coordinates; their renderers sit at the origin.
@@ -265,6 +285,12 @@ void LevelWorld::build_road() {
     mesh_object(rt, "Verge", std::move(verges), content::art::ground(), theme->verge);
     auto kerbs = strip(s, first, last, -kRoadHalfWidth - kKerbWidth, -kRoadHalfWidth, 0.05f, 4.0f);
     append(*kerbs, *strip(s, first, last, kRoadHalfWidth, kRoadHalfWidth + kKerbWidth, 0.05f, 4.0f));
+    // The kerbs stand higher than the road and the verges: their sides close the steps, under
+    // which the terrain is left out (chunk_meshes).
+    for (const float side :
+         {-kRoadHalfWidth - kKerbWidth, -kRoadHalfWidth, kRoadHalfWidth, kRoadHalfWidth + kKerbWidth}) {
+      append(*kerbs, *wall(s, first, last, side, 0.05f, 4.0f));
+    }
     mesh_object(rt, "Kerb", std::move(kerbs), content::art::kerb(), Color::white());
   }
 
