@@ -91,20 +91,29 @@ std::shared_ptr<Mesh> strip(const std::vector<PathSample>& s, std::size_t first,
   return mesh;
 }
 
-// A wall along samples [first, last] at an offset from the middle line, from the ground (y 0) up
-// to `top`: the side of a raised strip, so the ground under it never shows through the step
-// between it and its neighbour. Lit as the strip's top is.
-std::shared_ptr<Mesh> wall(const std::vector<PathSample>& s, std::size_t first, std::size_t last, float offset,
-                           float top, float v_metres) {
+// A strip raised `y` above the ground with its two sides down to the ground (y 0), so the
+// ground under it never shows through the step between it and its lower neighbours. The sides
+// share the top's texture coordinates at their edge.
+std::shared_ptr<Mesh> raised_strip(const std::vector<PathSample>& s, std::size_t first, std::size_t last, float from,
+                                   float to, float y, float v_metres) {
   auto mesh = std::make_shared<Mesh>();
+  constexpr std::uint32_t kColumns = 4;  // from on the ground, from raised, to raised, to on the ground
   for (std::size_t i = first; i <= last; ++i) {
     const float v = s[i].distance / v_metres;
-    const Vec3 foot = s[i].position + s[i].right * offset;
-    mesh->vertices.push_back({foot, {0, 1, 0}, {0, v}});
-    mesh->vertices.push_back({foot + Vec3{0, top, 0}, {0, 1, 0}, {0, v}});
+    const Vec3 a = s[i].position + s[i].right * from;
+    const Vec3 b = s[i].position + s[i].right * to;
+    const Vec3 up{0, y, 0};
+    mesh->vertices.push_back({a, {0, 1, 0}, {0, v}});
+    mesh->vertices.push_back({a + up, {0, 1, 0}, {0, v}});
+    mesh->vertices.push_back({b + up, {0, 1, 0}, {1, v}});
+    mesh->vertices.push_back({b, {0, 1, 0}, {1, v}});
     if (i > first) {
-      const auto k = static_cast<std::uint32_t>((i - first) * 2);
-      mesh->indices.insert(mesh->indices.end(), {k - 2, k, k + 1, k - 2, k + 1, k - 1});
+      const auto now = static_cast<std::uint32_t>(i - first) * kColumns;
+      const std::uint32_t before = now - kColumns;
+      for (std::uint32_t c = 0; c + 1 < kColumns; ++c) {
+        mesh->indices.insert(mesh->indices.end(),
+                             {before + c, now + c, now + c + 1, before + c, now + c + 1, before + c + 1});
+      }
     }
   }
   return mesh;
@@ -283,14 +292,10 @@ void LevelWorld::build_road() {
     auto verges = strip(s, first, last, -kRoadHalfWidth - 5, -kRoadHalfWidth - kKerbWidth, 0.015f, 8.0f);
     append(*verges, *strip(s, first, last, kRoadHalfWidth + kKerbWidth, kRoadHalfWidth + 5, 0.015f, 8.0f));
     mesh_object(rt, "Verge", std::move(verges), content::art::ground(), theme->verge);
-    auto kerbs = strip(s, first, last, -kRoadHalfWidth - kKerbWidth, -kRoadHalfWidth, 0.05f, 4.0f);
-    append(*kerbs, *strip(s, first, last, kRoadHalfWidth, kRoadHalfWidth + kKerbWidth, 0.05f, 4.0f));
     // The kerbs stand higher than the road and the verges: their sides close the steps, under
     // which the terrain is left out (chunk_meshes).
-    for (const float side :
-         {-kRoadHalfWidth - kKerbWidth, -kRoadHalfWidth, kRoadHalfWidth, kRoadHalfWidth + kKerbWidth}) {
-      append(*kerbs, *wall(s, first, last, side, 0.05f, 4.0f));
-    }
+    auto kerbs = raised_strip(s, first, last, -kRoadHalfWidth - kKerbWidth, -kRoadHalfWidth, 0.05f, 4.0f);
+    append(*kerbs, *raised_strip(s, first, last, kRoadHalfWidth, kRoadHalfWidth + kKerbWidth, 0.05f, 4.0f));
     mesh_object(rt, "Kerb", std::move(kerbs), content::art::kerb(), Color::white());
   }
 
