@@ -91,6 +91,34 @@ std::shared_ptr<Mesh> strip(const std::vector<PathSample>& s, std::size_t first,
   return mesh;
 }
 
+// A strip raised `y` above the ground with its two sides down to the ground (y 0), so the
+// ground under it never shows through the step between it and its lower neighbours. The sides
+// share the top's texture coordinates at their edge.
+std::shared_ptr<Mesh> raised_strip(const std::vector<PathSample>& s, std::size_t first, std::size_t last, float from,
+                                   float to, float y, float v_metres) {
+  auto mesh = std::make_shared<Mesh>();
+  constexpr std::uint32_t kColumns = 4;  // from on the ground, from raised, to raised, to on the ground
+  for (std::size_t i = first; i <= last; ++i) {
+    const float v = s[i].distance / v_metres;
+    const Vec3 a = s[i].position + s[i].right * from;
+    const Vec3 b = s[i].position + s[i].right * to;
+    const Vec3 up{0, y, 0};
+    mesh->vertices.push_back({a, {0, 1, 0}, {0, v}});
+    mesh->vertices.push_back({a + up, {0, 1, 0}, {0, v}});
+    mesh->vertices.push_back({b + up, {0, 1, 0}, {1, v}});
+    mesh->vertices.push_back({b, {0, 1, 0}, {1, v}});
+    if (i > first) {
+      const auto now = static_cast<std::uint32_t>(i - first) * kColumns;
+      const std::uint32_t before = now - kColumns;
+      for (std::uint32_t c = 0; c + 1 < kColumns; ++c) {
+        mesh->indices.insert(mesh->indices.end(),
+                             {before + c, now + c, now + c + 1, before + c, now + c + 1, before + c + 1});
+      }
+    }
+  }
+  return mesh;
+}
+
 void append(Mesh& to, const Mesh& more) {
   const auto base = static_cast<std::uint32_t>(to.vertices.size());
   to.vertices.insert(to.vertices.end(), more.vertices.begin(), more.vertices.end());
@@ -239,7 +267,8 @@ void LevelWorld::build_ground() {
   // One texture over the whole ground: the materials blended once here, so drawing it costs
   // what any textured mesh costs.
   const Texture texture = terrain_->bake_texture(kTerrainTexture);
-  auto meshes = terrain_->chunk_meshes(kTerrainChunkCells);
+  // The road, its kerbs and its verges (out to the verges' outer edge) hide the ground under them.
+  auto meshes = terrain_->chunk_meshes(kTerrainChunkCells, kRoadHalfWidth + 5);
   auto far_meshes = terrain_->far_chunk_meshes(kTerrainChunkCells);
   for (std::size_t k = 0; k < meshes.size(); ++k) {
     // The chunks' vertices are in world coordinates; their renderers sit at the origin.
@@ -263,8 +292,10 @@ void LevelWorld::build_road() {
     auto verges = strip(s, first, last, -kRoadHalfWidth - 5, -kRoadHalfWidth - kKerbWidth, 0.015f, 8.0f);
     append(*verges, *strip(s, first, last, kRoadHalfWidth + kKerbWidth, kRoadHalfWidth + 5, 0.015f, 8.0f));
     mesh_object(rt, "Verge", std::move(verges), content::art::ground(), theme->verge);
-    auto kerbs = strip(s, first, last, -kRoadHalfWidth - kKerbWidth, -kRoadHalfWidth, 0.05f, 4.0f);
-    append(*kerbs, *strip(s, first, last, kRoadHalfWidth, kRoadHalfWidth + kKerbWidth, 0.05f, 4.0f));
+    // The kerbs stand higher than the road and the verges: their sides close the steps, under
+    // which the terrain is left out (chunk_meshes).
+    auto kerbs = raised_strip(s, first, last, -kRoadHalfWidth - kKerbWidth, -kRoadHalfWidth, 0.05f, 4.0f);
+    append(*kerbs, *raised_strip(s, first, last, kRoadHalfWidth, kRoadHalfWidth + kKerbWidth, 0.05f, 4.0f));
     mesh_object(rt, "Kerb", std::move(kerbs), content::art::kerb(), Color::white());
   }
 

@@ -95,6 +95,40 @@ std::vector<float> distance_field(const HeightGrid& g, Vec2 corner, const std::v
   return d;
 }
 
+// Each sample's distance across the polyline, for samples straight beside one of its stretches
+// (not off its two ends, nor round the outside of a bend) and more than `trim` metres along it
+// from either end; kReach for the rest.
+std::vector<float> across_field(const HeightGrid& g, Vec2 corner, const std::vector<PathSample>& s, float trim) {
+  std::vector<float> d(g.heights.size(), kReach);
+  if (s.size() < 2) return d;
+  const float length = s.back().distance;
+  const int reach_cells = static_cast<int>(std::ceil(kReach / g.cell));
+  for (std::size_t k = 0; k + 1 < s.size(); ++k) {
+    if (s[k].distance < trim || s[k + 1].distance > length - trim) continue;
+    const Vec2 a{s[k].position.x, s[k].position.z};
+    const Vec2 b{s[k + 1].position.x, s[k + 1].position.z};
+    const Vec2 ab{b.x - a.x, b.y - a.y};
+    const float len2 = ab.x * ab.x + ab.y * ab.y;
+    if (len2 <= 0) continue;
+    const int i0 = std::max(static_cast<int>((std::min(a.x, b.x) - corner.x) / g.cell) - reach_cells, 0);
+    const int i1 = std::min(static_cast<int>((std::max(a.x, b.x) - corner.x) / g.cell) + reach_cells, g.columns - 1);
+    const int j0 = std::max(static_cast<int>((std::min(a.y, b.y) - corner.y) / g.cell) - reach_cells, 0);
+    const int j1 = std::min(static_cast<int>((std::max(a.y, b.y) - corner.y) / g.cell) + reach_cells, g.rows - 1);
+    for (int j = j0; j <= j1; ++j) {
+      for (int i = i0; i <= i1; ++i) {
+        const Vec2 p{corner.x + static_cast<float>(i) * g.cell, corner.y + static_cast<float>(j) * g.cell};
+        const float t = ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / len2;
+        if (t < 0 || t > 1) continue;
+        const float dx = p.x - (a.x + ab.x * t);
+        const float dz = p.y - (a.y + ab.y * t);
+        float& out = d[static_cast<std::size_t>(j) * static_cast<std::size_t>(g.columns) + static_cast<std::size_t>(i)];
+        out = std::min(out, std::sqrt(dx * dx + dz * dz));
+      }
+    }
+  }
+  return d;
+}
+
 // The open ground's height at a point `d` metres from the road, before the edge ring.
 float open_ground(Scenery scenery, float x, float z, float d, std::uint32_t seed) {
   // 0 at the flat band's edge, 1 once clear of the road: the bank the road sits in.
@@ -129,6 +163,7 @@ Terrain::Terrain(const RoadPath& path, const Theme& theme, unsigned seed, Vec2 m
   g.rows = std::max(static_cast<int>(std::ceil((max.y - min.y) / kCell)) + 1, 2);
   g.heights.assign(static_cast<std::size_t>(g.columns) * static_cast<std::size_t>(g.rows), 0.0f);
   const std::vector<float> road = distance_field(g, corner_, path.samples());
+  cover_distance_ = across_field(g, corner_, path.samples(), kCoverMargin);
   road_distance_.reserve(road.size());
   const Vec3 spawn = path.samples().empty() ? Vec3{} : path.samples().front().position;
   const float w = g.width();
@@ -226,7 +261,7 @@ Surface Terrain::surface_at(Vec3 p) const {
   return Surface::Grass;
 }
 
-std::shared_ptr<Mesh> Terrain::chunk_mesh(int ci, int cj, int ni, int nj, int step, float skirt) const {
+std::shared_ptr<Mesh> Terrain::chunk_mesh(int ci, int cj, int ni, int nj, int step, float skirt, float covered) const {
   const HeightGrid& g = *grid_;
   auto samples = [step](int first, int cells) {
     std::vector<int> at;
@@ -248,8 +283,21 @@ std::shared_ptr<Mesh> Terrain::chunk_mesh(int ci, int cj, int ni, int nj, int st
   }
   // Each cell split along the same diagonal as the collider's, (i + 1, j) to (i, j + 1).
   const auto row = static_cast<std::uint32_t>(columns.size());
+  // A cell whose corners all lie well inside what the road's surface covers is hidden by it from
+  // every side: leaving it out spares the depth test its pixels. The margin is more than a cell's
+  // edge strays from the road's band on its bends, and more than the ground shows under the
+  // surface's edge, a few centimetres above it, seen at a grazing angle from the road.
+  const float hidden = covered - kCoverMargin;
+  auto under_cover = [&](int i, int j) {
+    return cover_distance_[static_cast<std::size_t>(j) * static_cast<std::size_t>(g.columns) +
+                           static_cast<std::size_t>(i)] <= hidden;
+  };
   for (std::uint32_t j = 0; j + 1 < rows.size(); ++j) {
     for (std::uint32_t i = 0; i + 1 < row; ++i) {
+      if (hidden > 0 && under_cover(columns[i], rows[j]) && under_cover(columns[i + 1], rows[j]) &&
+          under_cover(columns[i], rows[j + 1]) && under_cover(columns[i + 1], rows[j + 1])) {
+        continue;
+      }
       const std::uint32_t a = j * row + i;
       const std::uint32_t b = a + 1;
       const std::uint32_t c = a + row;
@@ -276,16 +324,20 @@ std::shared_ptr<Mesh> Terrain::chunk_mesh(int ci, int cj, int ni, int nj, int st
       mesh->indices.insert(mesh->indices.end(), {edge[k], edge[k + 1], lo0, lo0, edge[k + 1], lo0 + 1});
     }
   }
+  // Seen from above only, the ground hides its own far slopes: their back faces need no pixels.
+  // The skirts face outwards, towards the neighbours they stand in for.
+  mesh->one_sided = true;
   mesh->compute_bounds();
   return mesh;
 }
 
-std::vector<std::shared_ptr<Mesh>> Terrain::chunk_meshes(int cells) const {
+std::vector<std::shared_ptr<Mesh>> Terrain::chunk_meshes(int cells, float covered) const {
   const HeightGrid& g = *grid_;
   std::vector<std::shared_ptr<Mesh>> out;
   for (int cj = 0; cj < g.rows - 1; cj += cells) {
     for (int ci = 0; ci < g.columns - 1; ci += cells) {
-      out.push_back(chunk_mesh(ci, cj, std::min(cells, g.columns - 1 - ci), std::min(cells, g.rows - 1 - cj), 1, 0));
+      out.push_back(
+          chunk_mesh(ci, cj, std::min(cells, g.columns - 1 - ci), std::min(cells, g.rows - 1 - cj), 1, 0, covered));
     }
   }
   return out;

@@ -53,9 +53,15 @@ class Terrain {
   // How the material drives: rock and dirt as dirt, the rest as themselves.
   [[nodiscard]] Surface surface_at(Vec3 p) const;
 
+  // How far inside the edge of what lies over the road a cell must be to be left out.
+  static constexpr float kCoverMargin = 2.0f;
+
   // The ground's triangles in pieces of about `cells` x `cells` cells, in world coordinates, with
-  // texture coordinates spanning the whole ground once (for the baked texture).
-  [[nodiscard]] std::vector<std::shared_ptr<Mesh>> chunk_meshes(int cells) const;
+  // texture coordinates spanning the whole ground once (for the baked texture). With `covered`
+  // above 0, the flat ground the road's own surface hides (opaque, out to `covered` metres from
+  // its middle line, ending square at its two ends) is left out, cell by cell, where a cell lies
+  // kCoverMargin or more inside that band.
+  [[nodiscard]] std::vector<std::shared_ptr<Mesh>> chunk_meshes(int cells, float covered = 0) const;
   // A lighter mesh for each piece of chunk_meshes(cells), in the same order, for drawing it from
   // afar: every second sample, with a skirt hanging from its edges so no gap shows against a
   // finer neighbour. None (null) for a piece the road or its banks cross: seen from the road,
@@ -75,13 +81,18 @@ class Terrain {
   [[nodiscard]] Vec3 sample_normal(int i, int j) const;
   // The piece from sample (ci, cj) over ni x nj cells, taking every `step`th sample (and the
   // last); a skirt `skirt` metres deep along its edges when that is above 0.
-  [[nodiscard]] std::shared_ptr<Mesh> chunk_mesh(int ci, int cj, int ni, int nj, int step, float skirt) const;
+  // Cells wholly within `covered` (see chunk_meshes) are left out.
+  [[nodiscard]] std::shared_ptr<Mesh> chunk_mesh(int ci, int cj, int ni, int nj, int step, float skirt,
+                                                 float covered = 0) const;
 
   const Theme* theme_;
   unsigned seed_;
   Vec2 corner_;
   std::shared_ptr<HeightGrid> grid_;
   std::vector<float> road_distance_;  // per sample, metres to the road (or the spawn's pad), up to the hills' reach
+  // Per sample, metres across the road's middle line where it lies straight beside it, away from
+  // its ends (kReach elsewhere): how deep under what covers the road it is.
+  std::vector<float> cover_distance_;
 };
 
 }  // namespace pitlane::content

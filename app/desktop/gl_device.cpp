@@ -1211,7 +1211,7 @@ void GlDevice::draw_custom(const MeshHandle& mesh, const SurfaceParams& p) {
   }
   set_surface(p);
   count(it->second.count);
-  cull_back_faces(false, false);
+  cull_back_faces(mesh->one_sided, mirrors(p.model));
   bind_vao(it->second.vao);
   glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_INT, nullptr);
 }

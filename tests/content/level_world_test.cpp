@@ -21,7 +21,9 @@
 #include "platform/ads/ads_manager.h"
 #include "platform/engine/runtime.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/height_grid.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/mesh.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/button.h"
 #include "platform/vehicle/car_controller.h"
@@ -358,6 +360,89 @@ TEST(LevelTerrain, TheColliderIsWhereTheGroundIsDrawn) {
         ASSERT_NEAR(terrain.height_at(p), 0.0f, 1e-6f);
       }
     }
+  }
+}
+
+// The ground under the road is left out of what is drawn where the road's own surface hides
+// it: every spot of every cell missing from the drawn pieces lies under a triangle of the road,
+// a kerb or a verge, off the road's ends as well as round its bends.
+TEST(LevelTerrain, TheDrawnGroundHasNoHoleTheRoadDoesNotCover) {
+  for (int mode = 1; mode <= 3; ++mode) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    World world;
+    enter_level(world, mode, 2);
+    const content::Terrain& terrain = terrain_of(world);
+    const HeightGrid& g = *terrain.grid();
+    GameObject* ground = world->find_any("Terrain");
+    ASSERT_NE(ground, nullptr);
+    // The cells the drawn pieces hold, by the middle of each of their triangles.
+    std::vector<bool> drawn(static_cast<std::size_t>(g.columns) * static_cast<std::size_t>(g.rows), false);
+    for (const Renderer* chunk : ground->get_components_in_children<Renderer>()) {
+      const Mesh& mesh = *chunk->custom_mesh;
+      for (std::size_t k = 0; k + 2 < mesh.indices.size(); k += 3) {
+        const Vec3 m = (mesh.vertices[mesh.indices[k]].position + mesh.vertices[mesh.indices[k + 1]].position +
+                        mesh.vertices[mesh.indices[k + 2]].position) *
+                       (1.0f / 3.0f);
+        const int i = static_cast<int>(std::floor((m.x - terrain.corner().x) / g.cell));
+        const int j = static_cast<int>(std::floor((m.z - terrain.corner().y) / g.cell));
+        drawn[static_cast<std::size_t>(j) * static_cast<std::size_t>(g.columns) + static_cast<std::size_t>(i)] = true;
+      }
+    }
+    // Spots half a metre apart that the road's surface covers, seen from above.
+    constexpr float kStep = 0.5f;
+    const auto nx = static_cast<int>(g.width() / kStep) + 1;
+    const auto nz = static_cast<int>(g.depth() / kStep) + 1;
+    std::vector<bool> covered(static_cast<std::size_t>(nx) * static_cast<std::size_t>(nz), false);
+    GameObject& level = world->find_object_of_type<LevelWorld>()->game_object();
+    for (const char* layer : {"Road", "Kerb", "Verge"}) {
+      for (GameObject* piece : named_under(level, layer)) {
+        const Mesh& mesh = *piece->get_component<Renderer>()->custom_mesh;
+        for (std::size_t k = 0; k + 2 < mesh.indices.size(); k += 3) {
+          const Vec3 a = mesh.vertices[mesh.indices[k]].position;
+          const Vec3 b = mesh.vertices[mesh.indices[k + 1]].position;
+          const Vec3 c = mesh.vertices[mesh.indices[k + 2]].position;
+          const float area = (b.x - a.x) * (c.z - a.z) - (c.x - a.x) * (b.z - a.z);
+          if (std::abs(area) < 1e-4f) continue;  // a kerb's side, seen edge on from above
+          const int i0 =
+              std::max(static_cast<int>(std::ceil((std::min({a.x, b.x, c.x}) - terrain.corner().x) / kStep)), 0);
+          const int i1 = std::min(static_cast<int>((std::max({a.x, b.x, c.x}) - terrain.corner().x) / kStep), nx - 1);
+          const int j0 =
+              std::max(static_cast<int>(std::ceil((std::min({a.z, b.z, c.z}) - terrain.corner().y) / kStep)), 0);
+          const int j1 = std::min(static_cast<int>((std::max({a.z, b.z, c.z}) - terrain.corner().y) / kStep), nz - 1);
+          for (int j = j0; j <= j1; ++j) {
+            for (int i = i0; i <= i1; ++i) {
+              const float x = terrain.corner().x + static_cast<float>(i) * kStep;
+              const float z = terrain.corner().y + static_cast<float>(j) * kStep;
+              const float u = ((b.x - x) * (c.z - z) - (c.x - x) * (b.z - z)) / area;
+              const float v = ((c.x - x) * (a.z - z) - (a.x - x) * (c.z - z)) / area;
+              if (u >= -1e-4f && v >= -1e-4f && u + v <= 1 + 1e-4f) {
+                covered[static_cast<std::size_t>(j) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(i)] =
+                    true;
+              }
+            }
+          }
+        }
+      }
+    }
+    const int per_cell = static_cast<int>(g.cell / kStep);
+    int left_out = 0;
+    for (int cj = 0; cj + 1 < g.rows; ++cj) {
+      for (int ci = 0; ci + 1 < g.columns; ++ci) {
+        if (drawn[static_cast<std::size_t>(cj) * static_cast<std::size_t>(g.columns) + static_cast<std::size_t>(ci)]) {
+          continue;
+        }
+        ++left_out;
+        for (int j = cj * per_cell; j <= (cj + 1) * per_cell; ++j) {
+          for (int i = ci * per_cell; i <= (ci + 1) * per_cell; ++i) {
+            ASSERT_TRUE(
+                covered[static_cast<std::size_t>(j) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(i)])
+                << "a hole at " << terrain.corner().x + static_cast<float>(i) * kStep << ", "
+                << terrain.corner().y + static_cast<float>(j) * kStep;
+          }
+        }
+      }
+    }
+    EXPECT_GT(left_out, 20) << "the ground under the road is not drawn";
   }
 }
 

@@ -152,6 +152,8 @@ TEST_P(TerrainOfTheme, TheMeshesAreTheGridsTriangles) {
   std::size_t triangles = 0;
   for (const auto& mesh : meshes) {
     ASSERT_EQ(mesh->indices.size() % 3, 0u);
+    // Drawn from above alone: the front faces below are all that may show.
+    EXPECT_TRUE(mesh->one_sided);
     triangles += mesh->indices.size() / 3;
     for (std::size_t k = 0; k < mesh->indices.size(); k += 3) {
       const Vec3 a = mesh->vertices[mesh->indices[k]].position;
@@ -174,7 +176,9 @@ TEST_P(TerrainOfTheme, TheMeshesAreTheGridsTriangles) {
 
 // The lighter far meshes: one for each piece, none where the road or its banks cross; each
 // stands on the grid's own samples (fewer of them) and covers its piece's whole ground, with
-// a skirt below its edge and nothing above the ground.
+// a skirt below its edge and nothing above the ground. Their back faces are left out when
+// drawn, so each triangle must face the way it is seen from: up, or (the skirt) out of the
+// piece, towards the neighbour whose gap it fills.
 TEST_P(TerrainOfTheme, FarMeshesAreLighterAndKeepClearOfTheRoad) {
   const HeightGrid& g = *terrain.grid();
   const auto fine = terrain.chunk_meshes(16);
@@ -221,6 +225,28 @@ TEST_P(TerrainOfTheme, FarMeshesAreLighterAndKeepClearOfTheRoad) {
       const bool on_ground = std::abs(v.position.y - ground) < 1e-3f;
       ASSERT_TRUE(on_ground || v.position.y < ground - 1.0f) << "a vertex just under the ground";
     }
+    EXPECT_TRUE(far[k]->one_sided) << "piece " << k;
+    const Vec3 centre{(x0 + x1) * 0.5f, 0, (z0 + z1) * 0.5f};
+    int up = 0;
+    int out = 0;
+    for (std::size_t t = 0; t < far[k]->indices.size(); t += 3) {
+      const Vec3 a = far[k]->vertices[far[k]->indices[t]].position;
+      const Vec3 b = far[k]->vertices[far[k]->indices[t + 1]].position;
+      const Vec3 c = far[k]->vertices[far[k]->indices[t + 2]].position;
+      const Vec3 n = cross(b - a, c - a);
+      const Vec3 middle = (a + b + c) * (1.0f / 3.0f);
+      const Vec3 away{middle.x - centre.x, 0, middle.z - centre.z};
+      if (n.y > 0) {
+        ++up;
+      } else {
+        // A wall: level-facing, and outwards.
+        ASSERT_NEAR(n.y, 0.0f, 1e-3f * n.length()) << "piece " << k << " triangle " << t / 3;
+        ASSERT_GT(dot(n, away), 0.0f) << "piece " << k << " triangle " << t / 3 << " faces into its piece";
+        ++out;
+      }
+    }
+    EXPECT_GT(up, 0) << "piece " << k;
+    EXPECT_GT(out, 0) << "piece " << k << ": a skirt";
     EXPECT_FLOAT_EQ(fx0, x0);
     EXPECT_FLOAT_EQ(fx1, x1);
     EXPECT_FLOAT_EQ(fz0, z0);

@@ -25,6 +25,10 @@ struct Mesh {
   Vec3 bounds_centre;                  // a sphere around every vertex, for culling
   float bounds_radius = 0;
   std::uint64_t revision = 0;  // changed by the owner after every change of the triangles
+  // Every triangle is wound anticlockwise about the side it is seen from, and whatever of its
+  // back shows is always hidden by its front (a heightfield seen from above): the back faces
+  // may be left out. False: both sides of every triangle are drawn.
+  bool one_sided = false;
 
   // Sets the bounds from the vertices.
   void compute_bounds();

@@ -13,6 +13,7 @@
 
 #include "app/desktop/mat4.h"
 #include "platform/engine/texture.h"
+#include "platform/render/mesh.h"
 #include "support/gl_test_window.h"
 
 namespace pitlane::app {
@@ -201,6 +202,59 @@ TEST_F(GlDeviceTest, ClosedShapesShadeOnlyTheFacesTowardsTheEye) {
     }
   }
   glDeleteQueries(1, &query);
+}
+
+// A mesh of its own (the ground's pieces) drawn from either side: one marked one-sided shows
+// only its front, wound as the ground's triangles are, also under a mirroring placement; any
+// other shows both sides (road pieces, signs).
+TEST_F(GlDeviceTest, OneSidedMeshesShowOnlyTheirFront) {
+  auto ground = std::make_shared<Mesh>();
+  for (const Vec3 p : {Vec3{-2, 0, -2}, Vec3{2, 0, -2}, Vec3{-2, 0, 2}, Vec3{2, 0, 2}}) {
+    ground->vertices.push_back({p, {0, 1, 0}, {}});
+  }
+  // As the ground's cells are split: anticlockwise about their upward normal.
+  ground->indices = {0, 2, 1, 1, 2, 3};
+  ground->compute_bounds();
+  SceneLighting light;
+  light.light_direction = {0, -1, 0};
+  light.fog_start = 1000;
+  light.fog_end = 2000;
+  struct Case {
+    const char* name;
+    bool one_sided;
+    float eye_height;  // above the mesh or below it
+    float mirror;      // -1: placed mirrored
+    bool shows;
+  };
+  const Case cases[] = {
+      {"one-sided, from above", true, 3, 1, true},           {"one-sided, from below", true, -3, 1, false},
+      {"one-sided mirrored, from above", true, 3, -1, true}, {"one-sided mirrored, from below", true, -3, -1, false},
+      {"two-sided, from above", false, 3, 1, true},          {"two-sided, from below", false, -3, 1, true},
+  };
+  for (const Case& c : cases) {
+    ground->one_sided = c.one_sided;
+    const MeshHandle handle = ground;
+    const Vec3 eye{0, c.eye_height, -4};
+    const Mat4 vp = Mat4::perspective(60, static_cast<float>(kWidth) / kHeight, 0.3f, 100) *
+                    Mat4::view(eye, Quat::look_rotation(Vec3{0, 0, 0} - eye));
+    clear(0, 0, 0);
+    device_->begin_3d(vp, eye, light);
+    SurfaceParams s;
+    s.model = Mat4::scaling({c.mirror, 1, 1});
+    s.color = {0.9f, 0.9f, 0.9f, 1};
+    s.unlit = true;
+    device_->draw_custom(handle, s);
+    read();
+    int covered = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) covered += at(x, y)[0] > 100 ? 1 : 0;
+    }
+    if (c.shows) {
+      EXPECT_GT(covered, 2000) << c.name;
+    } else {
+      EXPECT_EQ(covered, 0) << c.name;
+    }
+  }
 }
 
 // Looking level at the horizon: the sky covers everything above it, zenith colour at the top and
