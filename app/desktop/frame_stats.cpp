@@ -29,4 +29,15 @@ FrameStats summarize_frames(std::vector<double> seconds) {
   return s;
 }
 
+std::vector<int> frames_by_period(const std::vector<double>& seconds, double period, int most) {
+  if (most < 1 || !(period > 0)) return {};
+  std::vector<int> counts(static_cast<std::size_t>(most), 0);
+  for (const double t : seconds) {
+    const double periods = std::ceil(t / period);
+    const int i = periods >= most ? most - 1 : std::max(static_cast<int>(periods), 1) - 1;
+    ++counts[static_cast<std::size_t>(i)];
+  }
+  return counts;
+}
+
 }  // namespace pitlane::app

@@ -20,4 +20,10 @@ struct FrameStats {
 // Frame times in seconds; an empty list gives all zeros.
 FrameStats summarize_frames(std::vector<double> seconds);
 
+// How many frames fit in 1, 2, ... `most` periods of `period` seconds each (a frame is
+// presented on a vsync, so one just over two periods waits for the third): entry i counts the
+// frames longer than i periods that fit in i + 1, the last entry also every longer one. Empty
+// when `most` < 1 or `period` <= 0.
+std::vector<int> frames_by_period(const std::vector<double>& seconds, double period, int most);
+
 }  // namespace pitlane::app

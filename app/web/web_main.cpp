@@ -51,6 +51,8 @@ struct Game {
 // Frames drawn before the benchmark times any: the first ones upload the world.
 constexpr int kBenchWarmUpFrames = 30;
 constexpr double kBenchFrameSeconds = 1.0 / 60.0;
+// The browser presents frames on the display's vsyncs, 60 a second in the benchmark's browser.
+constexpr double kVsyncSeconds = 1.0 / 60.0;
 
 Game* g_game = nullptr;
 
@@ -109,7 +111,11 @@ void bench_frame(void* user) {
   game->last_time = now;
   if (static_cast<int>(game->bench_times.size()) >= game->bench_frames) {
     emscripten_cancel_main_loop();
+    const std::vector<int> by_vsyncs = pitlane::app::frames_by_period(game->bench_times, kVsyncSeconds, 4);
     std::cout << pitlane::app::summarize_frames(std::move(game->bench_times)).line() << std::endl;
+    std::cout << fmt::format("bench: frames by the vsyncs they fit in: 1: {}, 2: {}, 3: {}, 4 or more: {}",
+                             by_vsyncs[0], by_vsyncs[1], by_vsyncs[2], by_vsyncs[3])
+              << std::endl;
     const pitlane::app::FrameStats work = pitlane::app::summarize_frames(std::move(game->bench_work));
     std::cout << fmt::format("bench: the page's own work per frame: mean {:.2f} ms, median {:.2f} ms, p99 {:.2f} ms",
                              work.mean_ms, work.median_ms, work.p99_ms)

@@ -39,6 +39,7 @@ const ROUNDS = Number(process.env.BENCH_ROUNDS || 3);
 const GL = process.env.BENCH_GL || 'llvmpipe';
 const BENCH_LINE = /^bench: (\d+) frames, ([\d.]+) fps, mean ([\d.]+) ms, median ([\d.]+) ms, p99 ([\d.]+) ms$/;
 const DRAWS_LINE = /^bench draws: .*; ([\d.]+) switches of render target and ([\d.]+) flushes per frame$/;
+const VSYNC_LINE = /^bench: frames by the vsyncs they fit in: 1: (\d+), 2: (\d+), 3: (\d+), 4 or more: (\d+)$/;
 const WORK_LINE = /^bench: the page's own work per frame: mean ([\d.]+) ms, median ([\d.]+) ms, p99 ([\d.]+) ms$/;
 
 function transferSize(dir) {
@@ -69,8 +70,10 @@ async function browserRun(dir, extraQuery = {}) {
     const splash = result.log.map((l) => /game started (\d+) ms/.exec(l)).find(Boolean);
     const work = result.log.map((l) => WORK_LINE.exec(l.trim())).find(Boolean);
     const draws = result.log.find((l) => DRAWS_LINE.test(l.trim()));
+    const vsyncs = result.log.map((l) => VSYNC_LINE.exec(l.trim())).find(Boolean);
     return {...benchFigures(result.log, 'browser'), memory, splashMs: splash ? Number(splash[1]) : NaN,
             workMedian: work ? Number(work[2]) : NaN, draws: draws ? draws.trim() : '',
+            vsyncs: vsyncs ? vsyncs.slice(1).map(Number) : [],
             flushes: draws ? Number(DRAWS_LINE.exec(draws.trim())[2]) : NaN};
   } finally {
     await browser.close();
@@ -87,6 +90,16 @@ function nativeRun(pitlane) {
   fs.rmSync(dir, {recursive: true, force: true});
   if (run.status !== 0) throw new Error('the native bench run failed: ' + run.stderr);
   return benchFigures(run.stdout.split('\n'), 'desktop');
+}
+
+// The share of frames that fit in 1, 2, 3 and 4 or more vsyncs (16.7, 33.3, 50 ms and longer),
+// over every round: where frames wait for a 60 Hz vsync, 30 a second needs every frame in two.
+function vsyncShares(runs) {
+  const sums = [0, 0, 0, 0];
+  for (const r of runs) r.vsyncs.forEach((n, i) => (sums[i] += n));
+  const total = sums.reduce((a, b) => a + b, 0);
+  if (total === 0) return 'not logged';
+  return sums.map((n, i) => `${i < 3 ? i + 1 : '4+'}: ${(100 * n / total).toFixed(0)}%`).join(', ');
 }
 
 const median = (values) => {
@@ -128,6 +141,7 @@ async function main() {
         `p99 ${median(browser.map((r) => r.p99)).toFixed(1)} ms; the page's own work ` +
         `${median(browser.map((r) => r.workMedian)).toFixed(1)} ms a frame (median)` +
         (Object.keys(query).length ? ` with ${new URLSearchParams(query)}` : ''),
+    `browser frames by the vsyncs they fit in (all rounds): ${vsyncShares(browser)}`,
     ...(browser[0].draws ? [`browser ${browser[0].draws} (first round)`] : []),
     `page load to the splash: ${Math.min(...browser.map((r) => r.splashMs))} ms`,
     `wasm memory after the race: ${(Math.max(...browser.map((r) => r.memory)) / (1 << 20)).toFixed(0)} MiB`,
@@ -140,7 +154,8 @@ async function main() {
     lines.push(`reference build ${refName}: ${rfps.toFixed(1)} frames per second (median of ${ROUNDS}: ` +
                `${reference.map((r) => r.fps.toFixed(1)).join(', ')}), the page's own work ` +
                `${median(reference.map((r) => r.workMedian)).toFixed(1)} ms a frame; this build / reference: ` +
-               `${median(gains).toFixed(2)} (rounds ${gains.map((g) => g.toFixed(2)).join(', ')})`);
+               `${median(gains).toFixed(2)} (rounds ${gains.map((g) => g.toFixed(2)).join(', ')}); ` +
+               `frames by vsyncs ${vsyncShares(reference)}`);
   }
   if (pitlane) {
     const nfps = median(desktop.map((r) => r.fps));

@@ -43,5 +43,26 @@ TEST(FrameStats, NoFramesIsAllZerosAndTheLineSaysSo) {
             "bench: 2 frames, 200.0 fps, mean 5.00 ms, median 5.00 ms, p99 6.00 ms");
 }
 
+TEST(FrameStats, CountsFramesByTheVsyncsTheyFitIn) {
+  constexpr double kVsync = 1.0 / 60;
+  struct Case {
+    const char* name;
+    std::vector<double> seconds;
+    double period;
+    int most;
+    std::vector<int> counts;
+  };
+  const Case cases[] = {
+      {"each in the fewest periods it fits in", {0.016, 0.030, 0.034, 0.049}, kVsync, 4, {1, 1, 2, 0}},
+      {"just over two periods needs the third", {2.02 * kVsync, 1.98 * kVsync}, kVsync, 4, {0, 1, 1, 0}},
+      {"the last entry takes the longer ones", {0.070, 0.5, 0.040}, kVsync, 3, {0, 0, 3}},
+      {"a frame of no time fits in one", {0.0, 0.001}, kVsync, 2, {2, 0}},
+      {"no frames", {}, kVsync, 3, {0, 0, 0}},
+      {"no entries", {0.016}, kVsync, 0, {}},
+      {"no period", {0.016}, 0, 3, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(frames_by_period(c.seconds, c.period, c.most), c.counts) << c.name;
+}
+
 }  // namespace
 }  // namespace pitlane::app
