@@ -18,10 +18,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -270,16 +270,22 @@ class GridShape : public btCompoundShape {
     return cb.addSingleResult(result, true);
   }
 
+  // The bits, not the value (a -0 or a NaN is not the pose it stands for); memcpy, as the
+  // browser build's library has no std::bit_cast.
+  static bool same_bits(btScalar x, btScalar y) {
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+    static_assert(sizeof a == sizeof x, "single precision");
+    std::memcpy(&a, &x, sizeof a);
+    std::memcpy(&b, &y, sizeof b);
+    return a == b;
+  }
   static bool same_bits(const btTransform& x, const btTransform& y) {
     for (int r = 0; r < 3; ++r) {
       for (int c = 0; c < 3; ++c) {
-        if (std::bit_cast<std::uint32_t>(x.getBasis()[r][c]) != std::bit_cast<std::uint32_t>(y.getBasis()[r][c])) {
-          return false;
-        }
+        if (!same_bits(x.getBasis()[r][c], y.getBasis()[r][c])) return false;
       }
-      if (std::bit_cast<std::uint32_t>(x.getOrigin()[r]) != std::bit_cast<std::uint32_t>(y.getOrigin()[r])) {
-        return false;
-      }
+      if (!same_bits(x.getOrigin()[r], y.getOrigin()[r])) return false;
     }
     return true;
   }
