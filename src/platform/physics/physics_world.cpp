@@ -812,6 +812,11 @@ struct PhysicsWorld::Impl {
     world.before_islands_context = this;
     // Bounds of sleeping and static objects stay put; whatever moves them updates them.
     world.setForceUpdateAllAabbs(false);
+    // A moving object's box in the broadphase tree reaches ahead of it by twice its own half
+    // size (Bullet's own leaves it 5 cm to spare): a car then drives inside its tree box for
+    // a dozen steps or more before the box is put back into the tree, not at every step. Pairs
+    // are made for these boxes; every contact, trigger and ray is still decided on the shapes.
+    broadphase.setVelocityPrediction(2.0f);
     world.setGravity(btVector3(0, -9.81f, 0));
   }
 
