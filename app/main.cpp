@@ -141,6 +141,8 @@ int run(const AppOptions& options) {
   ro.wait_for_transfers = options.headless && !options.live_network;
   // Nobody sees a headless run's frames.
   ro.presents = !options.headless;
+  // Nor hears it, unless it is recorded.
+  ro.heard = !options.headless || !options.sound_file.empty();
   if (options.seed) ro.seed = *options.seed;
   if (!options.settings_file.empty()) {
     std::string text;

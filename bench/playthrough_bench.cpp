@@ -40,12 +40,13 @@ using namespace pitlane;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kLevel = 7;  // mode 1: no countdown, no bomb, so a drive can last as long as asked
 
-// `presents`: frames shown, as in a window (the gameplay frame's figures), or not, as in a
-// headless run (the drives).
-std::unique_ptr<Runtime> start_level(int level, int mode = 1, bool presents = true) {
+// `windowed`: frames shown and sound heard, as in a window (the gameplay frame's figures), or
+// neither, as in a headless run that is not recorded (the drives).
+std::unique_ptr<Runtime> start_level(int level, int mode = 1, bool windowed = true) {
   RuntimeOptions options;
   options.memory_store = true;
-  options.presents = presents;
+  options.presents = windowed;
+  options.heard = windowed;
   auto rt = std::make_unique<Runtime>(std::move(options));
   content::install_modules(*rt);
   content::register_scenes(*rt);
@@ -219,7 +220,7 @@ void BM_SettledBodies(benchmark::State& state) {
 BENCHMARK(BM_SettledBodies)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // Wall time of one headless drive of `seconds` simulated seconds, the level load included:
-// nobody sees its frames.
+// nobody sees its frames or hears it.
 double drive_seconds(double seconds, bool& on_course) {
   const auto t0 = std::chrono::steady_clock::now();
   auto rt = start_level(kLevel, 1, false);

@@ -77,7 +77,7 @@ void CarAudio::start() {
 }
 
 void CarAudio::fixed_update() {
-  if (!body_) return;
+  if (!body_ || !runtime().heard()) return;
   const Vec3 v = body_->velocity();
   if (have_velocity_) {
     const float dv = (v - last_velocity_).length();
@@ -90,6 +90,7 @@ void CarAudio::fixed_update() {
 
 void CarAudio::update() {
   const Runtime& rt = runtime();
+  if (!rt.heard()) return;
   const float dt = rt.time().unscaled_delta_time;
   const bool running = rt.time_scale() > 0;
   impact_cooldown_ = std::max(0.0f, impact_cooldown_ - dt);
@@ -143,7 +144,7 @@ void CarAudio::play_impact(float strength) {
 }
 
 void CarAudio::on_trigger_enter(Collider& other) {
-  if (!chime) return;
+  if (!chime || !runtime().heard()) return;
   const GameObject& o = other.game_object();
   if (o.get_component<NEWCHECKPOINT>() != nullptr) {
     chime->clip = content::sounds::checkpoint_chime();

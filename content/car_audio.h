@@ -9,7 +9,8 @@
 //    velocity within one physics step far beyond what brakes and engine can do);
 //  - a chime at each checkpoint and another at the goal.
 // While time stands still (pause, briefing) the car makes no sound. Nothing here needs a sound
-// device: headless runs compute the same values.
+// device: a recorded headless run computes the same values as a window. A run nobody hears
+// (Runtime::heard) leaves them all be: nothing else reads them.
 
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"

@@ -28,6 +28,11 @@ SoundRecorder::~SoundRecorder() {
 }
 
 bool SoundRecorder::open(const std::filesystem::path& path, std::string& error) {
+  // Such a run leaves its voices untuned: a recording of it would not be the game's sound.
+  if (!runtime_.heard()) {
+    error = "cannot record a run that was started unheard";
+    return false;
+  }
   file_.open(path, std::ios::binary | std::ios::trunc);
   if (!file_) {
     error = "cannot write " + path.string();

@@ -28,7 +28,8 @@ class SoundRecorder {
   SoundRecorder& operator=(const SoundRecorder&) = delete;
   ~SoundRecorder();  // finishes the file if finish() was not called
 
-  // Starts the file; false with a reason when it cannot be written.
+  // Starts the file; false with a reason when it cannot be written, or when the runtime was
+  // started unheard (RuntimeOptions::heard false: nothing tunes its voices).
   [[nodiscard]] bool open(const std::filesystem::path& path, std::string& error);
   // Completes the file's header; false with a reason when a write failed.
   [[nodiscard]] bool finish(std::string& error);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "content/car_audio.h"
 #include "content/modules.h"
 #include "content/scenes.h"
 #include "platform/ads/ads_manager.h"
@@ -65,15 +66,18 @@ struct Drive {
   std::uint64_t total = 0;                 // every step's pose, in order
   float travelled = 0;                     // ground distance from the spawn at the end
   float camera_moved = 0;                  // how far the main camera went over the drive
+  float top_rpm = 0;                       // the highest revs the car's engine note had
   std::vector<std::string> active;         // the names of the active objects at the end, sorted
 };
 
-// `presents`: whether the frames are shown (a window) or not (a headless run).
-Drive play(int mode, bool presents = true) {
+// `presents`, `heard`: whether the frames are shown and the sound is heard (a window) or not
+// (a headless run).
+Drive play(int mode, bool presents = true, bool heard = true) {
   RuntimeOptions options;
   options.memory_store = true;
   options.seed = kSeed;
   options.presents = presents;
+  options.heard = heard;
   Runtime rt(std::move(options));
   content::install_modules(rt);
   content::register_scenes(rt);
@@ -115,7 +119,12 @@ Drive play(int mode, bool presents = true) {
   for (const Hold& hold : drive_script()) {
     for (KeyCode k : hold.keys) rt.input().press(k);
     const int frames = static_cast<int>(hold.seconds * 60.0 + 0.5);
-    for (int i = 0; i < frames; ++i) rt.frame(kFrame);
+    for (int i = 0; i < frames; ++i) {
+      rt.frame(kFrame);
+      if (const CarAudio* audio = car != nullptr ? car->get_component<CarAudio>() : nullptr) {
+        run.top_rpm = std::max(run.top_rpm, audio->rpm());
+      }
+    }
     for (KeyCode k : hold.keys) rt.input().release(k);
   }
   run.total = total.h;
@@ -161,14 +170,18 @@ TEST_P(Determinism, TwoRunsPlayTheSameGame) {
   }
 }
 
-// A headless run leaves undone what only a picture shows; the game it plays is the same.
-TEST_P(Determinism, ARunNobodySeesPlaysTheSameGame) {
+// A headless run leaves undone what only a picture shows or only a listener hears; the game it
+// plays is the same.
+TEST_P(Determinism, ARunNobodySeesOrHearsPlaysTheSameGame) {
   const int mode = GetParam();
-  const Drive seen = play(mode, true);
-  const Drive unseen = play(mode, false);
-  // The camera follows the car only where it is drawn: proof the headless run took its own way.
+  const Drive seen = play(mode, true, true);
+  const Drive unseen = play(mode, false, false);
+  // The camera follows the car only where it is drawn, and the engine note its revs only where
+  // it is heard: proof the headless run took its own way.
   EXPECT_GT(seen.camera_moved, 20.0f);
   EXPECT_EQ(unseen.camera_moved, 0.0f);
+  EXPECT_GT(seen.top_rpm, 3000.0f);
+  EXPECT_LT(unseen.top_rpm, 1000.0f) << "the note stays at idle";
   EXPECT_EQ(seen.log, unseen.log);
   EXPECT_EQ(seen.active, unseen.active) << "what a script can ask for by name";
   ASSERT_EQ(seen.step_hashes.size(), unseen.step_hashes.size());

@@ -69,6 +69,12 @@ struct RuntimeOptions {
   // draws none, and work only a picture shows (where the camera goes, how a mark or the map
   // looks) is left undone. Nothing else the game does may depend on it.
   bool presents = true;
+  // Whether anyone hears the game: a window or a browser page may open a sound device at any
+  // moment, and a recording hears a headless run; a headless run without one is heard by
+  // nobody, and work only a listener notices (how a voice is tuned from moment to moment) is
+  // left undone. It holds for the runtime's whole life, as a voice's state depends on all it
+  // was told before. Nothing else the game does may depend on it.
+  bool heard = true;
 };
 
 enum class FramePhase { BeginFrame, Physics, AfterScheduler, Render, EndFrame };
@@ -85,6 +91,8 @@ class Runtime {
   [[nodiscard]] const RuntimeOptions& options() const { return options_; }
   // See RuntimeOptions::presents.
   [[nodiscard]] bool presents() const { return options_.presents; }
+  // See RuntimeOptions::heard.
+  [[nodiscard]] bool heard() const { return options_.heard; }
 
   // --- frames -------------------------------------------------------------------------------
   void frame(float unscaled_dt);

@@ -270,21 +270,22 @@ class GridShape : public btCompoundShape {
     return cb.addSingleResult(result, true);
   }
 
-  // The bits, not the value (-0 and 0 differ here); the browser build's library has no
-  // std::bit_cast.
-  static std::uint32_t bits_of(btScalar v) {
-    std::uint32_t bits = 0;
-    static_assert(sizeof bits == sizeof v);
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
+  // The bits, not the value (a -0 or a NaN is not the pose it stands for); memcpy, as the
+  // browser build's library has no std::bit_cast.
+  static bool same_bits(btScalar x, btScalar y) {
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+    static_assert(sizeof a == sizeof x, "single precision");
+    std::memcpy(&a, &x, sizeof a);
+    std::memcpy(&b, &y, sizeof b);
+    return a == b;
   }
-
   static bool same_bits(const btTransform& x, const btTransform& y) {
     for (int r = 0; r < 3; ++r) {
       for (int c = 0; c < 3; ++c) {
-        if (bits_of(x.getBasis()[r][c]) != bits_of(y.getBasis()[r][c])) return false;
+        if (!same_bits(x.getBasis()[r][c], y.getBasis()[r][c])) return false;
       }
-      if (bits_of(x.getOrigin()[r]) != bits_of(y.getOrigin()[r])) return false;
+      if (!same_bits(x.getOrigin()[r], y.getOrigin()[r])) return false;
     }
     return true;
   }
@@ -811,6 +812,11 @@ struct PhysicsWorld::Impl {
     world.before_islands_context = this;
     // Bounds of sleeping and static objects stay put; whatever moves them updates them.
     world.setForceUpdateAllAabbs(false);
+    // A moving object's box in the broadphase tree reaches ahead of it by twice its own half
+    // size (Bullet's own leaves it 5 cm to spare): a car then drives inside its tree box for
+    // a dozen steps or more before the box is put back into the tree, not at every step. Pairs
+    // are made for these boxes; every contact, trigger and ray is still decided on the shapes.
+    broadphase.setVelocityPrediction(2.0f);
     world.setGravity(btVector3(0, -9.81f, 0));
   }
 

@@ -1,6 +1,7 @@
 // WheelMover, arrow1, lightonoff and KeyPressPaused.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "gameplay/ambient/arrow1.h"
@@ -68,6 +69,50 @@ TEST_F(Ambient, ArrowFacesItsTargetWithTheWorldUpAsUp) {
   world.frame();
   EXPECT_NEAR(dot(arrow.transform().forward(), Vec3::forward()), 1.0f, 1e-5f);
 }
+
+// Whatever turned or moved since the last frame, the arrow faces its target again, as if it had
+// turned in every frame.
+struct ArrowDisturbance {
+  const char* name;
+  void (*disturb)(GameObject& arrow, GameObject& target, GameObject& mount);
+};
+
+class ArrowFacesAgain : public Ambient, public ::testing::WithParamInterface<ArrowDisturbance> {};
+
+TEST_P(ArrowFacesAgain, AfterTheDisturbance) {
+  GameObject& target = world->create_object("Target");
+  target.transform().set_position({10, 5, -10});
+  GameObject& mount = world->create_object("Gate");
+  mount.transform().set_position({0, 0, 0});
+  GameObject& arrow = world->create_object("Arrow", &mount.transform());
+  arrow.transform().set_local_position({0, 5, 0});
+  arrow.add_component<arrow1>().target = target;
+  world.run_frames(3);
+  GetParam().disturb(arrow, target, mount);
+  world.frame();
+  const Vec3 to = target.transform().position() - arrow.transform().position();
+  EXPECT_NEAR(dot(arrow.transform().forward(), Vec3{to.x, 0, to.z}.normalized()), 1.0f, 1e-5f);
+  EXPECT_NEAR(arrow.transform().up().y, 1.0f, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrow, ArrowFacesAgain,
+                         ::testing::Values(ArrowDisturbance{"TargetMoved",
+                                                            [](GameObject&, GameObject& target, GameObject&) {
+                                                              target.transform().set_position({-8, 5, 3});
+                                                            }},
+                                           ArrowDisturbance{"ArrowTurnedByOthers",
+                                                            [](GameObject& arrow, GameObject&, GameObject&) {
+                                                              arrow.transform().set_euler_angles({0, 90, 0});
+                                                            }},
+                                           ArrowDisturbance{"MountMoved",
+                                                            [](GameObject&, GameObject&, GameObject& mount) {
+                                                              mount.transform().set_position({12, 0, -4});
+                                                            }},
+                                           ArrowDisturbance{"MountTurned",
+                                                            [](GameObject&, GameObject&, GameObject& mount) {
+                                                              mount.transform().set_euler_angles({0, 70, 0});
+                                                            }}),
+                         [](const ::testing::TestParamInfo<ArrowDisturbance>& p) { return std::string(p.param.name); });
 
 struct LightCase {
   const char* name;

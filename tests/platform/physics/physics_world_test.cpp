@@ -166,6 +166,24 @@ TEST(Triggers, NarrowPhaseDecidesNotTheBoundingBoxes) {
   EXPECT_EQ(log.hits.size(), 1u);
 }
 
+// The broadphase keeps a moving body's box well ahead of it, so its pair with the trigger comes
+// steps before the two meet: the contact still begins in the step their shapes first touch.
+TEST(Triggers, AFastBodyEntersWhenItsShapeReachesTheTrigger) {
+  World world;
+  GameObject& gate = make_trigger_box(world.rt(), {0, 0, 0}, {2, 2, 2}, "Gate");
+  auto& log = gate.add_component<TriggerLog>();
+  GameObject& ball = make_ball(world.rt(), {-12, 0, 0}, 0.5f, "Ball");
+  auto& rb = *ball.get_component<Rigidbody>();
+  rb.use_gravity = false;
+  rb.set_velocity({20, 0, 0});  // 0.4 m a step
+  world.run_fixed_steps(40);
+  ASSERT_EQ(log.hits.size(), 1u);
+  // The ball's face reaches the gate's at x = -1 once its centre passes -1.5, and not a step before.
+  const float x = log.hits[0].other_position.x;
+  EXPECT_GE(x, -1.5f - 1e-3f) << "entered before touching";
+  EXPECT_LT(x, -1.5f + 0.4f) << "entered a step late";
+}
+
 TEST(Triggers, BodyGrazingATriggersFaceEntersOnce) {
   World world;
   GameObject& pad = make_trigger_box(world.rt(), {0, 0.5f, 0}, {4, 1, 4}, "Pad");
