@@ -67,30 +67,38 @@ float hills(float x, float z, std::uint32_t seed) {
   return sum;
 }
 
+// Calls visit(p, out) for every sample within kReach of the stretch a-b's bounds: p is the
+// sample's place on the ground, out its entry in `field`.
+template <typename Visit>
+void for_samples_near(const HeightGrid& g, Vec2 corner, Vec2 a, Vec2 b, std::vector<float>& field, Visit visit) {
+  const int reach_cells = static_cast<int>(std::ceil(kReach / g.cell));
+  const int i0 = std::max(static_cast<int>((std::min(a.x, b.x) - corner.x) / g.cell) - reach_cells, 0);
+  const int i1 = std::min(static_cast<int>((std::max(a.x, b.x) - corner.x) / g.cell) + reach_cells, g.columns - 1);
+  const int j0 = std::max(static_cast<int>((std::min(a.y, b.y) - corner.y) / g.cell) - reach_cells, 0);
+  const int j1 = std::min(static_cast<int>((std::max(a.y, b.y) - corner.y) / g.cell) + reach_cells, g.rows - 1);
+  for (int j = j0; j <= j1; ++j) {
+    for (int i = i0; i <= i1; ++i) {
+      const Vec2 p{corner.x + static_cast<float>(i) * g.cell, corner.y + static_cast<float>(j) * g.cell};
+      visit(p, field[static_cast<std::size_t>(j) * static_cast<std::size_t>(g.columns) + static_cast<std::size_t>(i)]);
+    }
+  }
+}
+
 // Distance from each sample to the nearest stretch of the polyline, up to kReach.
 std::vector<float> distance_field(const HeightGrid& g, Vec2 corner, const std::vector<PathSample>& s) {
   std::vector<float> d(g.heights.size(), kReach);
-  const int reach_cells = static_cast<int>(std::ceil(kReach / g.cell));
   for (std::size_t k = 0; k < s.size(); ++k) {
     const Vec2 a{s[k].position.x, s[k].position.z};
     const Vec2 b = k + 1 < s.size() ? Vec2{s[k + 1].position.x, s[k + 1].position.z} : a;
     const Vec2 ab{b.x - a.x, b.y - a.y};
     const float len2 = ab.x * ab.x + ab.y * ab.y;
-    const int i0 = std::max(static_cast<int>((std::min(a.x, b.x) - corner.x) / g.cell) - reach_cells, 0);
-    const int i1 = std::min(static_cast<int>((std::max(a.x, b.x) - corner.x) / g.cell) + reach_cells, g.columns - 1);
-    const int j0 = std::max(static_cast<int>((std::min(a.y, b.y) - corner.y) / g.cell) - reach_cells, 0);
-    const int j1 = std::min(static_cast<int>((std::max(a.y, b.y) - corner.y) / g.cell) + reach_cells, g.rows - 1);
-    for (int j = j0; j <= j1; ++j) {
-      for (int i = i0; i <= i1; ++i) {
-        const Vec2 p{corner.x + static_cast<float>(i) * g.cell, corner.y + static_cast<float>(j) * g.cell};
-        float t = 0;
-        if (len2 > 0) t = std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / len2, 0.0f, 1.0f);
-        const float dx = p.x - (a.x + ab.x * t);
-        const float dz = p.y - (a.y + ab.y * t);
-        float& out = d[static_cast<std::size_t>(j) * static_cast<std::size_t>(g.columns) + static_cast<std::size_t>(i)];
-        out = std::min(out, std::sqrt(dx * dx + dz * dz));
-      }
-    }
+    for_samples_near(g, corner, a, b, d, [&](Vec2 p, float& out) {
+      float t = 0;
+      if (len2 > 0) t = std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / len2, 0.0f, 1.0f);
+      const float dx = p.x - (a.x + ab.x * t);
+      const float dz = p.y - (a.y + ab.y * t);
+      out = std::min(out, std::sqrt(dx * dx + dz * dz));
+    });
   }
   return d;
 }
@@ -102,7 +110,6 @@ std::vector<float> across_field(const HeightGrid& g, Vec2 corner, const std::vec
   std::vector<float> d(g.heights.size(), kReach);
   if (s.size() < 2) return d;
   const float length = s.back().distance;
-  const int reach_cells = static_cast<int>(std::ceil(kReach / g.cell));
   for (std::size_t k = 0; k + 1 < s.size(); ++k) {
     if (s[k].distance < trim || s[k + 1].distance > length - trim) continue;
     const Vec2 a{s[k].position.x, s[k].position.z};
@@ -110,21 +117,13 @@ std::vector<float> across_field(const HeightGrid& g, Vec2 corner, const std::vec
     const Vec2 ab{b.x - a.x, b.y - a.y};
     const float len2 = ab.x * ab.x + ab.y * ab.y;
     if (len2 <= 0) continue;
-    const int i0 = std::max(static_cast<int>((std::min(a.x, b.x) - corner.x) / g.cell) - reach_cells, 0);
-    const int i1 = std::min(static_cast<int>((std::max(a.x, b.x) - corner.x) / g.cell) + reach_cells, g.columns - 1);
-    const int j0 = std::max(static_cast<int>((std::min(a.y, b.y) - corner.y) / g.cell) - reach_cells, 0);
-    const int j1 = std::min(static_cast<int>((std::max(a.y, b.y) - corner.y) / g.cell) + reach_cells, g.rows - 1);
-    for (int j = j0; j <= j1; ++j) {
-      for (int i = i0; i <= i1; ++i) {
-        const Vec2 p{corner.x + static_cast<float>(i) * g.cell, corner.y + static_cast<float>(j) * g.cell};
-        const float t = ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / len2;
-        if (t < 0 || t > 1) continue;
-        const float dx = p.x - (a.x + ab.x * t);
-        const float dz = p.y - (a.y + ab.y * t);
-        float& out = d[static_cast<std::size_t>(j) * static_cast<std::size_t>(g.columns) + static_cast<std::size_t>(i)];
-        out = std::min(out, std::sqrt(dx * dx + dz * dz));
-      }
-    }
+    for_samples_near(g, corner, a, b, d, [&](Vec2 p, float& out) {
+      const float t = ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / len2;
+      if (t < 0 || t > 1) return;
+      const float dx = p.x - (a.x + ab.x * t);
+      const float dz = p.y - (a.y + ab.y * t);
+      out = std::min(out, std::sqrt(dx * dx + dz * dz));
+    });
   }
   return d;
 }
